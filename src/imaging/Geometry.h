@@ -1,0 +1,44 @@
+#pragma once
+// Geometric operations: crop, resample, rotate, flip. Each works on a whole
+// layer (colour and alpha together) or on a single bitmap or plane.
+
+#include "imaging/Image.h"
+
+namespace imaging {
+
+// Crops to r (right and bottom inclusive), intersected with the picture.
+// An empty intersection gives 0 x 0. The displayed size follows the new size.
+void Crop(Layer& layer, Rect r);
+void Crop(Bitmap& bitmap, Rect r);
+void Crop(Plane& plane, Rect r);
+
+enum class Filter {
+    FastLinear, // bilinear over 2 x 2 source pixels
+    Bicubic,
+    Lanczos3,
+};
+
+// Resamples to w x h (w, h clamped to 0..kMaxSide and the pixel cap; <= 0
+// gives 0 x 0). Same size is the identity. The displayed size follows.
+void Resample(Layer& layer, int w, int h, Filter filter);
+Bitmap Resampled(const Bitmap& src, int w, int h, Filter filter);
+Plane Resampled(const Plane& src, int w, int h, Filter filter);
+
+enum class RotateQuality { Bilinear, Bicubic };
+
+// Rotates by degrees (positive = counter-clockwise on screen). The result is
+// the bounding box of the rotated rectangle; pixels outside the source get
+// alpha 0. Multiples of 90 degrees are exact pixel moves. Non-finite angles
+// are ignored. The displayed size follows; the position is unchanged.
+void Rotate(Layer& layer, double degrees, RotateQuality quality = RotateQuality::Bilinear);
+// Size of the bounding box of a w x h picture rotated by degrees.
+void RotatedSize(int w, int h, double degrees, int& outW, int& outH);
+
+// Mirrors left to right.
+void FlipHorizontal(Layer& layer);
+void FlipHorizontal(Bitmap& bitmap);
+void FlipHorizontal(Plane& plane);
+// Mirrors top to bottom.
+void FlipVertical(Layer& layer);
+
+} // namespace imaging

@@ -1,0 +1,157 @@
+#include "imaging/Image.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace imaging {
+
+bool SizeAllowed(std::int64_t w, std::int64_t h)
+{
+    if (w < 0 || h < 0 || w > kMaxSide || h > kMaxSide)
+        return false;
+    return w * h <= kMaxPixels;
+}
+
+// ---- Bitmap ----
+
+Bitmap::Bitmap(int w, int h, std::uint32_t fill) { reset(w, h, fill); }
+
+bool Bitmap::reset(int w, int h, std::uint32_t fill)
+{
+    bool ok = SizeAllowed(w, h);
+    if (!ok || w == 0 || h == 0) {
+        w_ = h_ = 0;
+        data_.clear();
+        data_.shrink_to_fit();
+        return ok;
+    }
+    w_ = w;
+    h_ = h;
+    data_.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+    this->fill(fill);
+    return true;
+}
+
+void Bitmap::fill(std::uint32_t pixel)
+{
+    if (empty())
+        return;
+    std::uint32_t* p = row(0);
+    std::fill(p, p + std::size_t(w_) * std::size_t(h_), pixel);
+}
+
+// ---- Plane ----
+
+Plane::Plane(int w, int h, std::uint8_t fill) { reset(w, h, fill); }
+
+bool Plane::reset(int w, int h, std::uint8_t fill)
+{
+    bool ok = SizeAllowed(w, h);
+    if (!ok || w == 0 || h == 0) {
+        w_ = h_ = 0;
+        data_.clear();
+        data_.shrink_to_fit();
+        return ok;
+    }
+    w_ = w;
+    h_ = h;
+    data_.assign(std::size_t(w) * std::size_t(h), fill);
+    return true;
+}
+
+void Plane::fill(std::uint8_t v) { std::fill(data_.begin(), data_.end(), v); }
+
+// ---- Layer ----
+
+bool Layer::reset(int w, int h, std::uint32_t fill, std::uint8_t alphaFill)
+{
+    bool ok = bitmap.reset(w, h, fill);
+    alpha.reset(bitmap.width(), bitmap.height(), alphaFill);
+    fitDisplayToBitmap();
+    return ok;
+}
+
+void Layer::ensureAlpha()
+{
+    if (alpha.width() != bitmap.width() || alpha.height() != bitmap.height())
+        alpha.reset(bitmap.width(), bitmap.height(), 255);
+}
+
+void Layer::assignPicture(const Layer& other)
+{
+    if (&other == this)
+        return;
+    bitmap = other.bitmap;
+    alpha = other.alpha;
+    ensureAlpha();
+    fitDisplayToBitmap();
+}
+
+// ---- LayerStack ----
+
+LayerStack::LayerStack() { layers_.emplace_back(); }
+
+void LayerStack::setCurrent(int i) { current_ = std::clamp(i, 0, count() - 1); }
+
+int LayerStack::append(Layer layer)
+{
+    layers_.push_back(std::move(layer));
+    current_ = count() - 1;
+    return current_;
+}
+
+int LayerStack::insert(int index, Layer layer)
+{
+    index = std::clamp(index, 0, count());
+    layers_.insert(layers_.begin() + index, std::move(layer));
+    current_ = index;
+    return index;
+}
+
+void LayerStack::remove(int index)
+{
+    if (!valid(index))
+        return;
+    layers_.erase(layers_.begin() + index);
+    if (layers_.empty())
+        layers_.emplace_back();
+    if (current_ > index || current_ >= count())
+        current_ = std::max(0, current_ - 1);
+}
+
+void LayerStack::move(int from, int to)
+{
+    if (!valid(from))
+        return;
+    to = std::clamp(to, 0, count() - 1);
+    if (from == to)
+        return;
+    Layer l = std::move(layers_[std::size_t(from)]);
+    layers_.erase(layers_.begin() + from);
+    layers_.insert(layers_.begin() + to, std::move(l));
+    if (current_ == from)
+        current_ = to;
+    else if (from < current_ && to >= current_)
+        --current_;
+    else if (from > current_ && to <= current_)
+        ++current_;
+}
+
+void LayerStack::copyFrom(const LayerStack& other, int otherIndex, int index)
+{
+    if (!other.valid(otherIndex))
+        return;
+    if (index == count())
+        layers_.push_back(other.at(otherIndex));
+    else if (valid(index))
+        layers_[std::size_t(index)] = other.at(otherIndex);
+}
+
+void LayerStack::clear()
+{
+    layers_.clear();
+    layers_.emplace_back();
+    current_ = 0;
+}
+
+} // namespace imaging

@@ -1,0 +1,40 @@
+#pragma once
+// Reading and writing picture files. The format is sniffed from the content
+// on reading and chosen by the extension (case-insensitive) on writing.
+
+#include "imaging/Image.h"
+
+#include <string>
+
+namespace imaging {
+
+enum class PictureFormat { Unknown, Jpeg, Png, Bmp, Gif, Psd };
+
+// Format by the file's extension (".jpg", ".jpeg", ".png", ".bmp", ".gif", ".psd").
+PictureFormat FormatFromExtension(const std::string& path);
+// Format by the first bytes of a file's content.
+PictureFormat SniffFormat(const unsigned char* data, std::size_t size);
+
+// Loads a picture into out (bitmap, alpha; position 0, 0). On failure out is
+// left unchanged and error receives a message for the user.
+bool LoadPicture(const std::string& path, Layer& out, std::string* error = nullptr);
+// Loads the cheapest decode whose longer side is at least minSide (JPEG uses
+// the decoder's 1/2, 1/4, 1/8 scaling); never larger than the full picture.
+bool LoadPictureScaled(const std::string& path, int minSide, Layer& out, std::string* error = nullptr);
+// Same from memory.
+bool DecodePicture(const unsigned char* data, std::size_t size, Layer& out, std::string* error = nullptr,
+                   int minSide = 0);
+
+// Writes by extension: .jpg/.jpeg JPEG quality 80, .bmp 24-bit, .png (with
+// alpha when the picture has any), .gif 256 colours, .psd flat RGB. Writes a
+// temporary file and renames it over the target, so a failed write never
+// damages an existing file.
+bool SavePicture(const std::string& path, const Layer& picture, std::string* error = nullptr);
+// Encodes into memory in the given format.
+bool EncodePicture(PictureFormat format, const Layer& picture, std::string& out, std::string* error = nullptr,
+                   int jpegQuality = 80);
+
+// Size of a picture file without decoding all of it; false when unreadable.
+bool PictureSize(const std::string& path, int& w, int& h, std::string* error = nullptr);
+
+} // namespace imaging
