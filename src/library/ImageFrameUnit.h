@@ -1,0 +1,181 @@
+#pragma once
+// TImageFrame: one library panel (templates or photos). A combo chooses the
+// category, a one-column grid shows its thumbnails, three buttons below add
+// pictures or use the selected one, and a small edit panel beside the
+// selected thumbnail edits, crops, removes it or adds it to the template.
+//
+// The panel never calls the editor: it reports through the five events
+// below (std::function members, fired on the GUI thread only when set) and
+// the editor drives it through the public operations.
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QScrollBar;
+class QTimer;
+class QToolButton;
+class ImageReader;
+class TDragForm;
+class TFilesManager;
+class TMyDragObject;
+class ThumbGrid;
+
+class TImageFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TImageFrame(QWidget* owner = nullptr);
+    ~TImageFrame() override;
+
+    // --- events, in the order they are documented ---
+    // A picture to use: double-click on the grid, Set on the template panel.
+    std::function<void(const QString& path)> OnUseFile;
+    // Button9 "Add to Tempate" on the photo panel.
+    std::function<void(const QString& path)> OnAddToTemplate;
+    // Set on the photo panel: put the face into the template's hole.
+    std::function<void(const QString& path)> OnSetFace;
+    // After every UpdateEditPanel: SetButton's enabled state ...
+    std::function<void(bool enabled)> OnSetButtonEnabled;
+    // ... then EditPanel1's visibility.
+    std::function<void(bool visible)> OnEditPanelVisible;
+
+    // The screen rectangle of the editor's editing view; the hover preview
+    // sits in its bottom right (templates) or bottom left (photos) corner.
+    // Unset: the rectangle of the panel's top-level window.
+    std::function<QRect()> EditingViewArea;
+
+    // --- operations other windows call ---
+    // true: Set, Add to Template and dragging are allowed.
+    void SetButtonsEnabled(bool enabled);
+    // true: template library; false: photo library.
+    void SetTemplateMode(bool templateMode);
+    // Opens the library root (once per panel): lists the categories, fills
+    // the combo with "name (count)" and shows the first category.
+    void OpenRoot(const QString& root);
+    // Fills grid with the pictures of k (combo index + 1; 0 = all categories
+    // on the template panel, the first category on the photo panel) and
+    // starts the thumbnail reader on it. grid may be a chooser's grid.
+    void LoadCategory(ThumbGrid* grid, int k);
+    // Stops the thumbnail reader (if any) and waits for it to end.
+    void StopReader();
+    // True while a thumbnail of this panel is being dragged.
+    bool IsDragging() const { return dragging_; }
+    // Store or strip the thumb of every side file of the library
+    // (command-line switches "-AddThumb" and "-RemoveThumb").
+    void AddThumbs();
+    void RemoveThumbs();
+
+    // Menu-bar commands: each runs the button's handler, whatever its
+    // enabled state.
+    void ClickAddPicture();
+    void ClickUseTemplate();
+    void ClickSetFace();
+    void ClickAddToTemplate();
+    void ClickEditMask();
+    void ClickCrop();
+    void ClickRemove();
+
+    // --- state ---
+    bool TemplateMode() const { return templateMode_; }
+    bool ButtonsEnabled() const { return buttonsEnabled_; }
+    int SelectedIndex() const { return selectedIndex_; }
+    QString RootDir() const { return rootDir_; }
+    TFilesManager& FilesManager() { return *filesManager_; }
+    // Path of the grid's selected item; empty when none is selected.
+    QString SelectedPath() const;
+    // Folder name of combo item i (read from the item's data).
+    QString CategoryName(int i) const;
+    // Picture count of combo item i (from the item's data).
+    int CategoryCount(int i) const;
+
+    // Moves a picture with its side file into category i (combo index) and
+    // updates the grid, the lister and both counts. Reports a failure and
+    // then changes nothing. Returns the new path, or empty on failure.
+    QString MoveToCategory(const QString& source, int i);
+
+    // --- controls (object names as the form names them) ---
+    QComboBox* ComboBox1 = nullptr;
+    ThumbGrid* ImageGroup = nullptr;
+    QScrollBar* ScrollBar2 = nullptr;
+    QToolButton* AddButton = nullptr;
+    QToolButton* WebCam = nullptr;
+    QToolButton* SetButton = nullptr;
+    QFrame* EditPanel1 = nullptr;
+    QToolButton* Button2 = nullptr; // "Edit Mask"
+    QToolButton* Button7 = nullptr; // "Crop"
+    QToolButton* Button6 = nullptr; // "Remove"
+    QToolButton* Button9 = nullptr; // "Add to Tempate"
+    QFrame* LabelPanel = nullptr;   // the category drop list
+    QTimer* Timer2 = nullptr;       // Set flash
+
+    // The left mouse button's state; replaceable so tests need no real mouse.
+    static std::function<bool()> LeftButtonDown;
+    // Runs a drag to its end and returns the drop target (null when none);
+    // replaceable so tests can drive a drag without a windowing system.
+    static std::function<QObject*(class QDrag*)> RunDrag;
+
+    // The drop list's labels, one per category (rebuilt by BuildLabelPanel).
+    const QList<QLabel*>& DropLabels() const { return dropLabels_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void ImageGroupImageSelect(int idx);
+    void UpdateEditPanel();
+    void UpdateScrollBar();
+    void PlaceEditPanel();
+    void ListFiles(QStringList& list, int k);
+    void SetButtonClick();
+    void ImageGroupDblClick();
+    void Button9Click();
+    void ComboBox1Change(int index);
+    void ScrollBar2Change(int value);
+    void Timer2Timer();
+    void IncCategoryCount(int i);
+    void DecCategoryCount(int i);
+    void SetCategoryCount(int i, int count);
+    void ShowPreview(int idx);
+
+    // dragging
+    void ImageGroupMouseDown(QPoint pos, Qt::MouseButton button);
+    void ImageGroupMouseMove(Qt::MouseButtons buttons);
+    void ImageGroupStartDrag();
+    void ImageGroupEndDrag();
+    void BuildLabelPanel();
+    bool ComboDragEnter(class QDragEnterEvent* e);
+    void ComboDragLeave();
+    void LabelDragDrop(QLabel* label, const QMimeData* mime);
+    void LabelMouseEnter(QLabel* label);
+    void LabelMouseLeave(QLabel* label);
+    void HideLabelPanel();
+
+    std::unique_ptr<TFilesManager> filesManager_;
+    std::unique_ptr<ImageReader> reader_;
+    std::unique_ptr<TDragForm> dragForm_;
+    QString rootDir_;
+    bool grabArmed_ = false;
+    bool buttonsEnabled_ = true;
+    int selectedIndex_ = -1;
+    int lastSelectIndex_ = -99;
+    QPoint mouseDownPos_;
+    QPoint grabOffset_;
+    bool templateMode_ = false;
+    bool dragging_ = false;
+    int setFlashTag_ = 0;
+    QList<QLabel*> dropLabels_;
+    QFrame* panel1_ = nullptr;
+    QFrame* panel2_ = nullptr;
+    QFrame* gridHost_ = nullptr;
+};
