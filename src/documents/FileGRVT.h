@@ -1,0 +1,90 @@
+#pragma once
+// The side file ".grvt" beside a library picture: its 8-bit mask, its layer
+// record and optionally a small stored thumb.
+//
+// Layout (little-endian): TemplateHeader at 0 (524 bytes, rest of the first
+// 1024 zero), the record at 1024, zeros up to 5048, mask width and height,
+// the mask rows, a thumb flag byte and, when the flag is not 0, thumb width,
+// height and rows of 3 bytes (blue, green, red).
+//
+// Every read checks the file's size against the rule before anything is taken
+// over; every write goes to a temporary file that replaces the side file only
+// when complete. Objects are used for one operation on one thread.
+
+#include "documents/PhotoData.h"
+#include "imaging/Image.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class QIODevice;
+
+struct TemplateHeader {
+    char Version[kRecordTextBytes] = {};
+    std::int32_t RecordOffset = 0;
+    std::int32_t RecordSpan = 0;
+    std::int32_t RecordEnd = 0;
+
+    bool operator==(const TemplateHeader&) const = default;
+};
+static_assert(sizeof(TemplateHeader) == 524);
+
+inline constexpr std::int64_t kGrvtRecordOffset = 1024;
+inline constexpr std::int64_t kGrvtMaskOffset = 5048;   // mask width, height, rows
+inline constexpr std::int64_t kGrvtMinSize = 5057;      // 0 x 0 mask, no thumb
+
+// The side file beside a picture: same path with the extension ".grvt".
+QString SideFilePath(const QString& picturePath);
+
+class TFileGRVT {
+public:
+    TFileGRVT();
+
+    // Checks the file against the size rule; notes FileName and HasThumb.
+    bool IsValid(const QString& path);
+    // Reads everything (header, record, mask, thumb or a thumb built from the
+    // picture). False, with nothing changed, when the file is refused.
+    bool LoadFromFile(const QString& path);
+    // Reads header, record and the thumb (built from the mask when none is
+    // stored); the mask is read only when it is needed for that.
+    bool LoadThumb(const QString& path);
+    // Writes header, record, mask and flag 0 (no stored thumb), then builds the
+    // thumb in memory. False when the file could not be written (an existing
+    // file is then unchanged).
+    bool SaveToFile(const QString& path, const imaging::Plane& mask, const PhotoData& record);
+    // After a successful LoadFromFile of a file without stored thumb: stores
+    // the thumb. False when nothing was stored (not loaded, thumb already
+    // stored, the picture could not be read, or the write failed).
+    bool AddThumb();
+    // After a successful LoadFromFile: rewrites the file without stored thumb
+    // (header, record and mask unchanged). False when it could not.
+    bool RemoveThumb();
+    // Makes Thumb from the picture: the blue, half-transparent hole over the
+    // cropped, colour-adjusted picture, longer side 100. A picture that cannot
+    // be read gives the "corrupted" placeholder and a notice on the GUI thread.
+    void BuildThumb(const imaging::Plane& mask, const PhotoData& record);
+
+    const PhotoData& GetPhotoData() const { return Record; }
+    const imaging::Plane& GetMask() const { return Mask; }
+    const imaging::Bitmap& GetThumb() const { return Thumb; }
+    // True when Thumb is a placeholder and not a picture of the template.
+    bool ThumbIsPlaceholder() const { return thumbIsPlaceholder_; }
+
+    TemplateHeader Header;
+    PhotoData Record;
+    imaging::Plane Mask;
+    imaging::Bitmap Thumb;
+    bool HasThumb = false;
+    QString FileName;
+    std::int64_t ThumbFlagOffset = 0;
+
+private:
+    bool ReadFile(const QString& path, bool thumbOnly);
+    bool WriteThumb(QIODevice& out);
+    bool RewriteThumbSection(bool withThumb);
+    QString FindPicture(const PhotoData& record) const;
+
+    bool loaded_ = false;
+    bool thumbIsPlaceholder_ = false;
+};
