@@ -1,0 +1,370 @@
+#include "documents/FileGRVT.h"
+
+#include "documents/BinaryIO.h"
+#include "documents/MaskHelpers.h"
+#include "documents/Placeholders.h"
+#include "documents/Prompt.h"
+#include "imaging/Colour.h"
+#include "imaging/Geometry.h"
+#include "imaging/Merge.h"
+#include "imaging/PictureIO.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kHeaderBlock = 1024;   // header and its reserved tail
+constexpr int kThumbLongSide = 100;
+constexpr qint64 kCopyChunk = 1 << 20;
+
+// Where the sections of a side file lie, taken from its size fields. Only
+// filled in for a file whose size matches them exactly.
+struct Layout {
+    int maskW = 0, maskH = 0;
+    std::int64_t flagOffset = 0;
+    bool flagRead = false;
+    bool hasThumb = false;
+    int thumbW = 0, thumbH = 0;
+};
+
+bool ReadExact(QIODevice& f, void* data, qint64 n) { return n == 0 || f.read(static_cast<char*>(data), n) == n; }
+
+bool ReadSize(QIODevice& f, int& w, int& h)
+{
+    unsigned char b[8];
+    if (!ReadExact(f, b, 8))
+        return false;
+    const std::int32_t sw = binio::GetI32(b), sh = binio::GetI32(b + 4);
+    if (sw < 0 || sh < 0 || sw > imaging::kMaxSide || sh > imaging::kMaxSide || !imaging::SizeAllowed(sw, sh))
+        return false;
+    w = sw;
+    h = sh;
+    return true;
+}
+
+// Applies the size rule: 5057 + w x h without thumb, that plus 8 + tw x th x 3
+// with one. Sizes are read from the file; every product is 64-bit.
+bool Probe(QFile& f, Layout& out)
+{
+    const qint64 size = f.size();
+    if (size < kGrvtMinSize || !f.seek(kGrvtMaskOffset) || !ReadSize(f, out.maskW, out.maskH))
+        return false;
+    out.flagOffset = kGrvtMaskOffset + 8 + std::int64_t(out.maskW) * out.maskH;
+    unsigned char flag = 0;
+    if (out.flagOffset + 1 > size || !f.seek(out.flagOffset) || !ReadExact(f, &flag, 1))
+        return false;
+    out.flagRead = true;
+    out.hasThumb = flag != 0;
+    if (!out.hasThumb)
+        return size == out.flagOffset + 1;
+    if (out.flagOffset + 9 > size || !ReadSize(f, out.thumbW, out.thumbH))
+        return false;
+    return size == out.flagOffset + 9 + std::int64_t(out.thumbW) * out.thumbH * 3;
+}
+
+QByteArray HeaderBytes(const TemplateHeader& h)
+{
+    QByteArray out(int(kHeaderBlock), '\0');
+    auto* p = reinterpret_cast<unsigned char*>(out.data());
+    std::memcpy(p, h.Version, kRecordTextBytes - 1);
+    binio::PutI32(p + 512, h.RecordOffset);
+    binio::PutI32(p + 516, h.RecordSpan);
+    binio::PutI32(p + 520, h.RecordEnd);
+    return out;
+}
+
+TemplateHeader ParseHeader(const unsigned char* p)
+{
+    TemplateHeader h;
+    std::memcpy(h.Version, p, kRecordTextBytes - 1);
+    h.RecordOffset = binio::GetI32(p + 512);
+    h.RecordSpan = binio::GetI32(p + 516);
+    h.RecordEnd = binio::GetI32(p + 520);
+    return h;
+}
+
+bool ReadThumbRows(QIODevice& f, int w, int h, imaging::Bitmap& out)
+{
+    imaging::Bitmap bmp(w, h);
+    std::vector<unsigned char> row(std::size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        if (!ReadExact(f, row.data(), qint64(row.size())))
+            return false;
+        std::uint32_t* d = bmp.row(y);
+        for (int x = 0; x < w; ++x)
+            d[x] = imaging::MakePixel(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    }
+    out = std::move(bmp);
+    return true;
+}
+
+// Copies the first n bytes of in to out.
+bool CopyPrefix(QIODevice& in, QIODevice& out, qint64 n)
+{
+    std::vector<char> buf(std::size_t(std::min(n, kCopyChunk)));
+    while (n > 0) {
+        const qint64 step = std::min<qint64>(n, qint64(buf.size()));
+        if (!ReadExact(in, buf.data(), step) || out.write(buf.data(), step) != step)
+            return false;
+        n -= step;
+    }
+    return true;
+}
+
+} // namespace
+
+QString SideFilePath(const QString& picturePath)
+{
+    const qsizetype slash = std::max(picturePath.lastIndexOf(QLatin1Char('/')), picturePath.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = picturePath.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > slash ? picturePath.left(dot) : picturePath;
+    return stem + QStringLiteral(".grvt");
+}
+
+TFileGRVT::TFileGRVT()
+{
+    SetRecordBytes(Header.Version, QByteArrayLiteral("1.0"));
+    Header.RecordOffset = 1024;
+    Header.RecordSpan = 1024;
+    Header.RecordEnd = 2048;
+    Record = TemplateDefaultPhotoData();
+}
+
+bool TFileGRVT::IsValid(const QString& path)
+{
+    FileName = path;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    Layout layout;
+    const bool ok = Probe(f, layout);
+    if (layout.flagRead)
+        HasThumb = layout.hasThumb;
+    return ok;
+}
+
+bool TFileGRVT::LoadFromFile(const QString& path)
+{
+    return IsValid(path) && ReadFile(path, false);
+}
+
+bool TFileGRVT::LoadThumb(const QString& path)
+{
+    return IsValid(path) && ReadFile(path, true);
+}
+
+bool TFileGRVT::ReadFile(const QString& path, bool thumbOnly)
+{
+    QFile f(path);
+    Layout layout;
+    // The size rule is checked again on this handle, so a file changed since
+    // IsValid is refused rather than half read.
+    if (!f.open(QIODevice::ReadOnly) || !Probe(f, layout))
+        return false;
+
+    unsigned char head[kHeaderBlock];
+    std::vector<unsigned char> rec(kPhotoDataSize);
+    if (!f.seek(0) || !ReadExact(f, head, kHeaderBlock) || !f.seek(kGrvtRecordOffset) ||
+        !ReadExact(f, rec.data(), kPhotoDataSize))
+        return false;
+
+    imaging::Plane mask;
+    const bool needMask = !thumbOnly || !layout.hasThumb;
+    if (needMask) {
+        if (!mask.reset(layout.maskW, layout.maskH) || !f.seek(kGrvtMaskOffset + 8) ||
+            !ReadExact(f, mask.bytes(), qint64(mask.byteCount())))
+            return false;
+    }
+    imaging::Bitmap thumb;
+    if (layout.hasThumb &&
+        (!f.seek(layout.flagOffset + 9) || !ReadThumbRows(f, layout.thumbW, layout.thumbH, thumb)))
+        return false;
+
+    Header = ParseHeader(head);
+    Record = ReadPhotoData(rec.data());
+    if (needMask)
+        Mask = std::move(mask);
+    ThumbFlagOffset = layout.flagOffset;
+    HasThumb = layout.hasThumb;
+    FileName = path;
+    loaded_ = !thumbOnly;
+    if (layout.hasThumb) {
+        Thumb = std::move(thumb);
+        thumbIsPlaceholder_ = false;
+    } else {
+        BuildThumb(Mask, Record);
+    }
+    return true;
+}
+
+bool TFileGRVT::SaveToFile(const QString& path, const imaging::Plane& mask, const PhotoData& record)
+{
+    Record = record;
+    FileName = path;
+    const int w = std::max(mask.width(), 0), h = std::max(mask.height(), 0);
+    if (w > imaging::kMaxSide || h > imaging::kMaxSide)
+        return false;
+
+    QByteArray head = HeaderBytes(Header);
+    head.append(PhotoDataBytes(Record));
+    head.append(QByteArray(int(kGrvtMaskOffset - kGrvtRecordOffset - kPhotoDataSize), '\0'));
+    unsigned char size[8];
+    binio::PutI32(size, w);
+    binio::PutI32(size + 4, h);
+    head.append(reinterpret_cast<const char*>(size), 8);
+
+    QSaveFile out(path);
+    const char flag = 0;
+    const qint64 maskBytes = qint64(w) * h;
+    if (!out.open(QIODevice::WriteOnly) || out.write(head) != head.size() ||
+        (maskBytes > 0 && out.write(reinterpret_cast<const char*>(mask.bytes()), maskBytes) != maskBytes) ||
+        out.write(&flag, 1) != 1 || !out.commit())
+        return false;
+
+    loaded_ = false;
+    BuildThumb(mask, Record);
+    HasThumb = false;
+    return true;
+}
+
+bool TFileGRVT::AddThumb()
+{
+    if (!loaded_ || HasThumb)
+        return false;
+    BuildThumb(Mask, Record);
+    // A stand-in picture says nothing about this template: never store it.
+    if (thumbIsPlaceholder_)
+        return false;
+    return RewriteThumbSection(true);
+}
+
+bool TFileGRVT::RemoveThumb()
+{
+    if (!loaded_)
+        return false;
+    if (HasThumb)
+        BuildThumb(Mask, Record);
+    return RewriteThumbSection(false);
+}
+
+bool TFileGRVT::WriteThumb(QIODevice& out)
+{
+    const int w = Thumb.width(), h = Thumb.height();
+    unsigned char size[8];
+    binio::PutI32(size, w);
+    binio::PutI32(size + 4, h);
+    if (out.write(reinterpret_cast<const char*>(size), 8) != 8)
+        return false;
+    std::vector<unsigned char> row(std::size_t(std::max(w, 0)) * 3);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* s = Thumb.row(y);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = std::uint8_t(imaging::PixelB(s[x]));
+            row[3 * x + 1] = std::uint8_t(imaging::PixelG(s[x]));
+            row[3 * x + 2] = std::uint8_t(imaging::PixelR(s[x]));
+        }
+        if (out.write(reinterpret_cast<const char*>(row.data()), qint64(row.size())) != qint64(row.size()))
+            return false;
+    }
+    return true;
+}
+
+// Writes a new side file from the current one: its bytes up to the thumb flag,
+// then the flag and, when wanted, the thumb. The old file is replaced only
+// when the new one is complete.
+bool TFileGRVT::RewriteThumbSection(bool withThumb)
+{
+    QFile in(FileName);
+    Layout layout;
+    if (!in.open(QIODevice::ReadOnly) || !Probe(in, layout) || layout.flagOffset != ThumbFlagOffset ||
+        !in.seek(0))
+        return false;
+    QSaveFile out(FileName);
+    const char flag = withThumb ? 1 : 0;
+    if (!out.open(QIODevice::WriteOnly) || !CopyPrefix(in, out, ThumbFlagOffset) || out.write(&flag, 1) != 1 ||
+        (withThumb && !WriteThumb(out)) || !out.commit())
+        return false;
+    HasThumb = withThumb;
+    return true;
+}
+
+QString TFileGRVT::FindPicture(const PhotoData& record) const
+{
+    const QFileInfo side(FileName);
+    const QString folder = side.path() + QLatin1Char('/');
+    const QString stored = RecordFileNamePart(record.fileName());
+    // A copied or renamed picture carries its side file under its own name.
+    const qsizetype dot = stored.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString own = folder + side.completeBaseName() + stored.mid(dot);
+        if (QFileInfo::exists(own))
+            return own;
+    }
+    return folder + stored;
+}
+
+void TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
+{
+    const QString picturePath = FindPicture(record);
+    imaging::Layer picture;
+    if (!QFileInfo(picturePath).isFile() || !imaging::LoadPicture(picturePath.toStdString(), picture)) {
+        PostNotice(picturePath, QStringLiteral("This file has been corrupted."), PromptIcon::Question);
+        Thumb = PlaceholderPicture("corrupted");
+        thumbIsPlaceholder_ = true;
+        return;
+    }
+    picture.ensureAlpha();
+    int w = std::max(mask.width(), 0), h = std::max(mask.height(), 0);
+
+    const imaging::Rect crop = EffectiveCropRect(record.CropRect, picture.width(), picture.height());
+    imaging::Crop(picture, crop);
+    if (record.Hue != 0 || record.Saturation != 0 || record.Brightness != 0)
+        imaging::HSLShift(picture.bitmap, WrappedHue(record.Hue), ClampedColourOffset(record.Saturation),
+                          ClampedColourOffset(record.Brightness));
+    if (record.Contrast != 0)
+        imaging::Contrast(picture.bitmap, ClampedColourOffset(record.Contrast));
+
+    imaging::Layer hole;
+    if (w > 0 && h > 0) {
+        hole.reset(w, h, imaging::MakePixel(0, 0, 255));
+        hole.alpha = mask;
+        imaging::Crop(hole, EffectiveCropRect(record.CropRect, w, h));
+        InvertBitmap(hole.alpha);
+        hole.transparency = 128;
+    }
+
+    imaging::LayerStack stack;
+    stack[0] = std::move(picture);
+    stack.append(std::move(hole));
+    const imaging::Layer merged = imaging::MergeAll(stack);
+
+    // The thumb follows the crop's proportions when the crop is narrower than
+    // the mask, else the mask's.
+    if (crop.width() < w) {
+        w = crop.width();
+        h = crop.height();
+    }
+    if (w <= 0 || h <= 0) {
+        w = merged.width();
+        h = merged.height();
+    }
+    int tw = 0, th = 0;
+    if (w > 0 && h > 0) {
+        if (w > h) {
+            tw = kThumbLongSide;
+            th = std::max(1, int(std::lround(double(kThumbLongSide) * h / w)));
+        } else {
+            th = kThumbLongSide;
+            tw = std::max(1, int(std::lround(double(kThumbLongSide) * w / h)));
+        }
+    }
+    Thumb = imaging::Resampled(merged.bitmap, tw, th, imaging::Filter::Lanczos3);
+    thumbIsPlaceholder_ = false;
+}

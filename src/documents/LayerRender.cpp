@@ -1,0 +1,112 @@
+#include "documents/LayerRender.h"
+
+#include "imaging/Colour.h"
+#include "imaging/Geometry.h"
+#include "imaging/Planes.h"
+
+#include <utility>
+
+namespace {
+
+using imaging::Layer;
+
+Layer WorkCopy(const Layer& source)
+{
+    Layer work = source;
+    work.ensureAlpha();
+    return work;
+}
+
+void MaskAnd(Layer& work, const Layer& mask)
+{
+    imaging::PlaneRop(work.alpha, 0, 0, work.alpha.width(), work.alpha.height(), mask.alpha, 0, 0,
+                      imaging::RasterOp::And);
+}
+
+void CropTo(Layer& work, const PhotoData& r)
+{
+    imaging::Crop(work, EffectiveCropRect(r.CropRect, work.width(), work.height()));
+}
+
+void ResampleTo(Layer& work, const PhotoData& r)
+{
+    if (work.empty())
+        return;
+    const int w = EffectiveLayerSide(r.Width, work.width());
+    const int h = EffectiveLayerSide(r.Height, work.height());
+    if (w != work.width() || h != work.height())
+        imaging::Resample(work, w, h, imaging::Filter::FastLinear);
+}
+
+void RotateBy(Layer& work, const PhotoData& r)
+{
+    const int angle = r.Angle % 360;
+    if (angle != 0 && !work.empty())
+        imaging::Rotate(work, double(angle), imaging::RotateQuality::Bilinear);
+}
+
+void AdjustColours(Layer& work, const PhotoData& r)
+{
+    if (r.Hue != 0 || r.Saturation != 0 || r.Brightness != 0)
+        imaging::HSLShift(work.bitmap, WrappedHue(r.Hue), ClampedColourOffset(r.Saturation),
+                          ClampedColourOffset(r.Brightness));
+    if (r.Contrast != 0)
+        imaging::Contrast(work.bitmap, ClampedColourOffset(r.Contrast));
+}
+
+void FlipIfSet(Layer& work, const PhotoData& r)
+{
+    if (r.FlipH)
+        imaging::FlipHorizontal(work);
+}
+
+// The target takes the result's pixels and alpha; its position, transparency
+// and flags stay, its displayed size follows the new bitmap.
+void Deliver(Layer& work, Layer& target)
+{
+    target.bitmap = std::move(work.bitmap);
+    target.alpha = std::move(work.alpha);
+    target.ensureAlpha();
+    target.fitDisplayToBitmap();
+}
+
+} // namespace
+
+void ApplyLayerAdjustments(const Layer& source, const PhotoData& record, Layer& target)
+{
+    Layer work = WorkCopy(source);
+    ResampleTo(work, record);
+    RotateBy(work, record);
+    AdjustColours(work, record);
+    Deliver(work, target);
+}
+
+void ApplyLayerMaskCrop(const Layer& source, const Layer& mask, const PhotoData& record, Layer& target)
+{
+    Layer work = WorkCopy(source);
+    MaskAnd(work, mask);
+    CropTo(work, record);
+    FlipIfSet(work, record);
+    Deliver(work, target);
+}
+
+void ApplyLayerMaskCropAt(const Layer& source, const Layer& mask, const PhotoData& record, Layer& target)
+{
+    ApplyLayerMaskCrop(source, mask, record, target);
+    target.posX = record.X;
+    target.posY = record.Y;
+}
+
+void ApplyLayerAll(const Layer& source, const Layer& mask, const PhotoData& record, Layer& target)
+{
+    Layer work = WorkCopy(source);
+    MaskAnd(work, mask);
+    CropTo(work, record);
+    ResampleTo(work, record);
+    RotateBy(work, record);
+    AdjustColours(work, record);
+    FlipIfSet(work, record);
+    Deliver(work, target);
+    target.posX = record.X;
+    target.posY = record.Y;
+}
