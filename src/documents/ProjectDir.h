@@ -1,0 +1,77 @@
+#pragma once
+// Where the program's data lives and the few shared values many windows
+// read. One instance per process, reached through TheProjectDir.
+//
+// Paths are joined with "/": users append their relative paths, each
+// beginning with "/", to the roots (AppDataDir + "/Options.ini").
+
+#include <QString>
+#include <QStringList>
+
+class TProjectDir {
+public:
+    TProjectDir();
+    ~TProjectDir();
+
+    // Root of the picture libraries and samples; no trailing separator.
+    QString DocumentsDir;
+    // Root of the settings files and of the folders shipped with the program.
+    QString AppDataDir;
+    QString TemplatesName;
+    QString PhotosName;
+    QString SamplesName;
+    QString Version;
+    QString BuildDate;
+    bool CheckUpdateStart = true;
+    bool ShowTips = false;
+    bool ShowPreviewOnHover = false;
+
+    QString GetTemplatesDir() const;
+    QString GetPhotosDir() const;
+    QString GetSamplesDir() const;
+
+    void SetDocumentsDir(const QString& dir);
+    void SetAppDataDir(const QString& dir);
+    void SetTemplatesName(const QString& name);
+    void SetPhotosName(const QString& name);
+    void SetSamplesName(const QString& name);
+};
+
+// The one instance; null until first use.
+extern TProjectDir* TheProjectDir;
+// TheProjectDir, created on first use.
+TProjectDir& ProjectDir();
+// Deletes the instance and clears the pointer (the main window's shutdown).
+void DeleteProjectDir();
+
+// The two data roots.
+struct DataRoots {
+    QString documents;
+    QString appData;
+};
+
+// The roots for a program file: the user's documents folder + "/Grinvale"
+// and the user's data folder + "/Grinvale"; both are the program's own
+// folder when the program file's name is "project1" (a development build).
+DataRoots ResolveDataRoots(const QString& programFilePath);
+
+// Sets the folder names "Templates", "Photos", "Samples" and the two roots
+// (the main window's creation does this once).
+void SetUpProjectDir(TProjectDir& dir, const DataRoots& roots);
+
+// The folder that holds the files shipped with the program (pages,
+// pictures, tips, samples): <program folder>/../share/grinvale, or empty
+// when there is none.
+QString ShippedFilesDir(const QString& programDir);
+
+// Creates both roots and copies the shipped files into them, never
+// replacing a file that is already there: shareDir/Samples goes to the
+// samples folder below the documents root, everything else to the app-data
+// root. Returns false when a folder or file could not be made; failures
+// (when given) receive the paths concerned. Files already copied stay.
+bool InstallShippedFiles(const QString& shareDir, const TProjectDir& dir, QStringList* failures = nullptr);
+
+// Copies every file below from into the same place below to, creating
+// folders, skipping files that already exist at the destination. Symbolic
+// links are not followed.
+bool CopyMissingFiles(const QString& from, const QString& to, QStringList* failures = nullptr);

@@ -1,0 +1,32 @@
+#pragma once
+// Opening a file, folder or web address with the desktop's own handler.
+// Nothing is ever run through a shell: the target is handed over as a URL,
+// and the fallback starts "xdg-open" with the target as its one argument.
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// The desktop services used by ShellOpen; replaceable so tests open nothing.
+class ShellLauncher {
+public:
+    virtual ~ShellLauncher() = default;
+    // Asks the desktop to open url; false when it reports failure.
+    virtual bool OpenUrl(const QUrl& url);
+    // Starts program with arguments, detached; false when it cannot start.
+    virtual bool StartDetached(const QString& program, const QStringList& arguments);
+};
+
+// The launcher in use (never null).
+ShellLauncher& CurrentShellLauncher();
+// Installs launcher (not owned); nullptr restores the desktop one.
+void SetShellLauncher(ShellLauncher* launcher);
+
+// What ShellOpen hands to the desktop for target: an address with a scheme
+// ("https://...", "mailto:...") as it is, "www." addresses as http, and
+// anything else as a local file (made absolute). Empty for an empty target.
+QUrl ShellTargetUrl(const QString& target);
+
+// Opens target with its desktop handler; when that fails, starts
+// "xdg-open" with the target. False when neither could be started.
+bool ShellOpen(const QString& target);
