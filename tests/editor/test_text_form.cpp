@@ -1,0 +1,276 @@
+// The text dialog: controls filled from the record, every change written back
+// at once, Cancel restoring the opening record, and numbers that do not parse.
+
+#include "documents/Prompt.h"
+#include "editor/TextUnit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+struct Harness {
+    explicit Harness(const PhotoData& r) : record(r), form(&record)
+    {
+        form.OnRefresh = [this] {
+            ++refreshes;
+            refreshed = record;
+        };
+    }
+    template <class T> T* get(const char* name) { return form.findChild<T*>(QString::fromLatin1(name)); }
+    QToolButton* button(const char* name) { return get<QToolButton>(name); }
+    bool down(const char* name) { return button(name)->isChecked(); }
+
+    PhotoData record;
+    TTextForm form;
+    int refreshes = 0;
+    PhotoData refreshed;
+};
+
+PhotoData TextRecord(int style, int alignment, bool shadow = true)
+{
+    PhotoData r = DefaultPhotoData();
+    r.IsText = true;
+    r.TextInfo.Style = style;
+    r.TextInfo.Alignment = alignment;
+    r.TextInfo.Shadow = shadow;
+    return r;
+}
+
+TEST(TextForm, OpensOnTheDefaultRecord)
+{
+    Harness h(TextRecord(1, 1));
+    h.form.show();
+    QPlainTextEdit* memo = h.get<QPlainTextEdit>("Memo1");
+    EXPECT_EQ(memo->toPlainText(), "Double Click To Edit Text");
+    EXPECT_EQ(memo->textCursor().selectedText(), "Double Click To Edit Text");
+    EXPECT_EQ(h.get<QComboBox>("ComboBox1")->currentText(), "Arial");
+    EXPECT_GT(h.get<QComboBox>("ComboBox1")->count(), 0);
+    EXPECT_EQ(h.get<QComboBox>("ComboBox2")->currentText(), "18");
+    EXPECT_TRUE(h.get<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_EQ(h.get<QLineEdit>("Edit1")->text(), "1");
+    EXPECT_EQ(h.get<QLineEdit>("Edit2")->text(), "1");
+    EXPECT_EQ(h.form.windowTitle(), "TextForm");
+    EXPECT_EQ(h.refreshes, 0) << "filling the controls stores nothing";
+    EXPECT_EQ(h.record, TextRecord(1, 1));
+}
+
+TEST(TextForm, StyleAndAlignmentButtonsFollowTheRecord)
+{
+    struct Case {
+        int style, alignment;
+        bool b, i, u, left, centre, right;
+    } cases[] = {
+        {1, 1, true, false, false, false, true, false},
+        {3, 2, true, true, false, false, false, true},
+        {4, 0, false, false, true, true, false, false},
+        {7, 1, true, true, true, false, true, false},
+        {0, 3, false, false, false, false, false, false},
+        {8, -1, false, false, false, false, false, false},
+        {-1, 2, false, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        Harness h(TextRecord(c.style, c.alignment));
+        const std::string at = std::to_string(c.style) + "/" + std::to_string(c.alignment);
+        EXPECT_EQ(h.down("sp1"), c.b) << at;
+        EXPECT_EQ(h.down("sp2"), c.i) << at;
+        EXPECT_EQ(h.down("sp3"), c.u) << at;
+        EXPECT_EQ(h.down("sp5"), c.left) << at;
+        EXPECT_EQ(h.down("sp6"), c.centre) << at;
+        EXPECT_EQ(h.down("sp7"), c.right) << at;
+    }
+}
+
+TEST(TextForm, EveryChangeIsWrittenBackAtOnce)
+{
+    struct Case {
+        const char* what;
+        int style, alignment;
+        std::function<void(Harness&)> act;
+        std::function<void(const TextData&)> check;
+    } cases[] = {
+        {"left releases right, styles stay", 3, 2, [](Harness& h) { h.button("sp5")->click(); },
+         [](const TextData& t) {
+             EXPECT_EQ(t.Style, 3);
+             EXPECT_EQ(t.Alignment, 0);
+         }},
+        {"releasing the pressed centre keeps alignment 1", 1, 1, [](Harness& h) { h.button("sp6")->click(); },
+         [](const TextData& t) { EXPECT_EQ(t.Alignment, 1); }},
+        {"underline adds bit 4", 1, 1, [](Harness& h) { h.button("sp3")->click(); },
+         [](const TextData& t) { EXPECT_EQ(t.Style, 5); }},
+        {"bold off", 1, 1, [](Harness& h) { h.button("sp1")->click(); },
+         [](const TextData& t) { EXPECT_EQ(t.Style, 0); }},
+        {"memo lines joined with CR LF", 1, 1,
+         [](Harness& h) { h.get<QPlainTextEdit>("Memo1")->setPlainText("one\ntwo"); },
+         [](const TextData& t) { EXPECT_EQ(t.text(), "one\r\ntwo"); }},
+        {"font typed", 1, 1, [](Harness& h) { h.get<QComboBox>("ComboBox1")->setEditText("Liberation Serif"); },
+         [](const TextData& t) { EXPECT_EQ(t.fontName(), "Liberation Serif"); }},
+        {"size typed", 1, 1, [](Harness& h) { h.get<QComboBox>("ComboBox2")->setEditText("36"); },
+         [](const TextData& t) { EXPECT_EQ(t.Size, 36); }},
+        {"size chosen from the list", 1, 1, [](Harness& h) { h.get<QComboBox>("ComboBox2")->setCurrentIndex(0); },
+         [](const TextData& t) { EXPECT_EQ(t.Size, 6); }},
+        {"shadow offsets", 1, 1,
+         [](Harness& h) {
+             h.get<QLineEdit>("Edit1")->setText("-4");
+             h.get<QLineEdit>("Edit2")->setText("7");
+         },
+         [](const TextData& t) {
+             EXPECT_EQ(t.ShadowX, -4);
+             EXPECT_EQ(t.ShadowY, 7);
+         }},
+        {"text colour picked", 1, 1,
+         [](Harness& h) {
+             h.form.PickColor = [](const QColor&) { return std::optional<QColor>(QColor(10, 20, 30)); };
+             QTest::mouseClick(h.get<QFrame>("Shape1"), Qt::RightButton);
+         },
+         [](const TextData& t) {
+             EXPECT_EQ(t.Color, 0x1E140A);
+             EXPECT_EQ(t.ShadowColor, 0);
+         }},
+        {"shadow colour picked", 1, 1,
+         [](Harness& h) {
+             h.form.PickColor = [](const QColor& start) {
+                 EXPECT_EQ(start, QColor(0, 0, 0));
+                 return std::optional<QColor>(QColor(255, 0, 0));
+             };
+             QTest::mouseClick(h.get<QFrame>("Shape2"), Qt::LeftButton);
+         },
+         [](const TextData& t) { EXPECT_EQ(t.ShadowColor, 0x0000FF); }},
+    };
+    for (const Case& c : cases) {
+        Harness h(TextRecord(c.style, c.alignment));
+        h.form.show();
+        c.act(h);
+        SCOPED_TRACE(c.what);
+        EXPECT_GE(h.refreshes, 1);
+        EXPECT_EQ(h.refreshed, h.record) << "the record is written before the refresh";
+        c.check(h.record.TextInfo);
+        EXPECT_EQ(*h.form.WorkRecord(), h.record);
+    }
+}
+
+TEST(TextForm, ACancelledColourChoiceChangesNothing)
+{
+    Harness h(TextRecord(1, 1));
+    h.form.show();
+    h.form.PickColor = [](const QColor&) { return std::optional<QColor>(); };
+    QTest::mouseClick(h.get<QFrame>("Shape1"), Qt::LeftButton);
+    EXPECT_EQ(h.refreshes, 0);
+    EXPECT_EQ(h.record, TextRecord(1, 1));
+}
+
+TEST(TextForm, ShadowBoxEnablesItsControls)
+{
+    Harness h(TextRecord(1, 1, false));
+    const char* names[] = {"Label1", "Label2", "Edit1", "Edit2", "Shape2"};
+    for (const char* n : names)
+        EXPECT_FALSE(h.get<QWidget>(n)->isEnabled()) << n;
+    h.form.show();
+    QCheckBox* box = h.get<QCheckBox>("CheckBox1");
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(h.record.TextInfo.Shadow);
+    for (const char* n : names)
+        EXPECT_TRUE(h.get<QWidget>(n)->isEnabled()) << n;
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(h.record.TextInfo.Shadow);
+    for (const char* n : names)
+        EXPECT_FALSE(h.get<QWidget>(n)->isEnabled()) << n;
+    EXPECT_EQ(h.refreshes, 2);
+}
+
+TEST(TextForm, CancelRestoresTheRecordExactly)
+{
+    PhotoData start = TextRecord(3, 2);
+    start.Reserved = 77;
+    start.Width = 321;
+    start.TextInfo.setText("before");
+    Harness h(start);
+    h.form.show();
+    h.get<QPlainTextEdit>("Memo1")->setPlainText("after");
+    h.button("sp5")->click();
+    h.get<QComboBox>("ComboBox2")->setEditText("40");
+    ASSERT_EQ(h.record.TextInfo.text(), "after");
+    const int before = h.refreshes;
+    h.get<QPushButton>("Button2")->click();
+    EXPECT_EQ(h.form.result(), TTextForm::ResultCancel);
+    EXPECT_EQ(h.record, start);
+    EXPECT_EQ(h.refreshes, before + 1) << "the restored record is drawn again";
+    EXPECT_EQ(h.form.WorkRecord(), nullptr);
+}
+
+TEST(TextForm, OkAndCloseKeepTheLastState)
+{
+    for (bool ok : {true, false}) {
+        Harness h(TextRecord(1, 1));
+        h.form.show();
+        h.get<QPlainTextEdit>("Memo1")->setPlainText("kept");
+        if (ok) {
+            h.get<QPushButton>("Button1")->click();
+            EXPECT_EQ(h.form.result(), TTextForm::ResultOk);
+        } else {
+            h.form.close();
+        }
+        EXPECT_EQ(h.record.TextInfo.text(), "kept") << ok;
+        EXPECT_FALSE(h.form.isVisible());
+        // Signals after closing reach neither the record nor the owner.
+        const int refreshes = h.refreshes;
+        h.get<QPlainTextEdit>("Memo1")->setPlainText("late");
+        EXPECT_EQ(h.record.TextInfo.text(), "kept");
+        EXPECT_EQ(h.refreshes, refreshes);
+    }
+}
+
+TEST(TextForm, ABadNumberKeepsItsLastValueAndTheRestWorks)
+{
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+    Harness h(TextRecord(1, 1));
+    h.form.show();
+    QComboBox* size = h.get<QComboBox>("ComboBox2");
+
+    size->setEditText("");
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, "'' is not a valid integer value");
+    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Error);
+    EXPECT_EQ(h.record.TextInfo.Size, 18);
+
+    h.get<QPlainTextEdit>("Memo1")->setPlainText("still live");
+    h.get<QLineEdit>("Edit1")->setText("x");
+    EXPECT_EQ(h.record.TextInfo.text(), "still live");
+    EXPECT_EQ(h.record.TextInfo.ShadowX, 1);
+    ASSERT_EQ(prompter.shown.size(), 2) << "only the field that was changed reports";
+    EXPECT_EQ(prompter.shown[1].text, "'x' is not a valid integer value");
+
+    size->setEditText("2");
+    EXPECT_EQ(h.record.TextInfo.Size, 2);
+    size->setEditText("24");
+    EXPECT_EQ(h.record.TextInfo.Size, 24);
+    size->setEditText("99999999999");
+    EXPECT_EQ(h.record.TextInfo.Size, 24);
+    EXPECT_EQ(prompter.shown.size(), 3);
+}
+
+TEST(TextForm, LongTextIsCutToTheRecordsBuffer)
+{
+    Harness h(TextRecord(1, 1));
+    h.form.show();
+    h.get<QPlainTextEdit>("Memo1")->setPlainText(QString(600, QChar(0x00E9)));   // two bytes each in UTF-8
+    h.get<QComboBox>("ComboBox1")->setEditText(QString(700, QLatin1Char('f')));
+    EXPECT_LE(std::strlen(h.record.TextInfo.Text), 511u);
+    EXPECT_EQ(h.record.TextInfo.text(), QString(255, QChar(0x00E9)));
+    EXPECT_EQ(h.record.TextInfo.fontName(), QString(511, QLatin1Char('f')));
+}
+
+} // namespace
