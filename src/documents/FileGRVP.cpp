@@ -31,7 +31,7 @@ bool WritePicture(QIODevice& out, const imaging::Bitmap& bmp, std::vector<unsign
     const int w = bmp.width(), h = bmp.height();
     if (w <= 0 || h <= 0)
         return true;
-    const int rowsPerChunk = int(std::max<qint64>(1, kIoChunk / (qint64(w) * 3)));
+    const int rowsPerChunk = int(std::clamp<qint64>(kIoChunk / (qint64(w) * 3), 1, h));
     buf.resize(std::size_t(rowsPerChunk) * std::size_t(w) * 3);
     for (int y0 = 0; y0 < h; y0 += rowsPerChunk) {
         const int rows = std::min(rowsPerChunk, h - y0);
@@ -59,7 +59,7 @@ bool ReadPicture(QIODevice& in, imaging::Bitmap& bmp, std::vector<unsigned char>
     const int w = bmp.width(), h = bmp.height();
     if (w <= 0 || h <= 0)
         return true;
-    const int rowsPerChunk = int(std::max<qint64>(1, kIoChunk / (qint64(w) * 3)));
+    const int rowsPerChunk = int(std::clamp<qint64>(kIoChunk / (qint64(w) * 3), 1, h));
     buf.resize(std::size_t(rowsPerChunk) * std::size_t(w) * 3);
     for (int y0 = 0; y0 < h; y0 += rowsPerChunk) {
         const int rows = std::min(rowsPerChunk, h - y0);
@@ -128,7 +128,7 @@ bool TFileGRVP::SaveToFile(const QString& path, const LayerStack& originals, con
         const Layer& o = originals[i];
         const Layer& m = masks[i];
         const int w = std::max(o.width(), 0), h = std::max(o.height(), 0);
-        if (w > imaging::kMaxSide || h > imaging::kMaxSide || !HasUsableAlpha(o) ||
+        if (!HasUsableAlpha(o) ||
             !((m.alpha.width() == w && m.alpha.height() == h) || (m.alpha.empty() && (w == 0 || h == 0)))) {
             error_ = QStringLiteral("The layers of the project do not agree.");
             return false;

@@ -152,12 +152,19 @@ bool TFileGRVT::IsValid(const QString& path)
 
 bool TFileGRVT::LoadFromFile(const QString& path)
 {
-    return IsValid(path) && ReadFile(path, false);
+    if (IsValid(path) && ReadFile(path, false))
+        return true;
+    // FileName may now name the refused file: no thumb change may follow.
+    loaded_ = false;
+    return false;
 }
 
 bool TFileGRVT::LoadThumb(const QString& path)
 {
-    return IsValid(path) && ReadFile(path, true);
+    if (IsValid(path) && ReadFile(path, true))
+        return true;
+    loaded_ = false;
+    return false;
 }
 
 bool TFileGRVT::ReadFile(const QString& path, bool thumbOnly)
@@ -209,9 +216,6 @@ bool TFileGRVT::SaveToFile(const QString& path, const imaging::Plane& mask, cons
     Record = record;
     FileName = path;
     const int w = std::max(mask.width(), 0), h = std::max(mask.height(), 0);
-    if (w > imaging::kMaxSide || h > imaging::kMaxSide)
-        return false;
-
     QByteArray head = HeaderBytes(Header);
     head.append(PhotoDataBytes(Record));
     head.append(QByteArray(int(kGrvtMaskOffset - kGrvtRecordOffset - kPhotoDataSize), '\0'));

@@ -1,0 +1,14 @@
+#pragma once
+// Largest single allocation made through operator new while a probe is alive,
+// so the file-reader tests can show that hostile sizes allocate nothing big.
+
+#include <cstddef>
+
+class AllocationProbe {
+public:
+    AllocationProbe();
+    ~AllocationProbe();
+    AllocationProbe(const AllocationProbe&) = delete;
+    AllocationProbe& operator=(const AllocationProbe&) = delete;
+    std::size_t largest() const;
+};

@@ -1,0 +1,306 @@
+// Project file: exact layout, round trip, refused inputs and hostile files.
+#include "documents/BinaryIO.h"
+#include "documents/FileGRVP.h"
+#include "test_filegrv_alloc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using imaging::Layer;
+using imaging::LayerStack;
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+std::int32_t GetI32(const QByteArray& b, qsizetype offset)
+{
+    return binio::GetI32(reinterpret_cast<const unsigned char*>(b.constData()) + offset);
+}
+
+QByteArray WithI32(QByteArray b, qsizetype offset, std::int32_t v)
+{
+    binio::PutI32(reinterpret_cast<unsigned char*>(b.data()) + offset, v);
+    return b;
+}
+
+// A layer whose pixels, alpha and mask all differ, with colour kept under
+// fully transparent pixels.
+Layer PictureLayer(int w, int h, int seed)
+{
+    Layer l;
+    l.reset(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            l.bitmap.row(y)[x] = imaging::MakePixel(x * 3 + seed, y * 5 + seed, (x ^ y) + seed);
+            l.alpha.row(y)[x] = std::uint8_t((x + y * 7 + seed) % 3 == 0 ? 0 : (x * 11 + y) & 255);
+        }
+    return l;
+}
+
+Layer MaskLayer(int w, int h, int seed)
+{
+    Layer l;
+    l.reset(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            l.alpha.row(y)[x] = std::uint8_t((x * 13 + y * 3 + seed) & 255);
+    return l;
+}
+
+struct Project {
+    LayerStack originals, masks;
+    std::vector<PhotoData> records;
+    ProjectHeader header;
+};
+
+// A template of tw x th (layers 0, 1, 2) and photos of the given sizes.
+Project MakeProject(int tw, int th, std::initializer_list<std::pair<int, int>> photos)
+{
+    Project p;
+    std::vector<std::pair<int, int>> sizes{{tw, th}, {tw, th}, {tw, th}};
+    sizes.insert(sizes.end(), photos);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto [w, h] = sizes[i];
+        if (i == 0) {
+            p.originals[0] = PictureLayer(w, h, int(i));
+            p.masks[0] = MaskLayer(w, h, int(i));
+        } else {
+            p.originals.append(PictureLayer(w, h, int(i)));
+            p.masks.append(MaskLayer(w, h, int(i)));
+        }
+        PhotoData r = DefaultPhotoData();
+        r.X = int(i) * 10 - 5;
+        r.Width = w;
+        r.Height = h;
+        r.CropRect = PixelBox{0, 0, w - 1, h - 1};
+        r.setFileName(QStringLiteral("C:\\Photos\\p%1.jpg").arg(i));
+        p.records.push_back(r);
+    }
+    p.header.FaceLayerIndex = 1;
+    return p;
+}
+
+void ExpectSameStack(const LayerStack& a, const LayerStack& b, bool withPixels, const char* what)
+{
+    ASSERT_EQ(a.count(), b.count()) << what;
+    for (int i = 0; i < a.count(); ++i) {
+        if (withPixels)
+            EXPECT_EQ(a[i].bitmap, b[i].bitmap) << what << " layer " << i;
+        EXPECT_EQ(a[i].alpha, b[i].alpha) << what << " layer " << i;
+        EXPECT_EQ(a[i].posX, b[i].posX) << what << " layer " << i;
+        EXPECT_EQ(a[i].posY, b[i].posY) << what << " layer " << i;
+    }
+}
+
+class FileGRVPTest : public ::testing::Test {
+protected:
+    QString at(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+    QTemporaryDir dir;
+};
+
+TEST_F(FileGRVPTest, WritesTheExactLayout)
+{
+    const Project p = MakeProject(400, 300, {{100, 100}});
+    const QString path = at("a.grvp");
+    TFileGRVP f;
+    ASSERT_TRUE(f.SaveToFile(path, p.originals, p.masks, p.records, p.header));
+    const QByteArray b = ReadAll(path);
+    ASSERT_EQ(b.size(), 1861704);
+    EXPECT_EQ(ProjectFileSize(p.originals), 1861704);
+
+    EXPECT_EQ(b.left(512), QByteArray(512, '\0')); // a project started in the editor
+    EXPECT_EQ(GetI32(b, 512), 4);
+    EXPECT_EQ(GetI32(b, 516), 1);
+    EXPECT_EQ(GetI32(b, 520), -1);
+    EXPECT_EQ(GetI32(b, 524), -1);
+    EXPECT_EQ(b.mid(528, 4520), QByteArray(4520, '\0'));
+
+    // Blocks: w, h, picture (blue, green, red), picture alpha, mask, record.
+    qsizetype block = 5048;
+    for (int i = 0; i < 4; ++i) {
+        const Layer& o = p.originals[i];
+        const qsizetype w = o.width(), h = o.height();
+        ASSERT_EQ(GetI32(b, block), w) << i;
+        ASSERT_EQ(GetI32(b, block + 4), h) << i;
+        const qsizetype px = block + 8 + (h - 1) * w * 3 + (w - 2) * 3; // pixel (w - 2, h - 1)
+        const std::uint32_t expected = o.bitmap.row(int(h - 1))[w - 2];
+        EXPECT_EQ(std::uint8_t(b[px]), imaging::PixelB(expected)) << i;
+        EXPECT_EQ(std::uint8_t(b[px + 1]), imaging::PixelG(expected)) << i;
+        EXPECT_EQ(std::uint8_t(b[px + 2]), imaging::PixelR(expected)) << i;
+        EXPECT_EQ(b.mid(block + 8 + 3 * w * h, w * h),
+                  QByteArray(reinterpret_cast<const char*>(o.alpha.bytes()), w * h)) << i;
+        EXPECT_EQ(b.mid(block + 8 + 4 * w * h, w * h),
+                  QByteArray(reinterpret_cast<const char*>(p.masks[i].alpha.bytes()), w * h)) << i;
+        EXPECT_EQ(b.mid(block + 8 + 5 * w * h, kPhotoDataSize), PhotoDataBytes(p.records[std::size_t(i)])) << i;
+        block += 1664 + 5 * w * h;
+    }
+    EXPECT_EQ(block, b.size());
+}
+
+TEST_F(FileGRVPTest, ReadingReplacesEverythingAndKeepsTheVersionText)
+{
+    Project p = MakeProject(40, 30, {{10, 12}, {7, 5}});
+    p.header.FaceLayerIndex = 4;
+    p.header.OutputWidth = 800;
+    p.header.OutputHeight = 600;
+    SetRecordBytes(p.header.Version, QByteArrayLiteral("2.5 beta"));
+    p.records[3].Reserved = 123;
+    const ProjectHeader callers = p.header;
+    const QString path = at("b.grvp");
+    TFileGRVP writer;
+    ASSERT_TRUE(writer.SaveToFile(path, p.originals, p.masks, p.records, p.header));
+    EXPECT_EQ(p.header, callers); // the caller's block is not changed
+    EXPECT_EQ(writer.Header.LayerCount, 5);
+
+    // Load over a different open project.
+    Project open = MakeProject(8, 8, {});
+    open.header.FaceLayerIndex = -1;
+    TFileGRVP reader;
+    ASSERT_TRUE(reader.LoadFromFile(path, open.originals, open.masks, open.records, open.header));
+    EXPECT_EQ(open.originals.count(), 5);
+    EXPECT_EQ(open.masks.count(), 5);
+    ASSERT_EQ(open.records.size(), 5u);
+    ExpectSameStack(open.originals, p.originals, true, "originals");
+    ExpectSameStack(open.masks, p.masks, false, "masks");
+    EXPECT_EQ(open.records, p.records);
+    EXPECT_EQ(open.header.LayerCount, 5);
+    EXPECT_EQ(open.header.FaceLayerIndex, 4);
+    EXPECT_EQ(open.header.OutputWidth, 800);
+    EXPECT_EQ(open.header.OutputHeight, 600);
+    EXPECT_STREQ(open.header.Version, "2.5 beta");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(open.masks[i].width(), open.originals[i].width());
+
+    // Saving the loaded project writes the same bytes again.
+    ASSERT_TRUE(reader.SaveToFile(at("c.grvp"), open.originals, open.masks, open.records, open.header));
+    EXPECT_EQ(ReadAll(at("c.grvp")), ReadAll(path));
+}
+
+TEST_F(FileGRVPTest, InconsistentLayersOrFailedWritesLeaveTheFileAlone)
+{
+    const Project good = MakeProject(6, 4, {{3, 2}});
+    const QString path = at("keep.grvp");
+    TFileGRVP f;
+    ASSERT_TRUE(f.SaveToFile(path, good.originals, good.masks, good.records, good.header));
+    const QByteArray before = ReadAll(path);
+
+    const struct {
+        const char* name;
+        std::function<void(Project&)> spoil;
+    } cases[] = {
+        {"a mask layer missing", [](Project& p) { p.masks.remove(3); }},
+        {"a record missing", [](Project& p) { p.records.pop_back(); }},
+        {"a record too many", [](Project& p) { p.records.push_back(DefaultPhotoData()); }},
+        {"mask of another size", [](Project& p) { p.masks[3] = MaskLayer(5, 5, 0); }},
+        {"picture alpha of another size", [](Project& p) { p.originals[2].alpha.reset(2, 2, 255); }},
+    };
+    for (const auto& c : cases) {
+        Project p = good;
+        c.spoil(p);
+        TFileGRVP w;
+        EXPECT_FALSE(w.SaveToFile(path, p.originals, p.masks, p.records, p.header)) << c.name;
+        EXPECT_FALSE(w.ErrorString().isEmpty()) << c.name;
+        EXPECT_EQ(ReadAll(path), before) << c.name;
+    }
+
+    TFileGRVP w;
+    EXPECT_FALSE(w.SaveToFile(at("no/such/dir/x.grvp"), good.originals, good.masks, good.records, good.header));
+    EXPECT_FALSE(w.ErrorString().isEmpty());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.grvp")));
+    EXPECT_FALSE(w.SaveToFile(at("taken.grvp"), good.originals, good.masks, good.records, good.header));
+}
+
+TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
+{
+    // Four layers: three of 6 x 4 and one of 3 x 2.
+    const Project source = MakeProject(6, 4, {{3, 2}});
+    const QString good = at("good.grvp");
+    TFileGRVP w;
+    ASSERT_TRUE(w.SaveToFile(good, source.originals, source.masks, source.records, source.header));
+    const QByteArray b = ReadAll(good);
+    const qsizetype big = 1664 + 5 * 24;   // a 6 x 4 block
+    const qsizetype last = 5048 + 3 * big; // the 3 x 2 block
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool valid;
+    } cases[] = {
+        {"as written", b, true},
+        {"face lifted to layer 3", WithI32(b, 516, 3), true},
+        {"no face", WithI32(b, 516, -1), true},
+        {"empty file", QByteArray(), false},
+        {"cut in the header", b.left(300), false},
+        {"cut in the reserved area", b.left(4000), false},
+        {"cut in a block size", b.left(5052), false},
+        {"cut in the picture rows", b.left(5048 + 8 + 40), false},
+        {"cut in the picture alpha", b.left(5048 + 8 + 72 + 10), false},
+        {"cut in the mask", b.left(5048 + 8 + 96 + 10), false},
+        {"cut in the record", b.left(5048 + 8 + 120 + 100), false},
+        {"last block missing", b.left(last), false},
+        {"cut in the last record", b.chopped(1), false},
+        {"a byte too many", b + 'x', false},
+        {"no layers", WithI32(b, 512, 0), false},
+        {"negative layer count", WithI32(b, 512, -1), false},
+        {"huge layer count", WithI32(b, 512, INT32_MAX), false},
+        {"one layer more than stored", WithI32(b, 512, 5), false},
+        {"one layer fewer than stored", WithI32(b, 512, 3), false},
+        {"face on the template", WithI32(b, 516, 0), false},
+        {"face on the overlay", WithI32(b, 516, 2), false},
+        {"face beyond the layers", WithI32(b, 516, 4), false},
+        {"face -2", WithI32(b, 516, -2), false},
+        {"negative width", WithI32(b, 5048, -6), false},
+        {"negative height", WithI32(b, 5052, -4), false},
+        {"width beyond 65535", WithI32(WithI32(b, 5048, 65536), 5052, 0), false},
+        {"largest sides", WithI32(WithI32(b, 5048, 65535), 5052, 65535), false},
+        {"product beyond 31 bits", WithI32(WithI32(b, 5048, 46341), 5052, 46341), false},
+        {"int max sides", WithI32(WithI32(b, last, INT32_MAX), last + 4, INT32_MAX), false},
+        {"sizes swapped to a wrong block", WithI32(WithI32(b, last, 2), last + 4, 2), false},
+    };
+
+    for (const auto& c : cases) {
+        const QString path = at("hostile.grvp");
+        WriteAll(path, c.bytes);
+        Project open = MakeProject(5, 5, {{2, 2}});
+        open.header.FaceLayerIndex = 3;
+        const Project snapshot = open;
+        TFileGRVP f;
+        AllocationProbe probe;
+        const bool ok = f.LoadFromFile(path, open.originals, open.masks, open.records, open.header);
+        EXPECT_LT(probe.largest(), std::size_t(1) << 20) << c.name;
+        EXPECT_EQ(ok, c.valid) << c.name;
+        if (c.valid) {
+            EXPECT_EQ(open.originals.count(), 4) << c.name;
+            continue;
+        }
+        EXPECT_FALSE(f.ErrorString().isEmpty()) << c.name;
+        ExpectSameStack(open.originals, snapshot.originals, true, c.name);
+        ExpectSameStack(open.masks, snapshot.masks, true, c.name);
+        EXPECT_EQ(open.records, snapshot.records) << c.name;
+        EXPECT_EQ(open.header, snapshot.header) << c.name;
+    }
+
+    TFileGRVP f;
+    Project open = MakeProject(5, 5, {});
+    EXPECT_FALSE(f.LoadFromFile(at("missing.grvp"), open.originals, open.masks, open.records, open.header));
+    EXPECT_EQ(open.originals.count(), 3);
+}
+
+} // namespace

@@ -1,0 +1,445 @@
+// Side file: exact layout, validity rule, thumbs, picture lookup, notices from
+// worker threads and hostile files.
+#include "documents/BinaryIO.h"
+#include "documents/FileGRVT.h"
+#include "documents/Placeholders.h"
+#include "documents/Prompt.h"
+#include "imaging/PictureIO.h"
+#include "test_filegrv_alloc.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using imaging::MakePixel;
+
+constexpr int kW = 200, kH = 100;
+constexpr std::int64_t kPlainSize = 25057;  // 200 x 100 mask, no thumb
+constexpr std::int64_t kThumbSize = 40065;  // plus a 100 x 50 thumb
+const QString kCorrupted = QStringLiteral("This file has been corrupted.");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+void PutI32(QByteArray& b, int offset, std::int32_t v)
+{
+    binio::PutI32(reinterpret_cast<unsigned char*>(b.data()) + offset, v);
+}
+
+std::int32_t GetI32(const QByteArray& b, int offset)
+{
+    return binio::GetI32(reinterpret_cast<const unsigned char*>(b.constData()) + offset);
+}
+
+// 255 everywhere but a hole of 0 at x 50..99, y 20..59.
+imaging::Plane HoleMask()
+{
+    imaging::Plane m(kW, kH, 255);
+    for (int y = 20; y < 60; ++y)
+        for (int x = 50; x < 100; ++x)
+            m.row(y)[x] = 0;
+    return m;
+}
+
+bool Near(std::uint32_t p, int r, int g, int b, int tol = 4)
+{
+    return std::abs(imaging::PixelR(p) - r) <= tol && std::abs(imaging::PixelG(p) - g) <= tol &&
+           std::abs(imaging::PixelB(p) - b) <= tol;
+}
+
+class FileGRVTTest : public ::testing::Test {
+protected:
+    QString at(const QString& name) const { return dir.filePath(name); }
+
+    void Picture(const QString& name, std::uint32_t colour, int w = kW, int h = kH)
+    {
+        imaging::Layer l;
+        l.reset(w, h, colour);
+        ASSERT_TRUE(imaging::SavePicture(at(name).toStdString(), l));
+    }
+
+    // The record as the mask editor writes it, with the folder of another machine.
+    static PhotoData Record(const QString& pictureName)
+    {
+        PhotoData r = TemplateDefaultPhotoData();
+        r.setFileName(QStringLiteral("C:\\Users\\Someone\\Templates\\Beach\\") + pictureName);
+        r.CropRect = PixelBox{0, 0, kW - 1, kH - 1};
+        r.Width = kW;
+        r.Height = kH;
+        return r;
+    }
+
+    // Beach.png (red) with Beach.grvt beside it.
+    QString SavedTemplate(const PhotoData& record = Record(QStringLiteral("Beach.png")))
+    {
+        Picture(QStringLiteral("Beach.png"), MakePixel(255, 0, 0));
+        TFileGRVT f;
+        EXPECT_TRUE(f.SaveToFile(at(QStringLiteral("Beach.grvt")), HoleMask(), record));
+        return at(QStringLiteral("Beach.grvt"));
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    PrompterGuard guard{&prompter};
+};
+
+TEST_F(FileGRVTTest, NewObjectHoldsTheSideFileDefaults)
+{
+    TFileGRVT f;
+    EXPECT_STREQ(f.Header.Version, "1.0");
+    EXPECT_EQ(f.Header.RecordOffset, 1024);
+    EXPECT_EQ(f.Header.RecordSpan, 1024);
+    EXPECT_EQ(f.Header.RecordEnd, 2048);
+    EXPECT_EQ(f.GetPhotoData(), TemplateDefaultPhotoData());
+    EXPECT_EQ(f.GetPhotoData().TextInfo.Size, 12);
+    EXPECT_TRUE(f.GetMask().empty());
+    EXPECT_TRUE(f.GetThumb().empty());
+    EXPECT_FALSE(f.HasThumb);
+}
+
+TEST_F(FileGRVTTest, SaveWritesTheExactLayoutWithoutThumb)
+{
+    PhotoData record = Record(QStringLiteral("Beach.png"));
+    record.Reserved = 77;
+    const QString path = SavedTemplate(record);
+    const QByteArray b = ReadAll(path);
+    ASSERT_EQ(b.size(), kPlainSize);
+    EXPECT_EQ(b.left(4), QByteArray("1.0\0", 4));
+    EXPECT_EQ(b.mid(4, 508), QByteArray(508, '\0'));
+    EXPECT_EQ(GetI32(b, 512), 1024);
+    EXPECT_EQ(GetI32(b, 516), 1024);
+    EXPECT_EQ(GetI32(b, 520), 2048);
+    EXPECT_EQ(b.mid(524, 500), QByteArray(500, '\0'));
+    EXPECT_EQ(b.mid(1024, kPhotoDataSize), PhotoDataBytes(record));
+    EXPECT_EQ(b.mid(2680, 2368), QByteArray(2368, '\0'));
+    EXPECT_EQ(GetI32(b, 5048), kW);
+    EXPECT_EQ(GetI32(b, 5052), kH);
+    const imaging::Plane mask = HoleMask();
+    EXPECT_EQ(b.mid(5056, kW * kH), QByteArray(reinterpret_cast<const char*>(mask.bytes()), kW * kH));
+    EXPECT_EQ(b.back(), '\0');
+
+    TFileGRVT f;
+    ASSERT_TRUE(f.LoadFromFile(path));
+    EXPECT_FALSE(f.HasThumb);
+    EXPECT_EQ(f.GetMask(), mask);
+    EXPECT_EQ(f.GetPhotoData(), record);
+    EXPECT_EQ(f.ThumbFlagOffset, 5056 + kW * kH);
+    EXPECT_EQ(f.GetThumb().width(), 100);
+    EXPECT_EQ(f.GetThumb().height(), 50);
+}
+
+TEST_F(FileGRVTTest, AddAndRemoveThumb)
+{
+    const QString path = SavedTemplate();
+    const QByteArray plain = ReadAll(path);
+
+    TFileGRVT adder;
+    ASSERT_TRUE(adder.LoadFromFile(path));
+    const imaging::Bitmap built = adder.GetThumb();
+    ASSERT_TRUE(adder.AddThumb());
+    EXPECT_TRUE(adder.HasThumb);
+    const QByteArray withThumb = ReadAll(path);
+    ASSERT_EQ(withThumb.size(), kThumbSize);
+    EXPECT_EQ(withThumb.left(int(kPlainSize) - 1), plain.left(int(kPlainSize) - 1));
+    EXPECT_EQ(withThumb[int(kPlainSize) - 1], char(1));
+    EXPECT_EQ(GetI32(withThumb, int(kPlainSize)), 100);
+    EXPECT_EQ(GetI32(withThumb, int(kPlainSize) + 4), 50);
+
+    // A stored thumb is read back as it was built, and added only once.
+    TFileGRVT reader;
+    ASSERT_TRUE(reader.LoadFromFile(path));
+    EXPECT_TRUE(reader.HasThumb);
+    EXPECT_EQ(reader.GetThumb(), built);
+    EXPECT_FALSE(reader.AddThumb());
+    EXPECT_EQ(ReadAll(path), withThumb);
+
+    ASSERT_TRUE(reader.RemoveThumb());
+    EXPECT_FALSE(reader.HasThumb);
+    EXPECT_EQ(ReadAll(path), plain);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("tmp")));
+
+    TFileGRVT again;
+    ASSERT_TRUE(again.LoadFromFile(path));
+    ASSERT_TRUE(again.RemoveThumb());
+    EXPECT_EQ(ReadAll(path), plain);
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+TEST_F(FileGRVTTest, ThumbOnlyLoadGivesTheSameThumb)
+{
+    const QString path = SavedTemplate();
+    TFileGRVT full, thumbOnly;
+    ASSERT_TRUE(full.LoadFromFile(path));
+    ASSERT_TRUE(thumbOnly.LoadThumb(path));
+    EXPECT_EQ(thumbOnly.GetThumb(), full.GetThumb());
+    EXPECT_EQ(thumbOnly.GetPhotoData(), full.GetPhotoData());
+    // Only a full load may change the file afterwards.
+    EXPECT_FALSE(thumbOnly.AddThumb());
+
+    ASSERT_TRUE(full.AddThumb());
+    TFileGRVT stored;
+    ASSERT_TRUE(stored.LoadThumb(path));
+    EXPECT_TRUE(stored.HasThumb);
+    EXPECT_EQ(stored.GetThumb(), full.GetThumb());
+    EXPECT_TRUE(stored.GetMask().empty()); // the mask is skipped
+}
+
+TEST_F(FileGRVTTest, ThumbShowsTheHoleOverTheCroppedAdjustedPicture)
+{
+    const struct {
+        const char* name;
+        PixelBox crop;
+        int hue;
+        int tw, th;
+        int holeX, holeY;  // a thumb pixel inside the hole
+        int outX, outY;    // one outside it
+        int r, g, b;       // expected picture colour outside the hole
+    } cases[] = {
+        {"whole picture", {0, 0, kW - 1, kH - 1}, 0, 100, 50, 37, 20, 5, 5, 255, 0, 0},
+        {"hue turned", {0, 0, kW - 1, kH - 1}, 120, 100, 50, 37, 20, 5, 5, 0, 255, 0},
+        {"unset crop", {-1, -1, -1, -1}, 0, 100, 50, 37, 20, 5, 5, 255, 0, 0},
+        // 50 x 100 crop from x 50: the thumb follows the crop's proportions.
+        {"narrow crop", {50, 0, 99, 99}, 0, 50, 100, 25, 40, 25, 90, 255, 0, 0},
+    };
+    for (const auto& c : cases) {
+        PhotoData record = Record(QStringLiteral("Beach.png"));
+        record.CropRect = c.crop;
+        record.Hue = c.hue;
+        Picture(QStringLiteral("Beach.png"), MakePixel(255, 0, 0));
+        TFileGRVT f;
+        ASSERT_TRUE(f.SaveToFile(at(QStringLiteral("Beach.grvt")), HoleMask(), record)) << c.name;
+        ASSERT_TRUE(f.LoadFromFile(at(QStringLiteral("Beach.grvt")))) << c.name;
+        const imaging::Bitmap& t = f.GetThumb();
+        ASSERT_EQ(t.width(), c.tw) << c.name;
+        ASSERT_EQ(t.height(), c.th) << c.name;
+        // Half-transparent blue over the picture inside the hole.
+        const std::uint32_t hole = t.row(c.holeY)[c.holeX];
+        EXPECT_TRUE(Near(hole, (c.r + 1) / 2, (c.g + 1) / 2, (255 + c.b) / 2, 6))
+            << c.name << " " << std::hex << hole;
+        EXPECT_TRUE(Near(t.row(c.outY)[c.outX], c.r, c.g, c.b)) << c.name << " " << std::hex << t.row(c.outY)[c.outX];
+    }
+}
+
+TEST_F(FileGRVTTest, PictureIsLookedUpBesideTheSideFile)
+{
+    // The record names Beach.png in a folder of another machine; a copy of the
+    // template carries its own picture under its own name.
+    Picture(QStringLiteral("Beach.png"), MakePixel(255, 0, 0));
+    Picture(QStringLiteral("Copy.png"), MakePixel(0, 255, 0));
+    const PhotoData record = Record(QStringLiteral("Beach.png"));
+    const struct {
+        const char* side;
+        int r, g;
+    } cases[] = {{"Beach.grvt", 255, 0}, {"Copy.grvt", 0, 255}, {"Other.grvt", 255, 0}};
+    for (const auto& c : cases) {
+        TFileGRVT w;
+        ASSERT_TRUE(w.SaveToFile(at(QString::fromUtf8(c.side)), HoleMask(), record));
+        TFileGRVT f;
+        ASSERT_TRUE(f.LoadFromFile(at(QString::fromUtf8(c.side))));
+        EXPECT_FALSE(f.ThumbIsPlaceholder()) << c.side;
+        EXPECT_TRUE(Near(f.GetThumb().row(2)[2], c.r, c.g, 0)) << c.side;
+    }
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+TEST_F(FileGRVTTest, MissingPictureGivesThePlaceholderWhichIsNeverStored)
+{
+    const QString path = SavedTemplate();
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Beach.png"))));
+    QCoreApplication::processEvents();
+    prompter.shown.clear();
+    const QByteArray before = ReadAll(path);
+
+    TFileGRVT f;
+    ASSERT_TRUE(f.LoadFromFile(path));
+    EXPECT_TRUE(f.ThumbIsPlaceholder());
+    EXPECT_EQ(f.GetThumb(), PlaceholderPicture("corrupted"));
+    EXPECT_FALSE(f.AddThumb());
+    EXPECT_EQ(ReadAll(path), before);
+
+    // The notice is queued for the GUI thread, not shown inside the load.
+    ASSERT_TRUE(prompter.shown.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(prompter.shown.isEmpty());
+    EXPECT_EQ(prompter.shown[0].text, at(QStringLiteral("Beach.png")));
+    EXPECT_EQ(prompter.shown[0].caption, kCorrupted);
+    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Question);
+
+    // An unreadable picture is treated alike.
+    WriteAll(at(QStringLiteral("Beach.png")), QByteArray("not a picture"));
+    TFileGRVT g;
+    ASSERT_TRUE(g.LoadThumb(path));
+    EXPECT_TRUE(g.ThumbIsPlaceholder());
+    QCoreApplication::processEvents();
+}
+
+// Thumbnail readers load side files on worker threads; the corrupted-picture
+// message must reach the user from the GUI thread.
+TEST_F(FileGRVTTest, NoticeFromAWorkerThreadIsShownOnTheGuiThread)
+{
+    struct ThreadRecorder : Prompter {
+        QList<QThread*> threads;
+        QStringList captions;
+        PromptAnswer Ask(const QString&, const QString& caption, PromptIcon, PromptButtons) override
+        {
+            threads.append(QThread::currentThread());
+            captions.append(caption);
+            return PromptAnswer::Ok;
+        }
+    } recorder;
+    PrompterGuard local(&recorder);
+
+    const QString path = SavedTemplate();
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Beach.png"))));
+    bool loaded = false, placeholder = false;
+    std::thread worker([&] {
+        TFileGRVT f;
+        loaded = f.LoadThumb(path);
+        placeholder = f.ThumbIsPlaceholder();
+    });
+    worker.join();
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(placeholder);
+    EXPECT_TRUE(recorder.threads.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(recorder.threads.size(), 1);
+    EXPECT_EQ(recorder.threads[0], QCoreApplication::instance()->thread());
+    EXPECT_EQ(recorder.captions[0], kCorrupted);
+}
+
+TEST_F(FileGRVTTest, FailedWritesAreReportedAndDamageNothing)
+{
+    TFileGRVT f;
+    EXPECT_FALSE(f.SaveToFile(at(QStringLiteral("no/such/folder/x.grvt")), HoleMask(), Record("x.png")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.grvt")));
+    EXPECT_FALSE(f.SaveToFile(at(QStringLiteral("folder.grvt")), HoleMask(), Record("x.png")));
+
+    // Thumb changes need a successful load of this object.
+    const QString path = SavedTemplate();
+    const QByteArray plain = ReadAll(path);
+    TFileGRVT unloaded;
+    EXPECT_FALSE(unloaded.AddThumb());
+    EXPECT_FALSE(unloaded.RemoveThumb());
+    TFileGRVT refused;
+    EXPECT_FALSE(refused.LoadFromFile(at(QStringLiteral("missing.grvt"))));
+    EXPECT_FALSE(refused.AddThumb());
+    EXPECT_EQ(ReadAll(path), plain);
+
+    // The file was replaced by another side file after the load: not touched.
+    TFileGRVT stale;
+    ASSERT_TRUE(stale.LoadFromFile(path));
+    TFileGRVT other;
+    ASSERT_TRUE(other.SaveToFile(path, imaging::Plane(10, 10, 255), Record("Beach.png")));
+    const QByteArray replaced = ReadAll(path);
+    EXPECT_FALSE(stale.AddThumb());
+    EXPECT_FALSE(stale.RemoveThumb());
+    EXPECT_EQ(ReadAll(path), replaced);
+}
+
+TEST_F(FileGRVTTest, HostileFilesAreRefusedWithoutSideEffects)
+{
+    const QString path = SavedTemplate();
+    const QByteArray plain = ReadAll(path);
+    {
+        TFileGRVT f;
+        ASSERT_TRUE(f.LoadFromFile(path));
+        ASSERT_TRUE(f.AddThumb());
+    }
+    const QByteArray thumbed = ReadAll(path);
+    const int flag = int(kPlainSize) - 1;
+
+    using Edit = std::function<QByteArray()>;
+    auto set = [](QByteArray b, int offset, std::int32_t v) {
+        PutI32(b, offset, v);
+        return b;
+    };
+    const struct {
+        const char* name;
+        Edit make;
+        bool valid;
+    } cases[] = {
+        {"as saved", [&] { return plain; }, true},
+        {"with thumb", [&] { return thumbed; }, true},
+        {"one byte more", [&] { return plain + 'x'; }, false},
+        {"one byte less", [&] { return plain.chopped(1); }, false},
+        {"thumb one byte more", [&] { return thumbed + 'x'; }, false},
+        {"thumb one byte less", [&] { return thumbed.chopped(1); }, false},
+        {"empty", [&] { return QByteArray(); }, false},
+        {"cut in the header", [&] { return plain.left(300); }, false},
+        {"cut in the record", [&] { return plain.left(2000); }, false},
+        {"cut in the mask size", [&] { return plain.left(5050); }, false},
+        {"cut in the mask", [&] { return plain.left(9000); }, false},
+        {"no thumb flag", [&] { return plain.left(flag); }, false},
+        {"cut in the thumb size", [&] { return thumbed.left(flag + 6); }, false},
+        {"cut in the thumb rows", [&] { return thumbed.left(flag + 9 + 300); }, false},
+        {"negative width", [&] { return set(plain, 5048, -200); }, false},
+        {"negative height", [&] { return set(plain, 5052, -100); }, false},
+        {"width beyond 65535, height 0",
+         [&] { return set(set(plain.left(5057), 5048, 65536), 5052, 0); }, false},
+        {"sides that overflow 32 bits",
+         [&] { return set(set(plain, 5048, 65535), 5052, 65537); }, false},
+        {"largest sides", [&] { return set(set(plain, 5048, 65535), 5052, 65535); }, false},
+        {"int max sides", [&] { return set(set(plain, 5048, INT32_MAX), 5052, INT32_MAX); }, false},
+        {"product beyond 31 bits", [&] { return set(set(plain, 5048, 46341), 5052, 46341); }, false},
+        {"negative thumb width", [&] { return set(thumbed, flag + 1, -100); }, false},
+        {"huge thumb", [&] { return set(set(thumbed, flag + 1, 65535), flag + 5, 65535); }, false},
+        {"thumb sides int max", [&] { return set(set(thumbed, flag + 1, INT32_MAX), flag + 5, INT32_MAX); }, false},
+        {"thumb flag 7 without thumb", [&] { QByteArray b = plain; b[flag] = 7; return b; }, false},
+    };
+
+    for (const auto& c : cases) {
+        ASSERT_EQ(ReadAll(path), thumbed);
+        const QString file = at(QStringLiteral("hostile.grvt"));
+        WriteAll(file, c.make());
+        // State from an earlier good load must survive a refused one.
+        TFileGRVT f;
+        ASSERT_TRUE(f.LoadFromFile(path));
+        const PhotoData record = f.GetPhotoData();
+        const imaging::Plane mask = f.GetMask();
+        const imaging::Bitmap thumb = f.GetThumb();
+        const TemplateHeader header = f.Header;
+        TFileGRVT fresh;
+
+        AllocationProbe probe;
+        EXPECT_EQ(fresh.IsValid(file), c.valid) << c.name;
+        EXPECT_EQ(fresh.LoadFromFile(file), c.valid) << c.name;
+        EXPECT_EQ(TFileGRVT().LoadThumb(file), c.valid) << c.name;
+        EXPECT_EQ(f.LoadFromFile(file), c.valid) << c.name;
+        EXPECT_LT(probe.largest(), std::size_t(1) << 20) << c.name;
+        if (!c.valid) {
+            EXPECT_EQ(f.GetPhotoData(), record) << c.name;
+            EXPECT_EQ(f.GetMask(), mask) << c.name;
+            EXPECT_EQ(f.GetThumb(), thumb) << c.name;
+            EXPECT_EQ(f.Header, header) << c.name;
+            EXPECT_EQ(fresh.GetPhotoData(), TemplateDefaultPhotoData()) << c.name;
+            EXPECT_TRUE(fresh.GetMask().empty()) << c.name;
+            EXPECT_TRUE(fresh.GetThumb().empty()) << c.name;
+            // A refused load ends what the earlier load allowed.
+            EXPECT_FALSE(f.AddThumb()) << c.name;
+            EXPECT_FALSE(f.RemoveThumb()) << c.name;
+        }
+    }
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+} // namespace

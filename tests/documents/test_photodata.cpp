@@ -1,0 +1,225 @@
+// Layer record: stored layout, default records, text buffers and the limits
+// applied where record values are used.
+#include "documents/BinaryIO.h"
+#include "documents/PhotoData.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+std::int32_t I32At(const QByteArray& b, int offset)
+{
+    return binio::GetI32(reinterpret_cast<const unsigned char*>(b.constData()) + offset);
+}
+
+// Expected stored bytes of a default record, written out from the field table.
+QByteArray ExpectedDefault(int textSize)
+{
+    QByteArray b(kPhotoDataSize, '\0');
+    auto* p = reinterpret_cast<unsigned char*>(b.data());
+    binio::PutI32(p + 576, -1);
+    binio::PutI32(p + 580, -1);
+    binio::PutI32(p + 584, -1);
+    binio::PutI32(p + 588, -1);
+    std::memcpy(p + 596, "Double Click To Edit Text", 25);
+    std::memcpy(p + 596 + 512, "Arial", 5);
+    binio::PutI32(p + 596 + 1024, 0x00FFFFFF); // white
+    binio::PutI32(p + 596 + 1028, textSize);
+    binio::PutI32(p + 596 + 1032, 1);          // bold
+    binio::PutI32(p + 596 + 1036, 1);          // centre
+    p[596 + 1040] = 1;                         // shadow
+    binio::PutI32(p + 596 + 1048, 1);
+    binio::PutI32(p + 596 + 1052, 1);
+    binio::PutI32(p + 1652, 16);
+    return b;
+}
+
+TEST(PhotoDataTest, DefaultRecordsStoreExactlyTheTableValues)
+{
+    EXPECT_EQ(PhotoDataBytes(DefaultPhotoData()), ExpectedDefault(18));
+    EXPECT_EQ(PhotoDataBytes(TemplateDefaultPhotoData()), ExpectedDefault(12));
+    EXPECT_EQ(DefaultPhotoData().TextInfo, DefaultTextData());
+    EXPECT_EQ(TemplateDefaultPhotoData().TextInfo, TemplateDefaultTextData());
+    EXPECT_EQ(DefaultTextData().text(), QStringLiteral("Double Click To Edit Text"));
+}
+
+TEST(PhotoDataTest, EveryFieldLandsAtItsOffsetLittleEndian)
+{
+    PhotoData p;
+    p.Reserved = 0x01020304;
+    p.Angle = -90;
+    p.X = -12;
+    p.Y = 34;
+    p.Width = 150;
+    p.Height = 160;
+    p.Aspect = 1.25;
+    p.RotationCenterX = 70000;
+    p.RotationCenterY = -70000;
+    p.BaseAngle = 359;
+    p.setFileName(QStringLiteral("C:\\Photos\\Me.jpg"));
+    p.Brightness = -100;
+    p.Contrast = 100;
+    p.Saturation = -5;
+    p.Hue = 180;
+    p.FlipH = true;
+    p.CropRect = PixelBox{1, 2, 300, 400};
+    p.IsText = true;
+    p.TextInfo.setText(QStringLiteral("Hi"));
+    p.TextInfo.setFontName(QStringLiteral("Courier New"));
+    p.TextInfo.Color = 0x00112233;
+    p.TextInfo.Size = 24;
+    p.TextInfo.Style = 7;
+    p.TextInfo.Alignment = 2;
+    p.TextInfo.Shadow = true;
+    p.TextInfo.ShadowColor = 0x00445566;
+    p.TextInfo.ShadowX = -3;
+    p.TextInfo.ShadowY = 4;
+    p.EdgeBlur = 40;
+    const QByteArray b = PhotoDataBytes(p);
+    ASSERT_EQ(b.size(), kPhotoDataSize);
+
+    const struct {
+        int offset;
+        std::int32_t value;
+    } ints[] = {
+        {0, 0x01020304}, {4, -90},    {8, -12},   {12, 34},          {16, 150},         {20, 160},
+        {32, 70000},     {36, -70000}, {40, 359}, {556, -100},       {560, 100},        {564, -5},
+        {568, 180},      {576, 1},    {580, 2},   {584, 300},        {588, 400},        {1620, 0x00112233},
+        {1624, 24},      {1628, 7},   {1632, 2},  {1640, 0x00445566}, {1644, -3},        {1648, 4},
+        {1652, 40},
+    };
+    for (const auto& c : ints)
+        EXPECT_EQ(I32At(b, c.offset), c.value) << "offset " << c.offset;
+    EXPECT_EQ(b[0], char(0x04)); // little-endian
+    EXPECT_EQ(binio::GetF64(reinterpret_cast<const unsigned char*>(b.constData()) + 24), 1.25);
+    EXPECT_EQ(b.mid(44, 17), QByteArray("C:\\Photos\\Me.jpg\0", 17));
+    EXPECT_EQ(b.mid(596, 3), QByteArray("Hi\0", 3));
+    EXPECT_EQ(b.mid(596 + 512, 12), QByteArray("Courier New\0", 12));
+    for (int flag : {572, 592, 1636})
+        EXPECT_EQ(b[flag], char(1)) << flag;
+    for (int reserved : {573, 574, 575, 593, 594, 595, 1637, 1638, 1639})
+        EXPECT_EQ(b[reserved], char(0)) << reserved;
+
+    const PhotoData back = ReadPhotoData(reinterpret_cast<const unsigned char*>(b.constData()));
+    EXPECT_EQ(back, p);
+    EXPECT_EQ(back.Reserved, 0x01020304);
+}
+
+TEST(PhotoDataTest, ReadingTakesAnyNonZeroFlagAsOnAndZeroesReservedBytes)
+{
+    QByteArray b = PhotoDataBytes(PhotoData());
+    b[572] = char(0x80);
+    b[592] = char(2);
+    b[596 + 1040] = char(0xFF);
+    b[573] = b[593] = b[596 + 1041] = char(0x55);
+    const PhotoData p = ReadPhotoData(reinterpret_cast<const unsigned char*>(b.constData()));
+    EXPECT_TRUE(p.FlipH);
+    EXPECT_TRUE(p.IsText);
+    EXPECT_TRUE(p.TextInfo.Shadow);
+    const QByteArray again = PhotoDataBytes(p);
+    EXPECT_EQ(again[572], char(1));
+    EXPECT_EQ(again[592], char(1));
+    EXPECT_EQ(again[573], char(0));
+    EXPECT_EQ(again[596 + 1041], char(0));
+}
+
+TEST(PhotoDataTest, TextBuffersAreCutAndDecoded)
+{
+    const QString e = QString(QChar(0xE9));
+    const struct {
+        const char* name;
+        QString in;
+        int storedBytes;
+        QString out;
+    } cases[] = {
+        {"511 fit", QString(511, QLatin1Char('a')), 511, QString(511, QLatin1Char('a'))},
+        {"longer cut", QString(600, QLatin1Char('b')), 511, QString(511, QLatin1Char('b'))},
+        {"cut before a split character", QString(510, QLatin1Char('c')) + e, 510, QString(510, QLatin1Char('c'))},
+        {"two-byte character that fits", QString(509, QLatin1Char('d')) + e, 511, QString(509, QLatin1Char('d')) + e},
+        {"utf-8 kept", QStringLiteral("C:\\Fotos\\") + e + QStringLiteral(".jpg"), 15,
+         QStringLiteral("C:\\Fotos\\") + e + QStringLiteral(".jpg")},
+    };
+    for (const auto& c : cases) {
+        PhotoData p;
+        p.setFileName(c.in);
+        EXPECT_EQ(int(std::strlen(p.FileName)), c.storedBytes) << c.name;
+        EXPECT_EQ(p.fileName(), c.out) << c.name;
+        const QByteArray b = PhotoDataBytes(p);
+        EXPECT_EQ(ReadPhotoData(reinterpret_cast<const unsigned char*>(b.constData())).fileName(), c.out) << c.name;
+    }
+}
+
+TEST(PhotoDataTest, StoredTextThatIsNotUtf8ReadsAsWindows1252)
+{
+    QByteArray b = PhotoDataBytes(PhotoData());
+    const char legacy[] = "Caf\xE9 \x80 \x93q\x94";
+    std::memcpy(b.data() + 596, legacy, sizeof legacy);
+    // An unterminated buffer is cut to 511 bytes.
+    std::memset(b.data() + 44, 'x', 512);
+    const PhotoData p = ReadPhotoData(reinterpret_cast<const unsigned char*>(b.constData()));
+    EXPECT_EQ(p.TextInfo.text(), QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D"));
+    EXPECT_EQ(p.fileName(), QString(511, QLatin1Char('x')));
+    EXPECT_EQ(PhotoDataBytes(p)[44 + 511], char(0));
+}
+
+TEST(PhotoDataTest, FileNamePartSplitsOnBothSeparators)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"C:\\Users\\Me\\Templates\\Beach.jpg", "Beach.jpg"},
+        {"/home/me/Templates/Beach.jpg", "Beach.jpg"},
+        {"C:\\mixed/dir\\Beach.png", "Beach.png"},
+        {"Beach.gif", "Beach.gif"},
+        {"C:\\dir\\", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RecordFileNamePart(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
+}
+
+TEST(PhotoDataTest, LimitsForValuesFromFiles)
+{
+    const struct {
+        PixelBox crop;
+        int l, t, r, b;
+    } crops[] = {
+        {{-1, -1, -1, -1}, 0, 0, 99, 49},       // unset: whole picture
+        {{10, 5, 19, 14}, 10, 5, 19, 14},       // inside
+        {{-20, -20, 200, 200}, 0, 0, 99, 49},   // larger: intersected
+        {{90, 40, 500, 500}, 90, 40, 99, 49},   // partly outside
+        {{150, 60, 160, 70}, 0, 0, 99, 49},     // entirely outside
+        {{30, 30, 10, 10}, 0, 0, 99, 49},       // reversed
+        {{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 0, 0, 99, 49},
+    };
+    for (const auto& c : crops) {
+        const imaging::Rect r = EffectiveCropRect(c.crop, 100, 50);
+        EXPECT_EQ(r.left, c.l);
+        EXPECT_EQ(r.top, c.t);
+        EXPECT_EQ(r.right, c.r);
+        EXPECT_EQ(r.bottom, c.b);
+    }
+    EXPECT_TRUE(EffectiveCropRect(PixelBox{-1, -1, -1, -1}, 0, 0).isEmpty());
+
+    EXPECT_EQ(EffectiveLayerSide(0, 37), 37);
+    EXPECT_EQ(EffectiveLayerSide(-5, 37), 37);
+    EXPECT_EQ(EffectiveLayerSide(120, 37), 120);
+    EXPECT_EQ(EffectiveLayerSide(INT_MAX, 37), kMaxLayerSide);
+    EXPECT_EQ(EffectiveLayerSide(0, 40000), kMaxLayerSide);
+
+    const struct {
+        std::int32_t in;
+        int hue;
+    } hues[] = {{0, 0}, {180, 180}, {-180, -180}, {181, -179}, {360, 0}, {-190, 170}, {INT_MIN, -128}, {INT_MAX, 127}};
+    for (const auto& h : hues)
+        EXPECT_EQ(WrappedHue(h.in), h.hue) << h.in;
+    EXPECT_EQ(ClampedColourOffset(INT_MIN), -100);
+    EXPECT_EQ(ClampedColourOffset(250), 100);
+    EXPECT_EQ(ClampedEdgeBlur(-3), 0);
+    EXPECT_EQ(ClampedEdgeBlur(INT_MAX), kMaxEdgeBlur);
+}
+
+} // namespace
