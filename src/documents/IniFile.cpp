@@ -8,8 +8,9 @@
 #include <QStringDecoder>
 
 // Only the 8-bit interface is used; values are UTF-8 or raw 8-bit text,
-// decoded here.
+// decoded here. The class template's members are instantiated here.
 #define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <climits>

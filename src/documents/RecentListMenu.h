@@ -9,12 +9,11 @@
 
 #include "documents/RecentList.h"
 
+#include <QAction>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
-
-class QAction;
-class QMenu;
 
 class TRecentListMenu : public QObject, public RecentMenuBinding {
     Q_OBJECT

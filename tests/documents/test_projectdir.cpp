@@ -1,0 +1,144 @@
+#include "documents/ProjectDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(ProjectDirTest, StartsWithItsDefaultsAndEmptyRoots)
+{
+    const TProjectDir dir;
+    EXPECT_TRUE(dir.CheckUpdateStart);
+    EXPECT_FALSE(dir.ShowTips);
+    EXPECT_FALSE(dir.ShowPreviewOnHover);
+    EXPECT_EQ(dir.Version, "1.72");
+    EXPECT_EQ(dir.BuildDate, "Sep 15, 2014");
+    // Before the roots are set, paths begin with the separator.
+    EXPECT_EQ(dir.GetTemplatesDir(), "/");
+    EXPECT_TRUE(dir.AppDataDir.isEmpty());
+}
+
+TEST(ProjectDirTest, FolderGettersJoinRootAndName)
+{
+    TProjectDir dir;
+    SetUpProjectDir(dir, {"/home/u/Documents/Grinvale", "/home/u/.local/share/Grinvale"});
+    EXPECT_EQ(dir.GetTemplatesDir(), "/home/u/Documents/Grinvale/Templates");
+    EXPECT_EQ(dir.GetPhotosDir(), "/home/u/Documents/Grinvale/Photos");
+    EXPECT_EQ(dir.GetSamplesDir(), "/home/u/Documents/Grinvale/Samples");
+    EXPECT_EQ(dir.AppDataDir, "/home/u/.local/share/Grinvale");
+}
+
+TEST(ProjectDirTest, RootsFollowTheProgramName)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const struct {
+        const char* program;
+        bool development;
+    } cases[] = {
+        {"/opt/grinvale/bin/grinvale", false},
+        {"/work/build/project1", true},
+        {"/work/build/Project1", true},
+        {"/work/build/project1.exe", true},
+        {"/work/build/project10", false},
+    };
+    for (const auto& c : cases) {
+        const DataRoots roots = ResolveDataRoots(c.program);
+        if (c.development) {
+            EXPECT_EQ(roots.documents, QFileInfo(c.program).absolutePath()) << c.program;
+            EXPECT_EQ(roots.appData, QFileInfo(c.program).absolutePath()) << c.program;
+        } else {
+            EXPECT_EQ(roots.documents, QDir::cleanPath(documents) + "/Grinvale") << c.program;
+            EXPECT_EQ(roots.appData, QDir::cleanPath(data) + "/Grinvale") << c.program;
+        }
+        EXPECT_FALSE(roots.documents.endsWith('/'));
+        EXPECT_FALSE(roots.appData.endsWith('/'));
+    }
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+TEST(ProjectDirTest, OneInstanceCreatedOnFirstUse)
+{
+    DeleteProjectDir();
+    ASSERT_EQ(TheProjectDir, nullptr);
+    TProjectDir& first = ProjectDir();
+    first.ShowTips = true;
+    EXPECT_EQ(&ProjectDir(), &first);
+    EXPECT_EQ(TheProjectDir, &first);
+    DeleteProjectDir();
+    EXPECT_EQ(TheProjectDir, nullptr);
+    EXPECT_FALSE(ProjectDir().ShowTips);
+    DeleteProjectDir();
+}
+
+TEST(ProjectDirTest, ShippedFilesAreCopiedWithoutReplacingTheUsers)
+{
+    QTemporaryDir temp;
+    const QString share = temp.filePath("share");
+    WriteAll(share + "/Wizard/step1.html", "shipped step");
+    WriteAll(share + "/Resource/Tips/0.png", "shipped tip");
+    WriteAll(share + "/HowToUse/how-to-use-grinvale.html", "shipped help");
+    WriteAll(share + "/Samples/President.grvp", "shipped sample");
+    WriteAll(share + "/readme.txt", "shipped note");
+
+    TProjectDir dir;
+    SetUpProjectDir(dir, {temp.filePath("docs/Grinvale"), temp.filePath("data/Grinvale")});
+    // The user already changed one page and one sample.
+    WriteAll(dir.AppDataDir + "/Wizard/step1.html", "user step");
+    WriteAll(dir.GetSamplesDir() + "/President.grvp", "user sample");
+
+    QStringList failures;
+    EXPECT_TRUE(InstallShippedFiles(share, dir, &failures));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(", ").toStdString();
+    EXPECT_EQ(ReadAll(dir.AppDataDir + "/Wizard/step1.html"), "user step");
+    EXPECT_EQ(ReadAll(dir.AppDataDir + "/Resource/Tips/0.png"), "shipped tip");
+    EXPECT_EQ(ReadAll(dir.AppDataDir + "/HowToUse/how-to-use-grinvale.html"), "shipped help");
+    EXPECT_EQ(ReadAll(dir.AppDataDir + "/readme.txt"), "shipped note");
+    EXPECT_EQ(ReadAll(dir.GetSamplesDir() + "/President.grvp"), "user sample");
+    EXPECT_FALSE(QFileInfo::exists(dir.AppDataDir + "/Samples"));
+
+    // Run again after the user deleted a tip: it comes back, nothing else changes.
+    QFile::remove(dir.AppDataDir + "/Resource/Tips/0.png");
+    EXPECT_TRUE(InstallShippedFiles(share, dir));
+    EXPECT_EQ(ReadAll(dir.AppDataDir + "/Resource/Tips/0.png"), "shipped tip");
+    EXPECT_EQ(ReadAll(dir.AppDataDir + "/Wizard/step1.html"), "user step");
+}
+
+TEST(ProjectDirTest, InstallReportsWhatCouldNotBeMade)
+{
+    QTemporaryDir temp;
+    WriteAll(temp.filePath("blocker"), "a file where a folder should go");
+    WriteAll(temp.filePath("share/Wizard/step1.html"), "page");
+    TProjectDir dir;
+    SetUpProjectDir(dir, {temp.filePath("docs"), temp.filePath("blocker/Grinvale")});
+    QStringList failures;
+    EXPECT_FALSE(InstallShippedFiles(temp.filePath("share"), dir, &failures));
+    EXPECT_TRUE(failures.contains(dir.AppDataDir));
+    EXPECT_TRUE(QFileInfo(temp.filePath("docs")).isDir());
+    // Without a share folder the roots are still made.
+    TProjectDir plain;
+    SetUpProjectDir(plain, {temp.filePath("d2"), temp.filePath("a2")});
+    EXPECT_TRUE(InstallShippedFiles(QString(), plain));
+    EXPECT_TRUE(QFileInfo(temp.filePath("a2")).isDir());
+}
+
+} // namespace
