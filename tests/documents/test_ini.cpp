@@ -1,6 +1,8 @@
 #include "documents/IniFile.h"
 #include "documents/Prompt.h"
 
+#include "test_settings_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,18 +11,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 TEST(IniFileTest, ValuesSurviveARoundTrip)
 {

@@ -4,6 +4,8 @@
 #include "documents/ProjectDir.h"
 #include "documents/Prompt.h"
 
+#include "test_settings_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -14,18 +16,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A fresh TProjectDir whose app-data root is a temporary folder.
 class OptionsTest : public ::testing::Test {

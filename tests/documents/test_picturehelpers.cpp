@@ -5,6 +5,8 @@
 #include "documents/Placeholders.h"
 #include "documents/Prompt.h"
 
+#include "test_settings_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -29,12 +31,6 @@ void WritePicture(const QString& path, int w, int h, QColor colour = kPictureCol
     ASSERT_TRUE(image.save(path, "PNG"));
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A side file whose mask has a hole (value 0) at holeRect and whose record
 // names the picture and crops it to crop.
@@ -119,7 +115,7 @@ TEST(MakeThumbTest, PlaceholdersAndSources)
         if (c.picture == Good)
             WritePicture(picture, 60, 30);
         else if (c.picture == Damaged)
-            WriteBytes(picture, "\x89PNG\r\n\x1a\n but nothing after it");
+            WriteAll(picture, "\x89PNG\r\n\x1a\n but nothing after it");
         else
             QFile::remove(picture);
 
@@ -147,7 +143,7 @@ TEST(MakeThumbTest, RunsOnManyThreadsAtOnce)
 {
     QTemporaryDir dir;
     const QString damaged = dir.filePath("bad.jpg");
-    WriteBytes(damaged, "\xFF\xD8\xFF garbage");
+    WriteAll(damaged, "\xFF\xD8\xFF garbage");
     const QString missing = dir.filePath("gone.png");
     const QString good = dir.filePath("good.png");
     WritePicture(good, 32, 32);
@@ -223,7 +219,7 @@ TEST(LoadTemplateTest, FailuresAreToldAndLeaveTheViewAlone)
         WritePicture(picture, 20, 20);
         WriteSideFile(picture, 20, 20, QRect(5, 5, 5, 5), PixelBox{0, 0, 19, 19});
         if (c.damagedPicture)
-            WriteBytes(picture, "not a picture at all");
+            WriteAll(picture, "not a picture at all");
         else
             AppendByte(SideFilePath(picture));
         ScriptedPrompter prompter;
@@ -282,7 +278,7 @@ TEST(TemplatePreviewTest, BoxIsLeftAsItWasWhenTheTemplateFails)
 {
     QTemporaryDir dir;
     const QString picture = dir.filePath("broken.png");
-    WriteBytes(picture, "broken");
+    WriteAll(picture, "broken");
     ScriptedPrompter prompter;
     PrompterGuard guard(&prompter);
     QWidget parent;

@@ -1,5 +1,7 @@
 #include "documents/ProjectDir.h"
 
+#include "test_settings_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,19 +11,7 @@
 
 namespace {
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TEST(ProjectDirTest, StartsWithItsDefaultsAndEmptyRoots)
 {

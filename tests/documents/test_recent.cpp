@@ -3,6 +3,8 @@
 #include "documents/RecentList.h"
 #include "documents/RecentListMenu.h"
 
+#include "test_settings_files.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,12 +16,6 @@
 
 namespace {
 
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList Captions(const QMenu& menu)
 {
