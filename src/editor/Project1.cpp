@@ -1,14 +1,73 @@
-// Entry point of the program.
+// Entry point of the program: hands the command line to a running instance,
+// or starts the main window.
+#include "documents/MessageBoxWidgets.h"
+#include "documents/Prompt.h"
+#include "editor/SingleInstance.h"
+#include "editor/Unit1.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStyleFactory>
+
+#include <exception>
+
+namespace {
+
+// The command line as one text: the arguments after the program, joined by
+// blanks. A relative path to an existing file is made absolute, since a
+// running instance may have another working folder.
+QString JoinedCommandLine(const QStringList& arguments)
+{
+    QString line = arguments.join(' ');
+    const QString path = TForm1::PathFromCommandLine(line);
+    if (!path.isEmpty() && QFileInfo(path).isRelative() && QFileInfo(path).isFile())
+        line = QFileInfo(path).absoluteFilePath();
+    return line;
+}
+
+void ApplySkin(QApplication& app)
+{
+    app.setStyle(QStyleFactory::create("Fusion"));
+    QFile sheet(":/skin/grinvale.qss");
+    if (sheet.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Grinvale");
-    QMainWindow window;
-    window.setWindowTitle("Grinvale");
-    window.resize(1024, 720);
-    window.show();
-    return app.exec();
+    QApplication::setOrganizationName("Grinvale");
+
+    CommandLine = JoinedCommandLine(QApplication::arguments().mid(1));
+    SingleInstance instance;
+    if (instance.HandOff(CommandLine))
+        return 0;
+    instance.Listen();
+
+    InitEditorResources();
+    ApplySkin(app);
+    MessageBoxPrompter prompter;
+    SetPrompter(&prompter);
+
+    int result = 0;
+    try {
+        TForm1 form;
+        QObject::connect(&instance, &SingleInstance::commandLineReceived, &form, &TForm1::WMCopyData);
+        // The menu-bar window is created here, after the main window.
+        form.show();
+        result = QApplication::exec();
+    } catch (const std::exception& e) {
+        ShowPrompt(QString::fromLocal8Bit(e.what()), "Grinvale", PromptIcon::Error);
+        result = 1;
+    } catch (...) {
+        ShowPrompt(QString(), "Grinvale", PromptIcon::Error);
+        result = 1;
+    }
+    SetPrompter(nullptr);
+    return result;
 }

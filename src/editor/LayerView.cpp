@@ -1,0 +1,499 @@
+#include "editor/LayerView.h"
+
+#include "imaging/Parallel.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr double kMaxZoom = 100000.0; // percent; keeps widget coordinates inside int
+constexpr double kWheelStep = 1.08;   // one wheel notch zooms by 8 %
+
+int ClampToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= double(INT_MAX / 2))
+        return INT_MAX / 2;
+    if (v <= double(INT_MIN / 2))
+        return INT_MIN / 2;
+    return int(v);
+}
+
+int FloorToInt(double v) { return ClampToInt(std::floor(v)); }
+
+// Extent of n picture pixels at factor z, in whole widget pixels. The small
+// bias keeps products such as 1000 x 0.4 from falling one pixel short.
+int ZoomedExtent(int n, double z) { return FloorToInt(double(n) * z + 1e-7); }
+
+// Premultiplied ARGB copy of a layer (colour x alpha x transparency / 255).
+QImage Premultiplied(const imaging::Layer& layer)
+{
+    const int w = layer.bitmap.width(), h = layer.bitmap.height();
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return out;
+    const bool hasAlpha = layer.alpha.width() == w && layer.alpha.height() == h;
+    const unsigned t = unsigned(std::clamp(layer.transparency, 0, 255));
+    imaging::ParallelRows(h, w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const std::uint32_t* src = layer.bitmap.row(y);
+            const std::uint8_t* a = hasAlpha ? layer.alpha.row(y) : nullptr;
+            auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+            for (int x = 0; x < w; ++x) {
+                unsigned alpha = a ? a[x] : 255u;
+                if (t != 255) {
+                    unsigned m = alpha * t + 128;
+                    alpha = (m + (m >> 8)) >> 8;
+                }
+                const std::uint32_t p = src[x];
+                if (alpha == 255) {
+                    dst[x] = 0xFF000000u | (p & 0x00FFFFFFu);
+                } else if (alpha == 0) {
+                    dst[x] = 0;
+                } else {
+                    // Red and blue together, then green: x * a / 255 rounded.
+                    std::uint32_t rb = (p & 0x00FF00FFu) * alpha + 0x00800080u;
+                    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+                    std::uint32_t g = (p & 0x0000FF00u) * alpha + 0x00008000u;
+                    g = ((g + ((g >> 8) & 0x0000FF00u)) >> 8) & 0x0000FF00u;
+                    dst[x] = (alpha << 24) | rb | g;
+                }
+            }
+        }
+    });
+    return out;
+}
+
+} // namespace
+
+LayerView::LayerView(QWidget* parent) : QWidget(parent), background_(218, 223, 232)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+LayerView::~LayerView() = default;
+
+// ---------------------------------------------------------------- changes
+
+void LayerView::layerChanged(int i)
+{
+    if (!stack_.valid(i))
+        return;
+    if (int(caches_.size()) != stack_.count()) {
+        invalidate();
+        return;
+    }
+    caches_[std::size_t(i)].dirty = true;
+    layerMoved(i);
+}
+
+void LayerView::layerMoved(int i)
+{
+    if (!stack_.valid(i))
+        return;
+    QRect area = layerViewRect(i);
+    if (std::size_t(i) < lastRects_.size())
+        area = area.united(lastRects_[std::size_t(i)]);
+    // A change of layer 0 changes the extent, and with it the centring.
+    if (i == 0) {
+        clampScroll();
+        area = rect();
+    }
+    repaintArea(area.adjusted(-1, -1, 1, 1));
+}
+
+void LayerView::invalidate()
+{
+    caches_.assign(std::size_t(stack_.count()), Cache());
+    clampScroll();
+    repaintView();
+}
+
+void LayerView::repaintView() { repaintArea(rect()); }
+
+void LayerView::repaintArea(const QRect& area)
+{
+    dropFramesIn(area);
+    requestUpdate(area);
+}
+
+void LayerView::requestUpdate(const QRect& area)
+{
+    if (area.isEmpty())
+        return;
+    if (lockCount_ > 0) {
+        pendingArea_ = pendingArea_.united(area);
+        pendingUpdate_ = true;
+        return;
+    }
+    update(area);
+}
+
+void LayerView::requestUpdateAll() { requestUpdate(rect()); }
+
+void LayerView::setBackground(const QColor& c)
+{
+    background_ = c;
+    requestUpdateAll();
+}
+
+// ---------------------------------------------------------------- zoom and scroll
+
+int LayerView::pictureWidth() const
+{
+    return stack_.count() > 0 && !stack_[0].empty() ? std::max(0, stack_[0].displayWidth) : 0;
+}
+
+int LayerView::pictureHeight() const
+{
+    return stack_.count() > 0 && !stack_[0].empty() ? std::max(0, stack_[0].displayHeight) : 0;
+}
+
+double LayerView::centreOffsetX() const
+{
+    const int ext = ZoomedExtent(pictureWidth(), zoom_ / 100.0);
+    return ext < width() ? (width() - ext) / 2 : 0;
+}
+
+double LayerView::centreOffsetY() const
+{
+    const int ext = ZoomedExtent(pictureHeight(), zoom_ / 100.0);
+    return ext < height() ? (height() - ext) / 2 : 0;
+}
+
+int LayerView::maxScrollX() const { return std::max(0, ZoomedExtent(pictureWidth(), zoom_ / 100.0) - width()); }
+int LayerView::maxScrollY() const { return std::max(0, ZoomedExtent(pictureHeight(), zoom_ / 100.0) - height()); }
+
+int LayerView::visiblePictureWidth() const
+{
+    return std::min(width(), ZoomedExtent(pictureWidth(), zoom_ / 100.0));
+}
+
+int LayerView::visiblePictureHeight() const
+{
+    return std::min(height(), ZoomedExtent(pictureHeight(), zoom_ / 100.0));
+}
+
+void LayerView::clampScroll()
+{
+    scrollX_ = std::clamp(scrollX_, 0, maxScrollX());
+    scrollY_ = std::clamp(scrollY_, 0, maxScrollY());
+}
+
+void LayerView::setZoom(double z)
+{
+    if (!std::isfinite(z) || z <= 0)
+        return;
+    z = std::min(z, kMaxZoom);
+    if (z == zoom_)
+        return;
+    // Keep the picture point at the widget's centre in place.
+    const double cx = (width() / 2.0 - centreOffsetX() + scrollX_) / (zoom_ / 100.0);
+    const double cy = (height() / 2.0 - centreOffsetY() + scrollY_) / (zoom_ / 100.0);
+    zoom_ = z;
+    scrollX_ = ClampToInt(cx * (zoom_ / 100.0) + centreOffsetX() - width() / 2.0);
+    scrollY_ = ClampToInt(cy * (zoom_ / 100.0) + centreOffsetY() - height() / 2.0);
+    clampScroll();
+    repaintView();
+    emit viewChanged(1);
+}
+
+double LayerView::fitZoom() const
+{
+    const int pw = pictureWidth(), ph = pictureHeight();
+    if (pw <= 0 || ph <= 0 || width() <= 0 || height() <= 0)
+        return 0;
+    return 100.0 * std::min(double(width()) / pw, double(height()) / ph);
+}
+
+void LayerView::fit()
+{
+    const double z = fitZoom();
+    if (z > 0)
+        setZoom(z);
+    setScroll(0, 0);
+}
+
+void LayerView::setScroll(int x, int y)
+{
+    const int oldX = scrollX_, oldY = scrollY_;
+    scrollX_ = x;
+    scrollY_ = y;
+    clampScroll();
+    if (scrollX_ == oldX && scrollY_ == oldY)
+        return;
+    repaintView();
+    emit viewChanged(0);
+}
+
+// ---------------------------------------------------------------- conversions
+
+int LayerView::xScr2Bmp(int x) const
+{
+    return FloorToInt((double(x) - centreOffsetX() + scrollX_) / (zoom_ / 100.0));
+}
+
+int LayerView::yScr2Bmp(int y) const
+{
+    return FloorToInt((double(y) - centreOffsetY() + scrollY_) / (zoom_ / 100.0));
+}
+
+int LayerView::xBmp2Scr(int x) const
+{
+    return ClampToInt(centreOffsetX() - scrollX_ + std::floor(double(x) * (zoom_ / 100.0)));
+}
+
+int LayerView::yBmp2Scr(int y) const
+{
+    return ClampToInt(centreOffsetY() - scrollY_ + std::floor(double(y) * (zoom_ / 100.0)));
+}
+
+QRect LayerView::layerViewRect(int i) const
+{
+    if (!stack_.valid(i))
+        return QRect();
+    const imaging::Layer& l = stack_[i];
+    if (l.empty() || l.displayWidth <= 0 || l.displayHeight <= 0)
+        return QRect();
+    const int x0 = xBmp2Scr(l.posX), y0 = yBmp2Scr(l.posY);
+    const int x1 = xBmp2Scr(ClampToInt(double(l.posX) + l.displayWidth));
+    const int y1 = yBmp2Scr(ClampToInt(double(l.posY) + l.displayHeight));
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
+// ---------------------------------------------------------------- frames
+
+QRect LayerView::frameBounds(const FrameState& f) const
+{
+    const int m = f.penWidth / 2 + 2;
+    return f.rect.normalized().adjusted(-m, -m, m, m);
+}
+
+void LayerView::showFrame(Frame which, const QRect& viewRect, const QColor& colour, int penWidth)
+{
+    FrameState& f = frames_[int(which)];
+    if (f.shown)
+        requestUpdate(frameBounds(f));
+    f.shown = true;
+    f.rect = viewRect;
+    f.colour = colour;
+    f.penWidth = std::max(1, penWidth);
+    requestUpdate(frameBounds(f));
+}
+
+void LayerView::clearFrame(Frame which)
+{
+    FrameState& f = frames_[int(which)];
+    if (!f.shown)
+        return;
+    f.shown = false;
+    requestUpdate(frameBounds(f));
+}
+
+bool LayerView::frameShown(Frame which) const { return frames_[int(which)].shown; }
+QRect LayerView::frameRect(Frame which) const { return frames_[int(which)].rect; }
+QColor LayerView::frameColour(Frame which) const { return frames_[int(which)].colour; }
+
+void LayerView::dropFramesIn(const QRect& area)
+{
+    for (FrameState& f : frames_) {
+        if (f.shown && frameBounds(f).intersects(area)) {
+            f.shown = false;
+            requestUpdate(frameBounds(f));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- paint lock
+
+LayerView::PaintLock::PaintLock(LayerView* view) : view_(view)
+{
+    if (view_)
+        ++view_->lockCount_;
+}
+
+LayerView::PaintLock::~PaintLock()
+{
+    if (!view_ || --view_->lockCount_ > 0)
+        return;
+    if (view_->pendingUpdate_) {
+        view_->pendingUpdate_ = false;
+        const QRect area = view_->pendingArea_;
+        view_->pendingArea_ = QRect();
+        view_->update(area);
+    }
+}
+
+// ---------------------------------------------------------------- painting
+
+const QImage& LayerView::cachedImage(int i)
+{
+    Cache& c = caches_[std::size_t(i)];
+    const imaging::Layer& l = stack_[i];
+    if (c.dirty || c.image.width() != l.bitmap.width() || c.image.height() != l.bitmap.height()) {
+        c.image = Premultiplied(l);
+        c.dirty = false;
+    }
+    return c.image;
+}
+
+void LayerView::paintEvent(QPaintEvent* event)
+{
+    if (int(caches_.size()) != stack_.count())
+        caches_.assign(std::size_t(stack_.count()), Cache());
+    lastRects_.resize(std::size_t(stack_.count()));
+
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.fillRect(event->rect(), background_);
+    const QRect exposed = event->rect();
+    for (int i = 0; i < stack_.count(); ++i) {
+        const imaging::Layer& l = stack_[i];
+        const QRect target = layerViewRect(i);
+        lastRects_[std::size_t(i)] = target;
+        if (!l.visible || target.isEmpty() || !target.intersects(exposed))
+            continue;
+        const QImage& img = cachedImage(i);
+        if (img.isNull())
+            continue;
+        const bool scaled = target.width() != img.width() || target.height() != img.height();
+        p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+        p.drawImage(target, img);
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (const FrameState& f : frames_) {
+        if (!f.shown)
+            continue;
+        QPen pen(f.colour, f.penWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(f.rect.normalized());
+    }
+}
+
+QImage LayerView::grabPicture()
+{
+    QImage out(size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    render(&out);
+    return out;
+}
+
+void LayerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    clampScroll();
+    repaintView();
+    emit viewChanged(0);
+}
+
+// ---------------------------------------------------------------- pointer
+
+int LayerView::topLayerAt(QPoint pos) const
+{
+    for (int i = stack_.count() - 1; i >= 0; --i) {
+        if (stack_[i].visible && layerViewRect(i).contains(pos))
+            return i;
+    }
+    return -1;
+}
+
+void LayerView::setMoveLayers(bool on)
+{
+    moveLayers_ = on;
+    if (!on)
+        movingLayer_ = -1;
+}
+
+void LayerView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    emit mousePressed(event->button(), event->buttons(), event->modifiers(), pos);
+    if (moveLayers_ && event->button() == Qt::LeftButton) {
+        const int i = topLayerAt(pos);
+        if (i >= 0 && !stack_[i].locked) {
+            movingLayer_ = i;
+            movedSincePress_ = false;
+            pressPos_ = pos;
+            pressLayerX_ = stack_[i].posX;
+            pressLayerY_ = stack_[i].posY;
+            stack_.setCurrent(i);
+        }
+    }
+}
+
+void LayerView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (movingLayer_ >= 0 && stack_.valid(movingLayer_) && (event->buttons() & Qt::LeftButton)) {
+        const double z = zoom_ / 100.0;
+        imaging::Layer& l = stack_[movingLayer_];
+        const int nx = ClampToInt(pressLayerX_ + std::floor((pos.x() - pressPos_.x()) / z));
+        const int ny = ClampToInt(pressLayerY_ + std::floor((pos.y() - pressPos_.y()) / z));
+        if (nx != l.posX || ny != l.posY) {
+            l.posX = nx;
+            l.posY = ny;
+            movedSincePress_ = true;
+            layerMoved(movingLayer_);
+        }
+    }
+    emit mouseMoved(event->buttons(), event->modifiers(), pos);
+}
+
+void LayerView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && movingLayer_ >= 0) {
+        const int moved = movingLayer_;
+        const bool didMove = movedSincePress_;
+        movingLayer_ = -1;
+        movedSincePress_ = false;
+        if (didMove)
+            emit layerMovedByPointer(moved);
+    }
+    emit mouseReleased(event->button(), event->buttons(), event->modifiers(), pos);
+}
+
+void LayerView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    emit doubleClicked(event->position().toPoint());
+}
+
+void LayerView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    emit mouseLeft();
+}
+
+void LayerView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    const bool in = delta > 0;
+    double z = in ? zoom_ * kWheelStep : zoom_ / kWheelStep;
+    if (zoomRequest)
+        zoomRequest(z, in);
+    // Keep the picture point under the pointer in place.
+    const QPoint pos = event->position().toPoint();
+    const double px = (pos.x() - centreOffsetX() + scrollX_) / (zoom_ / 100.0);
+    const double py = (pos.y() - centreOffsetY() + scrollY_) / (zoom_ / 100.0);
+    const double before = zoom_;
+    setZoom(z);
+    if (zoom_ != before)
+        setScroll(ClampToInt(px * zoom_ / 100.0 + centreOffsetX() - pos.x()),
+                  ClampToInt(py * zoom_ / 100.0 + centreOffsetY() - pos.y()));
+    event->accept();
+}

@@ -1,0 +1,281 @@
+// TForm1: construction, start-up, showing, shutdown and the caption.
+#include "editor/Unit1.h"
+
+#include "documents/FileGRVT.h"
+#include "documents/Options.h"
+#include "documents/OptionsForm.h"
+#include "documents/ProjectDir.h"
+#include "editor/LayerView.h"
+#include "editor/Registry.h"
+#include "imaging/Geometry.h"
+#include "library/ImageFrameUnit.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QLayout>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstring>
+
+TForm1* Form1 = nullptr;
+QString CommandLine;
+
+void InitEditorResources()
+{
+    // The pictures live in a static library; make sure they are linked in.
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+const char* const kUnnamedProject = "NewProject1.grvp";
+
+// A picture from the resources as an opaque layer.
+imaging::Layer LayerFromResource(const char* path)
+{
+    imaging::Layer layer;
+    const QImage image = QImage(QLatin1String(path)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull() || !layer.reset(image.width(), image.height()))
+        return layer;
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(layer.bitmap.row(y), image.constScanLine(y), std::size_t(image.width()) * 4);
+    return layer;
+}
+
+} // namespace
+
+TForm1Startup TForm1Startup::FromProcess()
+{
+    TForm1Startup s;
+    s.programPath = QCoreApplication::applicationFilePath();
+    s.arguments = QCoreApplication::arguments().mid(1);
+    s.settingsFile = ProgramSettingsFile();
+    s.userDataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    s.shippedFilesDir = ShippedFilesDir(QCoreApplication::applicationDirPath());
+    return s;
+}
+
+TForm1::TForm1(const TForm1Startup& startup, QWidget* parent) : QMainWindow(parent), startup_(startup)
+{
+    InitEditorResources();
+    setObjectName("Form1");
+    Form1 = this;
+    if (!startup_.clock)
+        startup_.clock = [] { return QDateTime::currentDateTime(); };
+    LeftButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
+    HoverFrameRect.setCoords(-1, -1, -1, -1);
+
+    setWindowTitle("Grinvale");
+    resize(952, 673);
+    setMinimumSize(900, 673);
+    CreateControls();
+    ConnectControls();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+imaging::LayerStack& TForm1::Display() { return ImagePan->layers(); }
+
+bool TForm1::IsTemplateLoaded() const
+{
+    return ViewOriginals && !(ViewOriginals->count() == 1 && ViewOriginals->at(0).empty());
+}
+
+bool TForm1::IsDevelopmentBuild(const QString& programPath)
+{
+    const QString name = QFileInfo(programPath).fileName().toLower();
+    return name == "project1" || name == "project1.exe";
+}
+
+QString TForm1::ReadInstallGuid() const { return RegReadString(startup_.settingsFile, "GUID"); }
+
+void TForm1::WriteInstallGuid(const QString& id) const { RegWriteString(startup_.settingsFile, "GUID", id); }
+
+void TForm1::FormCreate()
+{
+    // Installation id, made once.
+    InstallGuid = ReadInstallGuid();
+    if (InstallGuid.isEmpty()) {
+        InstallGuid = MakeInstallGuid(startup_.clock());
+        WriteInstallGuid(InstallGuid);
+    }
+    SideFile.reset();
+    setWindowIcon(QIcon(":/pictures/programicon.png"));
+
+    // Data roots and the shared folder holder.
+    DataRoots roots{startup_.documentsRoot, startup_.appDataRoot};
+    if (roots.documents.isEmpty() && roots.appData.isEmpty())
+        roots = ResolveDataRoots(startup_.programPath);
+    ProjectDirRef = &ProjectDir();
+    SetUpProjectDir(*ProjectDirRef, roots);
+    if (!startup_.shippedFilesDir.isEmpty())
+        InstallShippedFiles(startup_.shippedFilesDir, *ProjectDirRef);
+
+    // Library panels: templates right, photos left.
+    // The editor's handlers of the panels' events (OnUseFile, OnAddToTemplate,
+    // OnSetFace) are bound here by the template and photo loading code.
+    auto editingViewArea = [this] { return QRect(ImagePan->mapToGlobal(QPoint(0, 0)), ImagePan->size()); };
+    TemplateFrame = new TImageFrame(PanelRight);
+    TemplateFrame->setObjectName("TemplateFrame");
+    PanelRight->layout()->addWidget(TemplateFrame);
+    TemplateFrame->EditingViewArea = editingViewArea;
+    TemplateFrame->SetButtonsEnabled(true);
+    TemplateFrame->OpenRoot(ProjectDirRef->GetTemplatesDir());
+    TemplateFrame->SetTemplateMode(true);
+    TemplateFrame->show();
+
+    PhotoFrame = new TImageFrame(PanelLeft);
+    PhotoFrame->setObjectName("PhotoFrame");
+    PanelLeft->layout()->addWidget(PhotoFrame);
+    PhotoFrame->EditingViewArea = editingViewArea;
+    PhotoFrame->SetButtonsEnabled(false);
+    PhotoFrame->OpenRoot(ProjectDirRef->GetPhotosDir());
+    PhotoFrame->SetTemplateMode(false);
+    PhotoFrame->show();
+
+    if (!startup_.arguments.isEmpty()) {
+        if (startup_.arguments.first() == "-AddThumb") {
+            PhotoFrame->AddThumbs();
+            TemplateFrame->AddThumbs();
+        } else if (startup_.arguments.first() == "-RemoveThumb") {
+            PhotoFrame->RemoveThumbs();
+            TemplateFrame->RemoveThumbs();
+        }
+    }
+
+    // The off-screen stacks, then the record of the welcome layer.
+    ViewWork = std::make_unique<imaging::LayerStack>();
+    ViewOriginals = std::make_unique<imaging::LayerStack>();
+    ViewMasks = std::make_unique<imaging::LayerStack>();
+    ViewFeathered = std::make_unique<imaging::LayerStack>();
+    Layers.clear();
+    Layers.push_back(DefaultPhotoData());
+
+    HasHole = false;
+    Header.FaceLayerIndex = -1;
+    Header.OutputWidth = -1;
+    Header.OutputHeight = -1;
+
+    SelectLayer(-1);
+    UpdateScrollBars();
+    UpdateMenuState();
+
+    ProjectFileName.clear();
+    UpdateCaption();
+    ProjectFileName = kUnnamedProject;
+    Modified = false;
+
+    if (!startup_.userDataFolder.isEmpty())
+        RegisterFileTypeForUser(startup_.userDataFolder, {".grvp", "Grinvale Project File", startup_.programPath,
+                                                          "Grinvale Project File"});
+
+    OptionsRef = &Options();
+    OptionsRef->Load(ProjectDirRef->AppDataDir + "/" + kOptionsFileName);
+    // The start-up wizard runs here when OptionsRef->GetShowWizard() is on,
+    // once the wizard window exists.
+
+    {
+        // Its construction loads ShowTips, CheckUpdateStart and
+        // ShowPreviewOnHover into the shared settings.
+        TOptionsForm options(this);
+    }
+
+    ShowWelcomePicture();
+    HandlesEnabled = true;
+    SetLayerMoveEnabled(true);
+}
+
+void TForm1::ShowWelcomePicture()
+{
+    imaging::Layer welcome = LayerFromResource(":/pictures/welcome.png");
+    // Before the window is first shown the view has no real size yet; the
+    // fit of the first showing then scales the picture.
+    const int h = ImagePan->isVisible() ? ImagePan->height() : 0;
+    if (!welcome.empty() && h > 0 && h != welcome.height()) {
+        const int w = std::max(1, int(qint64(welcome.width()) * h / welcome.height()));
+        imaging::Resample(welcome, w, h, imaging::Filter::FastLinear);
+    }
+    welcome.locked = true;
+    imaging::LayerStack& display = Display();
+    display[0] = std::move(welcome);
+    ImagePan->invalidate();
+    ImagePan->fit();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TForm1::FormShow()
+{
+    ImagePan->setAcceptDrops(true);
+    ImagePan->setFocus();
+    ProjectOpenTimer->start();
+    ImagePan->fit();
+    UpdateScrollBars();
+    PlaceRotateHandle();
+    PlaceSizeHandles();
+    // Tip 0 is shown here when ShowTips is on, and a silent update check
+    // starts when CheckUpdateStart is on, once those windows exist.
+}
+
+void TForm1::FormDestroy()
+{
+    RepeatButton = nullptr;
+    SideFile.reset();
+    ViewOriginals.reset();
+    ViewMasks.reset();
+    ViewFeathered.reset();
+    // Each panel stops its thumbnail reader and waits for it.
+    delete PhotoFrame;
+    PhotoFrame = nullptr;
+    delete TemplateFrame;
+    TemplateFrame = nullptr;
+    ViewWork.reset();
+    DeleteProjectDir();
+    ProjectDirRef = nullptr;
+    DeleteOptions();
+    OptionsRef = nullptr;
+    delete TipForm.data();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
+
+void TForm1::FormResize()
+{
+    if (sPanel2 && sStatusBar1)
+        sPanel2->setGeometry(0, 0, std::max(0, sStatusBar1->width() - 32), sStatusBar1->height());
+}
+
+void TForm1::UpdateCaption()
+{
+    QString caption = "Grinvale";
+    if (IsTemplateLoaded()) {
+        caption += " - " + RecordFileNamePart(ProjectFileName);
+        if (Modified)
+            caption += " *";
+    }
+    setWindowTitle(caption);
+}
+
+void TForm1::SetModified()
+{
+    Modified = true;
+    UpdateCaption();
+}

@@ -1,0 +1,262 @@
+#pragma once
+// TForm1: the main window, the composition editor. The editing view ImagePan
+// sits in the middle with the photo library docked left and the template
+// library right, the tool bar above and the output bar below.
+//
+// The class is spread over several files, one area each:
+//   Unit1.cpp          construction, start-up, showing, shutdown, caption
+//   Unit1Controls.cpp  the window's controls and their layout
+//   Unit1Layers.cpp    layer stack, selection, pointer on the view, enabling
+//   Unit1Handles.cpp   size and rotate handles, re-rendering of a layer
+//   Unit1View.cpp      zoom and scrolling
+//   Unit1CommandLine.cpp  the project named on the command line or handed
+//                      over by a second start
+//
+// Layer i is layer i of the display stack (ImagePan->layers()), of the four
+// off-screen stacks and of Layers. An originals stack holding only an empty
+// layer means that no template is loaded.
+
+#include "documents/FileGRVP.h"
+#include "documents/PhotoData.h"
+#include "imaging/Image.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class HandleImage;
+class LayerView;
+class QAbstractButton;
+class QFrame;
+class QLabel;
+class QScrollBar;
+class QTimer;
+class QToolButton;
+class TFileGRVT;
+class TImageFrame;
+class TOptions;
+class TProjectDir;
+
+// What the start-up takes from the process and the system. FromProcess()
+// gives the real values; tests pass their own folders.
+struct TForm1Startup {
+    QString programPath;        // the program file
+    QStringList arguments;      // command-line arguments after the program
+    QString documentsRoot;      // library root; with appDataRoot empty: resolved
+    QString appDataRoot;        //   from the program path and the system
+    QString settingsFile;       // holds the installation id
+    QString userDataFolder;     // where the file association is written; empty: none
+    QString shippedFilesDir;    // copied into the roots on first start; empty: none
+    std::function<QDateTime()> clock; // local time; empty: the system clock
+
+    static TForm1Startup FromProcess();
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(const TForm1Startup& startup = TForm1Startup::FromProcess(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---------------------------------------------------------------- controls
+    // Title panel with the library toggles, the choosers and the tool bar.
+    QFrame* sPanel1 = nullptr;
+    QToolButton* sBitBtn2 = nullptr;      // " Photo"
+    QToolButton* sSpeedButton2 = nullptr; // "Select" (face)
+    QToolButton* sSpeedButton1 = nullptr; // "Select" (template)
+    QToolButton* sBitBtn3 = nullptr;      // "Template"
+    QFrame* sPanel7 = nullptr;            // tool bar
+    QToolButton* Button4 = nullptr;       // "Add / Edit Text"
+    QToolButton* Button19 = nullptr;      // "Edit Mask"
+    QToolButton* Button5 = nullptr;       // "Crop Layer"
+    QToolButton* Button11 = nullptr;      // "Bigger"
+    QToolButton* Button12 = nullptr;      // "Smaller"
+    QToolButton* Button13 = nullptr;      // "Rotate Right"
+    QToolButton* Button14 = nullptr;      // "Rotate Left"
+    QToolButton* Button9 = nullptr;       // "Bring Forward"
+    QToolButton* Button18 = nullptr;      // "Send Backward"
+    QToolButton* Button15 = nullptr;      // "Flip Horizontal"
+    QToolButton* Button16 = nullptr;      // "Reset"
+    QToolButton* Button8 = nullptr;       // "Remove Layer"
+    QToolButton* sBitBtn1 = nullptr;      // "Color"
+
+    // Middle: the two library hosts, the view and its scroll bars.
+    QFrame* PanelLeft = nullptr;
+    QFrame* PanelRight = nullptr;
+    LayerView* ImagePan = nullptr;
+    QScrollBar* ScrollBar1 = nullptr; // horizontal
+    QScrollBar* ScrollBar2 = nullptr; // vertical
+
+    // Inside the view, hidden: handles, nudge buttons, welcome panel.
+    HandleImage* DotMaster = nullptr; // never shown; its size is the handle size
+    HandleImage* DotImage[9] = {};    // DotImage[1] .. DotImage[8]
+    HandleImage* RotateDot = nullptr;
+    QToolButton* Button6 = nullptr;   // nudge left
+    QToolButton* Button20 = nullptr;  // nudge right
+    QToolButton* Button10 = nullptr;  // nudge up
+    QToolButton* Button17 = nullptr;  // nudge down
+    QFrame* WizardPanel = nullptr;
+    QToolButton* sBitBtn9 = nullptr;  // "Check Update"
+
+    // Bottom bar.
+    QFrame* sStatusBar1 = nullptr;
+    QFrame* sPanel2 = nullptr;
+    QToolButton* sSpeedButton14 = nullptr; // "How to use"
+    QToolButton* sSpeedButton16 = nullptr; // "Question"
+    QFrame* sPanel3 = nullptr;             // the zoom buttons' panel
+    QToolButton* ZoomBigButton = nullptr;
+    QToolButton* ZoomSmallButton = nullptr;
+    QToolButton* ZoomFit = nullptr;
+    QToolButton* ZoomNormal = nullptr;
+    QToolButton* sSpeedButton11 = nullptr; // " Preview"
+    QToolButton* sBitBtn4 = nullptr;       // "Save"
+    QToolButton* sSpeedButton15 = nullptr; // "Export"
+    QToolButton* sBitBtn6 = nullptr;       // "Mail"
+    QToolButton* Facebook = nullptr;       // "Facebook"
+    QToolButton* sBitBtn5 = nullptr;       // "Print"
+    QToolButton* ResizeButton = nullptr;   // "Resize"
+    QToolButton* CustomPrint = nullptr;    // "Mug Tee", hidden
+
+    QTimer* ProjectOpenTimer = nullptr;    // 50 ms
+    QTimer* ButtonTimer = nullptr;         // 500 ms
+    QTimer* TemplateFlashTimer1 = nullptr; // 350 ms
+    QTimer* PhotoFlashTimer1 = nullptr;    // 300 ms
+
+    // ---------------------------------------------------------------- state
+    std::vector<PhotoData> Layers;
+    PixelBox HoleRect{0, 0, 0, 0};
+    bool HasHole = false;
+    ProjectHeader Header;
+    std::unique_ptr<TFileGRVT> SideFile;
+    QString ProjectFileName;
+    bool Modified = false;
+    TImageFrame* PhotoFrame = nullptr;
+    TImageFrame* TemplateFrame = nullptr;
+    bool HandlesEnabled = true;
+    bool LayerMoveEnabled = true;
+    QString InstallGuid;
+    QPointer<QWidget> TipForm;
+    QAbstractButton* RepeatButton = nullptr;
+    TProjectDir* ProjectDirRef = nullptr;
+    TOptions* OptionsRef = nullptr;
+
+    // The off-screen stacks (ImagePan->layers() is the display stack).
+    std::unique_ptr<imaging::LayerStack> ViewWork;
+    std::unique_ptr<imaging::LayerStack> ViewOriginals;
+    std::unique_ptr<imaging::LayerStack> ViewMasks;
+    std::unique_ptr<imaging::LayerStack> ViewFeathered;
+    imaging::LayerStack& Display();
+
+    // Values kept between pointer events.
+    int GrabOffsetX = 0, GrabOffsetY = 0;
+    QRect HoverFrameRect;
+    int DragHandleIndex = 0;
+    int GrabInHandleX = -1, GrabInHandleY = -1;
+    bool RotateDragging = false;
+    bool Scrolling = false;
+
+    // The left mouse button's state (replaceable so tests need no real mouse).
+    std::function<bool()> LeftButtonDown;
+
+    // ---------------------------------------------------------------- start-up and shutdown
+    void ShowWelcomePicture();
+    static bool IsDevelopmentBuild(const QString& programPath);
+    QString ReadInstallGuid() const;
+    void WriteInstallGuid(const QString& id) const;
+    void UpdateCaption();
+    void SetModified();
+    // True when a template is loaded (the originals stack is not empty).
+    bool IsTemplateLoaded() const;
+
+    // ---------------------------------------------------------------- command line and second start
+    // A second start handed over its command line.
+    void WMCopyData(const QString& commandLine);
+    void ProjectOpenTimerTimer();
+    // Opens the project at path when the file exists; asks the save
+    // question first when askSave is set (a second start).
+    void OpenProjectFromCommandLine(const QString& path, bool askSave);
+    // The project lifecycle supplies these two; until it does, a project
+    // named on the command line is not opened.
+    std::function<bool()> ConfirmSaveChangesHook;              // false: cancelled
+    std::function<void(const QString& path)> LoadProjectHook;
+    // Raises the window after a hand-over.
+    void BringToFront();
+    // The path in a command line: without its first and last character when
+    // both are double quotes.
+    static QString PathFromCommandLine(const QString& commandLine);
+
+    // ---------------------------------------------------------------- layer stack and pointer
+    void SelectLayer(int n);
+    int GetCurrentLayerIndex() const;
+    PhotoData* CurrentPhotoData();
+    int LayerAtPoint(int x, int y) const;
+    bool IsOverLayer(int x, int y) const;
+    void DrawLayerFrame(int x, int y, int i);
+    void UpdateMenuState();
+    void UpdateToolButtons();
+    void ImagePanMouseDown(Qt::MouseButton button, int x, int y);
+    void ImagePanMouseMove(Qt::MouseButtons buttons, int x, int y);
+    void ImagePanMouseUp(Qt::MouseButton button, int x, int y);
+    void ImagePanMouseLeave();
+    void ImagePanLayerNotify(int layer);
+
+    // ---------------------------------------------------------------- handles
+    void ShowRotateHandle(bool show);
+    void ShowSizeHandles(bool show);
+    void PlaceRotateHandle();
+    void PlaceSizeHandles();
+    void ApplyLayerTransform(int x, int y, int mode);
+    void RefreshCurrentLayer();
+    void SetHandlesEnabled(bool enabled);
+    void SetLayerMoveEnabled(bool enabled);
+    void DotMasterMouseDown(HandleImage* handle, int x, int y);
+    void DotMasterMouseMove(HandleImage* handle, int x, int y);
+    void DotMasterMouseUp(HandleImage* handle);
+    void RotateDotMouseDown();
+    void RotateDotMouseMove(int x, int y);
+    void RotateDotMouseUp();
+    // The angle the rotate handle gives for a pointer at (dx, dy) from the
+    // rotation centre and a base angle; false when the pointer is on the centre.
+    static bool RotateHandleAngle(long long dx, long long dy, int baseAngle, int& angle);
+
+    // ---------------------------------------------------------------- zoom and scrolling
+    void ZoomBigButtonClick();
+    void ZoomSmallButtonClick();
+    void ZoomFitClick();
+    void ZoomNormalClick();
+    void ImagePanViewChange(int kind);
+    void ImagePanZoomRequest(double& newZoom);
+    void UpdateScrollBars();
+    void ScrollBar1Change(int position);
+    void ScrollBar2Change(int position);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectControls();
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void FormResize();
+    void SetViewCursor(Qt::CursorShape shape);
+    void RenderDisplayLayer(int n);
+
+    TForm1Startup startup_;
+};
+
+// The main window; null while there is none.
+extern TForm1* Form1;
+// The command line as the program received it (arguments joined by blanks).
+extern QString CommandLine;
+// Registers the program's pictures, cursors and style sheet (resources.qrc).
+void InitEditorResources();
