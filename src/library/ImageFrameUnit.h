@@ -127,8 +127,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
@@ -150,16 +148,17 @@ private:
 
     // dragging
     void ImageGroupMouseDown(QPoint pos, Qt::MouseButton button);
-    void ImageGroupMouseMove(Qt::MouseButtons buttons);
+    void ImageGroupMouseMove(QPoint pos, Qt::MouseButtons buttons);
     void ImageGroupStartDrag();
     void ImageGroupEndDrag();
     void BuildLabelPanel();
-    bool ComboDragEnter(class QDragEnterEvent* e);
-    void ComboDragLeave();
-    void LabelDragDrop(QLabel* label, const QMimeData* mime);
+    bool DropListEvent(QObject* watched, QEvent* event);
+    void ComboBox1DragOver(class QDragEnterEvent* e);
+    void LabelDragDrop(QLabel* label, const class QMimeData* mime);
     void LabelMouseEnter(QLabel* label);
     void LabelMouseLeave(QLabel* label);
     void HideLabelPanel();
+    void HideLabelPanelUnlessCursorIn(bool orCombo);
 
     std::unique_ptr<TFilesManager> filesManager_;
     std::unique_ptr<ImageReader> reader_;
@@ -176,6 +175,4 @@ private:
     int setFlashTag_ = 0;
     QList<QLabel*> dropLabels_;
     QFrame* panel1_ = nullptr;
-    QFrame* panel2_ = nullptr;
-    QFrame* gridHost_ = nullptr;
 };

@@ -1,0 +1,167 @@
+#include "library/FilesManager.h"
+
+#include "documents/FileGRVT.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+const QChar kSep = QLatin1Char('/');
+
+} // namespace
+
+QString ExtractParentFolderName(const QString& path)
+{
+    const int n = int(path.size());
+    // The last separator strictly inside the path (not its first or last character) ...
+    int end = -1;
+    for (int i = n - 2; i >= 1; --i) {
+        if (path[i] == kSep) {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0)
+        return QString();
+    // ... and the one before it, again not the first character.
+    for (int i = end - 1; i >= 1; --i) {
+        if (path[i] == kSep)
+            return path.mid(i + 1, end - i - 1);
+    }
+    return QString();
+}
+
+int FindTrashFolder(const QStringList& names)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].toLower() == QLatin1String("trash"))
+            return i;
+    }
+    return -1;
+}
+
+qint64 TFilesManager::PictureDate(const QString& path)
+{
+    const QFileInfo side(SideFilePath(path));
+    const QDateTime t = (side.isFile() ? side : QFileInfo(path)).lastModified();
+    // Whole seconds since the epoch (UTC): two files written within the same second have equal dates.
+    return t.isValid() ? t.toSecsSinceEpoch() : 0;
+}
+
+void TFilesManager::Open(const QString& root)
+{
+    Masks << QStringLiteral("*.jpg") << QStringLiteral("*.bmp") << QStringLiteral("*.png")
+          << QStringLiteral("*.psd") << QStringLiteral("*.gif");
+    RootDir = root;
+
+    // A folder named "trash" in any letter case is the trash; only when
+    // there is none is "Trash" made (a failure is ignored).
+    QStringList existing;
+    ListSubFolders(root, existing);
+    if (FindTrashFolder(existing) < 0 && QFileInfo(root).isDir())
+        QDir(root).mkdir(QStringLiteral("Trash"));
+
+    ListSubFolders(root, Categories);
+    const int trash = FindTrashFolder(Categories);
+    if (trash >= 0)
+        Categories.move(trash, int(Categories.size()) - 1);
+    for (int i = 0; i < Categories.size(); ++i) {
+        if (Categories[i].toLower() == QLatin1String("feature")) {
+            Categories.move(i, 0);
+            break;
+        }
+    }
+    Refresh();
+}
+
+void TFilesManager::Refresh()
+{
+    Files.clear();
+    for (const QString& category : std::as_const(Categories)) {
+        QStringList list;
+        ListFiles(RootDir + kSep + category, list);
+        Files += list;
+    }
+}
+
+void TFilesManager::ListSubFolders(const QString& folder, QStringList& list)
+{
+    if (folder.isEmpty())
+        return;
+    const QDir dir(folder);
+    list += dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+void TFilesManager::ListFiles(const QString& folder, QStringList& list)
+{
+    QList<qint64> dates;
+    if (!folder.isEmpty()) {
+        QDir dir(folder);
+        // The patterns match in any letter case, as the libraries' file
+        // names have always been compared.
+        const bool guiThread =
+            QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+        for (const QString& mask : std::as_const(Masks)) {
+            const QStringList names = dir.entryList(QStringList{mask}, QDir::Files, QDir::Unsorted);
+            for (const QString& name : names) {
+                const QString path = folder + kSep + name;
+                dates.append(PictureDate(path));
+                list.append(path);
+                // Keep the window alive while a large library is scanned.
+                if (guiThread)
+                    QCoreApplication::processEvents();
+            }
+        }
+    }
+    SortByDate(list, dates);
+}
+
+void TFilesManager::SortByDate(QStringList& files, QList<qint64>& dates)
+{
+    const int n = int(std::min(files.size(), dates.size()));
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            if (dates[i] > dates[j]) {
+                files.swapItemsAt(i, j);
+                dates.swapItemsAt(i, j);
+            }
+        }
+    }
+}
+
+void TFilesManager::GetCategoryFiles(QStringList& list, int index) const
+{
+    if (index < 0 || index >= Categories.size())
+        return;
+    const QString& name = Categories[index];
+    for (const QString& path : Files) {
+        if (ExtractParentFolderName(path) == name)
+            list.append(path);
+    }
+}
+
+void TFilesManager::AddFile(const QString& path)
+{
+    Files.prepend(path);
+}
+
+void TFilesManager::RemoveFile(const QString& path)
+{
+    const qsizetype i = Files.indexOf(path);
+    if (i >= 0)
+        Files.removeAt(i);
+}
+
+bool TFilesManager::RenameFile(const QString& oldPath, const QString& newPath)
+{
+    const qsizetype i = Files.indexOf(oldPath);
+    if (i < 0)
+        return false;
+    Files.removeAt(i);
+    Files.prepend(newPath);
+    return true;
+}

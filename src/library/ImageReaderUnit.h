@@ -1,0 +1,41 @@
+#pragma once
+// ImageReader: makes the thumbs of one list of library pictures on a worker
+// thread and hands each to the grid that shows the list. Each thumb travels
+// by a queued signal with the load's generation, its index and its path, so
+// the grid's GUI thread stores it and the worker never waits for the GUI
+// thread: stopping (requestInterruption, then wait) cannot deadlock.
+
+#include <QImage>
+#include <QStringList>
+#include <QThread>
+
+class ThumbGrid;
+
+class ImageReader : public QThread {
+    Q_OBJECT
+public:
+    explicit ImageReader(QObject* parent = nullptr);
+    ~ImageReader() override;
+
+    // The grid that receives the thumbs (its current generation is taken
+    // now, so call this after the grid was filled).
+    void SetNotifyWindow(ThumbGrid* grid);
+    // Appends the paths (index i is grid item i). Before start only.
+    void SetFileList(const QStringList& files);
+    // Asks the thread to stop after the picture it is making and waits.
+    void Stop();
+
+    // The thumb of one library picture as the grid stores it: MakeThumb with
+    // a scaled decode, then 80 on its longer side. Any thread.
+    static QImage MakeGridThumb(const QString& path);
+
+signals:
+    void ThumbReady(quint64 generation, int index, const QString& path, const QImage& thumb);
+
+protected:
+    void run() override;
+
+private:
+    QStringList files_;
+    quint64 generation_ = 0;
+};

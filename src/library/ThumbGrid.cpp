@@ -1,0 +1,304 @@
+#include "library/ThumbGrid.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+// ---------------------------------------------------------------- model
+
+ThumbModel::ThumbModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int ThumbModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(items_.size());
+}
+
+QVariant ThumbModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(items_.size()))
+        return {};
+    const Item& it = items_[std::size_t(index.row())];
+    switch (role) {
+    case Qt::DecorationRole:
+        return it.thumb;
+    case PathRole:
+        return it.path;
+    case LoadedRole:
+        return it.loaded;
+    default:
+        return {};
+    }
+}
+
+void ThumbModel::Fill(const QStringList& paths, const QImage& placeholder)
+{
+    beginResetModel();
+    ++generation_;
+    items_.clear();
+    items_.reserve(std::size_t(paths.size()));
+    const QImage thumb = FitThumb(placeholder);
+    for (const QString& p : paths)
+        items_.push_back(Item{p, thumb, false});
+    endResetModel();
+}
+
+void ThumbModel::Clear()
+{
+    Fill(QStringList(), QImage());
+}
+
+void ThumbModel::Insert(int row, const QString& path, const QImage& thumb)
+{
+    row = std::clamp(row, 0, int(items_.size()));
+    beginInsertRows(QModelIndex(), row, row);
+    items_.insert(items_.begin() + row, Item{path, FitThumb(thumb), true});
+    endInsertRows();
+}
+
+void ThumbModel::Remove(int row)
+{
+    if (row < 0 || row >= int(items_.size()))
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    items_.erase(items_.begin() + row);
+    endRemoveRows();
+}
+
+void ThumbModel::SetThumb(int row, const QImage& thumb)
+{
+    if (row < 0 || row >= int(items_.size()) || thumb.isNull())
+        return;
+    Item& it = items_[std::size_t(row)];
+    it.thumb = FitThumb(thumb);
+    it.loaded = true;
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i, {Qt::DecorationRole, LoadedRole});
+}
+
+QString ThumbModel::PathAt(int row) const
+{
+    return row >= 0 && row < int(items_.size()) ? items_[std::size_t(row)].path : QString();
+}
+
+QImage ThumbModel::ThumbAt(int row) const
+{
+    return row >= 0 && row < int(items_.size()) ? items_[std::size_t(row)].thumb : QImage();
+}
+
+int ThumbModel::RowOfPath(const QString& path) const
+{
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].path == path)
+            return int(i);
+    }
+    return -1;
+}
+
+void ThumbModel::DeliverThumb(quint64 generation, int index, const QString& path, const QImage& thumb)
+{
+    if (generation != generation_ || thumb.isNull())
+        return;
+    auto holds = [&](int row) { return row >= 0 && row < int(items_.size()) && items_[std::size_t(row)].path == path; };
+    if (holds(index) && !items_[std::size_t(index)].loaded) {
+        SetThumb(index, thumb);
+        return;
+    }
+    // The item moved since the load began (an insert or a delete): find it
+    // by its path, preferring one that still shows the placeholder.
+    int any = holds(index) ? index : -1;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i].path != path)
+            continue;
+        if (!items_[i].loaded) {
+            SetThumb(int(i), thumb);
+            return;
+        }
+        if (any < 0)
+            any = int(i);
+    }
+    if (any >= 0)
+        SetThumb(any, thumb);
+}
+
+QImage FitThumb(const QImage& picture)
+{
+    if (picture.isNull())
+        return picture;
+    const int w = picture.width(), h = picture.height();
+    const int side = ThumbGrid::kCell;
+    if (std::max(w, h) == side)
+        return picture;
+    int tw, th;
+    if (w >= h) {
+        tw = side;
+        th = std::max(1, int(std::lround(double(h) * side / w)));
+    } else {
+        th = side;
+        tw = std::max(1, int(std::lround(double(w) * side / h)));
+    }
+    return picture.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// ---------------------------------------------------------------- delegate
+
+ThumbDelegate::ThumbDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QSize ThumbDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    // The last row also carries the border below the last cell.
+    const bool last = index.row() == index.model()->rowCount() - 1;
+    return QSize(ThumbGrid::kBorder + ThumbGrid::kCell, ThumbGrid::kPitch + (last ? ThumbGrid::kBorder : 0));
+}
+
+void ThumbDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QRect cell(option.rect.left() + ThumbGrid::kBorder, option.rect.top() + ThumbGrid::kBorder,
+                     ThumbGrid::kCell, ThumbGrid::kCell);
+    const bool selected = option.state & QStyle::State_Selected;
+    p->save();
+    if (selected && !SelectedBack.isNull())
+        p->drawImage(cell, SelectedBack);
+    else
+        p->fillRect(cell, PlainBack);
+
+    const QImage thumb = index.data(Qt::DecorationRole).value<QImage>();
+    if (!thumb.isNull()) {
+        const int w = thumb.width(), h = thumb.height();
+        const QRect r(cell.left() + (ThumbGrid::kCell - w) / 2, cell.top() + (ThumbGrid::kCell - h) / 2, w, h);
+        // Soft shadow: offset 1, 1, radius 1, intensity 80 %.
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0, 0, 0, 60));
+        p->drawRect(r.translated(1, 1).adjusted(-1, -1, 1, 1));
+        p->setBrush(QColor(0, 0, 0, 204));
+        p->drawRect(r.translated(1, 1));
+        p->drawImage(r.topLeft(), thumb);
+    }
+    if (selected) {
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(QColor(87, 158, 255), 3));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(cell).adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+    p->restore();
+}
+
+// ---------------------------------------------------------------- view
+
+ThumbGrid::ThumbGrid(QWidget* parent)
+    : QListView(parent), model_(new ThumbModel(this)), delegate_(new ThumbDelegate(this))
+{
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setViewMode(QListView::ListMode);
+    setMovement(QListView::Static);
+    setSpacing(0);
+    setUniformItemSizes(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setDragEnabled(false);
+    setAutoScroll(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    verticalScrollBar()->setSingleStep(kPitch);
+
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ThumbGrid::ViewChange);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &ThumbGrid::ViewChange);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &ThumbGrid::ViewChange);
+    connect(model_, &QAbstractItemModel::modelReset, this, &ThumbGrid::ViewChange);
+}
+
+int ThumbGrid::ItemAt(int x, int y) const
+{
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        const QPoint c = CellTopLeft(i);
+        if (c.y() > y)
+            break;
+        const QImage t = model_->ThumbAt(i);
+        const int w = t.width(), h = t.height();
+        const int left = c.x() + (kCell - w) / 2;
+        const int top = c.y() + (kCell - h) / 2;
+        if (left < x && x < left + w && top < y && y < top + h)
+            return i;
+    }
+    return -1;
+}
+
+int ThumbGrid::ScrollOffsetX() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int ThumbGrid::ScrollOffsetY() const
+{
+    return verticalScrollBar()->value();
+}
+
+void ThumbGrid::SetScrollOffsetY(int y)
+{
+    verticalScrollBar()->setValue(y);
+}
+
+int ThumbGrid::ClientHeight() const
+{
+    return viewport()->height();
+}
+
+int ThumbGrid::SelectedItem() const
+{
+    const QModelIndexList sel = selectionModel()->selectedIndexes();
+    return sel.isEmpty() ? -1 : sel.first().row();
+}
+
+void ThumbGrid::SetSelectedItem(int i)
+{
+    if (i < 0 || i >= Count()) {
+        clearSelection();
+        return;
+    }
+    const QModelIndex idx = model_->index(i);
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+}
+
+void ThumbGrid::mousePressEvent(QMouseEvent* e)
+{
+    // The owner decides what a press selects; the view itself does nothing.
+    emit MousePressed(e->position().toPoint(), e->button());
+}
+
+void ThumbGrid::mouseMoveEvent(QMouseEvent* e)
+{
+    emit MouseMoved(e->position().toPoint(), e->buttons());
+}
+
+void ThumbGrid::mouseReleaseEvent(QMouseEvent*) {}
+
+void ThumbGrid::mouseDoubleClickEvent(QMouseEvent*)
+{
+    emit DoubleClicked();
+}
+
+void ThumbGrid::leaveEvent(QEvent* e)
+{
+    emit MouseLeft();
+    QListView::leaveEvent(e);
+}
+
+void ThumbGrid::resizeEvent(QResizeEvent* e)
+{
+    QListView::resizeEvent(e);
+    emit ViewChange();
+}
+
+void ThumbGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QListView::selectionChanged(selected, deselected);
+    emit ImageSelect(SelectedItem());
+}

@@ -1,0 +1,196 @@
+// The folder lister: category order, the trash folder, picture order by date.
+
+#include "library/FilesManager.h"
+
+#include "LibraryFixture.h"
+
+#include <QFileInfo>
+
+using libtest::Library;
+
+namespace {
+
+QStringList FileNames(const QStringList& paths)
+{
+    QStringList names;
+    for (const QString& p : paths)
+        names << QFileInfo(p).fileName();
+    return names;
+}
+
+QStringList CategoryFiles(const TFilesManager& fm, int i)
+{
+    QStringList list;
+    fm.GetCategoryFiles(list, i);
+    return FileNames(list);
+}
+
+} // namespace
+
+TEST(FilesManager, CategoryOrderAndTrash)
+{
+    // The listing order of the file system is not ours to choose, so each
+    // case checks where the special folders go and that the rest keep the
+    // listing order.
+    struct Case {
+        QStringList folders;
+        QStringList first;  // expected first entry
+        QStringList last;   // expected last entry
+        int count;
+        bool trashMade;
+    };
+    const Case cases[] = {
+        {{}, {"Trash"}, {"Trash"}, 1, true},
+        {{"Feature", "Animals", "TRASH"}, {"Feature"}, {"TRASH"}, 3, false},
+        {{"Animals", "trash", "Zoo", "feature"}, {"feature"}, {"trash"}, 4, false},
+        {{"Animals", "Zoo"}, {"Animals", "Zoo"}, {"Trash"}, 3, true},
+    };
+    for (const Case& c : cases) {
+        Library lib;
+        for (const QString& f : c.folders)
+            lib.addCategory(f);
+        TFilesManager fm;
+        fm.Open(lib.root());
+        SCOPED_TRACE(c.folders.join(',').toStdString());
+        EXPECT_EQ(fm.Categories.size(), c.count);
+        EXPECT_TRUE(c.first.contains(fm.Categories.first()));
+        EXPECT_TRUE(c.last.contains(fm.Categories.last()));
+        EXPECT_EQ(QFileInfo(lib.folder("Trash")).isDir(), c.trashMade || c.folders.contains("Trash"));
+        // Never a second trash next to one in another letter case.
+        QStringList trashes;
+        for (const QString& n : fm.Categories)
+            if (n.toLower() == "trash")
+                trashes << n;
+        EXPECT_EQ(trashes.size(), 1);
+        EXPECT_EQ(fm.Masks, (QStringList{"*.jpg", "*.bmp", "*.png", "*.psd", "*.gif"}));
+    }
+}
+
+TEST(FilesManager, HiddenFoldersAndPicturesAndOtherFilesAreLeftOut)
+{
+    Library lib;
+    lib.addPicture(".hidden", "a.png");
+    lib.addPicture("Cats", "b.png", 1);
+    lib.addPicture("Cats", ".c.png", 2);
+    {
+        QFile notes(lib.folder("Cats") + "/notes.txt");
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    }
+    libtest::WritePicture(lib.folder("Cats") + "/D.PNG");
+    libtest::SetFileSecond(lib.folder("Cats") + "/D.PNG", 0);
+    TFilesManager fm;
+    fm.Open(lib.root());
+    ASSERT_EQ(fm.Categories, (QStringList{"Cats", "Trash"}));
+    EXPECT_EQ(CategoryFiles(fm, 0), (QStringList{"b.png", "D.PNG"}));
+}
+
+TEST(FilesManager, PicturesNewestFirstDatedBySideFile)
+{
+    Library lib;
+    const QString old = lib.addPicture("Cats", "old.bmp", 10);
+    lib.addPicture("Cats", "mid.png", 20);
+    const QString newer = lib.addPicture("Cats", "new.jpg", 30);
+    // A side file written later makes its picture the newest, even though
+    // the picture itself is older; a newer picture with an older side file
+    // is dated by that side file.
+    libtest::WriteSideFile(old);
+    libtest::SetFileSecond(SideFilePath(old), 40);
+    libtest::WriteSideFile(newer);
+    libtest::SetFileSecond(SideFilePath(newer), 5);
+    TFilesManager fm;
+    fm.Open(lib.root());
+    EXPECT_EQ(CategoryFiles(fm, 0), (QStringList{"old.bmp", "mid.png", "new.jpg"}));
+}
+
+TEST(FilesManager, ExchangeSortKeepsItsTieOrder)
+{
+    struct Case {
+        QList<qint64> dates;
+        QString expected; // letters of the files in the resulting order
+    };
+    const Case cases[] = {
+        {{1, 1, 2}, "CBA"},       // A, B same second, C newer
+        {{2, 1, 1}, "ABC"},       // B, C same second, A newer
+        {{3, 1, 2, 1}, "ACBD"},
+        {{1, 2, 3, 4}, "DCBA"},
+        {{5, 5, 5}, "ABC"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        QStringList files;
+        for (int i = 0; i < c.dates.size(); ++i)
+            files << QString(QChar('A' + i));
+        QList<qint64> dates = c.dates;
+        TFilesManager::SortByDate(files, dates);
+        EXPECT_EQ(files.join(QString()), c.expected);
+        for (int i = 1; i < dates.size(); ++i)
+            EXPECT_GE(dates[i - 1], dates[i]);
+    }
+}
+
+TEST(FilesManager, ExtractParentFolderName)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"/lib/Cats/a.jpg", "Cats"},
+        {"/x/lib/Cats/", "lib"}, // the trailing separator is not counted
+        {"lib/Cats/a.jpg", "Cats"},
+        {"/a.jpg", ""},         // the first character never counts
+        {"/lib/a.jpg", ""},
+        {"Cats/a.jpg", ""},     // a single separator
+        {"a.jpg", ""},
+        {"", ""},
+        {"/x/y//a.jpg", ""},    // empty name between two separators
+    };
+    for (const auto& [path, parent] : cases)
+        EXPECT_EQ(ExtractParentFolderName(path), parent) << path.toStdString();
+}
+
+TEST(FilesManager, CategoryFilesFollowAddRemoveAndRename)
+{
+    Library lib;
+    const QString a = lib.addPicture("Cats", "a.png", 1);
+    const QString b = lib.addPicture("Cats", "b.png", 2);
+    const QString d = lib.addPicture("Dogs", "d.png", 3);
+    TFilesManager fm;
+    fm.Open(lib.root());
+    const int cats = int(fm.Categories.indexOf("Cats"));
+    const int dogs = int(fm.Categories.indexOf("Dogs"));
+    ASSERT_GE(cats, 0);
+    ASSERT_GE(dogs, 0);
+    EXPECT_EQ(CategoryFiles(fm, cats), (QStringList{"b.png", "a.png"}));
+
+    const QString added = lib.folder("Cats") + "/z.png";
+    fm.AddFile(added);
+    EXPECT_EQ(CategoryFiles(fm, cats), (QStringList{"z.png", "b.png", "a.png"}));
+
+    const QString moved = lib.folder("Dogs") + "/a.png";
+    EXPECT_TRUE(fm.RenameFile(a, moved));
+    EXPECT_EQ(CategoryFiles(fm, cats), (QStringList{"z.png", "b.png"}));
+    EXPECT_EQ(CategoryFiles(fm, dogs), (QStringList{"a.png", "d.png"}));
+    EXPECT_EQ(fm.Files.first(), moved);
+
+    const QStringList before = fm.Files;
+    EXPECT_FALSE(fm.RenameFile(a, moved));
+    fm.RemoveFile(lib.folder("Nowhere") + "/q.png");
+    EXPECT_EQ(fm.Files, before);
+
+    fm.RemoveFile(b);
+    EXPECT_EQ(CategoryFiles(fm, cats), (QStringList{"z.png"}));
+    Q_UNUSED(d);
+
+    // Folder names are compared with letter case.
+    fm.Categories[cats] = "cats";
+    EXPECT_TRUE(CategoryFiles(fm, cats).isEmpty());
+    QStringList untouched{"keep"};
+    fm.GetCategoryFiles(untouched, 99);
+    EXPECT_EQ(untouched, QStringList{"keep"});
+}
+
+TEST(FilesManager, MissingRootGivesNothing)
+{
+    Library lib;
+    TFilesManager fm;
+    fm.Open(lib.root() + "/does-not-exist");
+    EXPECT_TRUE(fm.Categories.isEmpty());
+    EXPECT_TRUE(fm.Files.isEmpty());
+}
