@@ -7,7 +7,10 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -16,6 +19,7 @@ using imaging::Layer;
 using imaging::LayerStack;
 
 constexpr qint64 kIoChunk = 8 << 20;   // bytes converted and written per call
+constexpr std::size_t kReadThreads = 4;
 
 bool ReadExact(QIODevice& f, void* data, qint64 n) { return n == 0 || f.read(static_cast<char*>(data), n) == n; }
 bool WriteAll(QIODevice& f, const void* data, qint64 n)
@@ -239,22 +243,50 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     }
 
     // Second pass: read into new stacks; the caller's are replaced at the end.
+    // Blocks are independent, so a few threads read them side by side, each
+    // through its own handle.
     std::vector<Layer> newOriginals(blocks.size()), newMasks(blocks.size());
-    std::vector<PhotoData> newRecords;
-    newRecords.reserve(blocks.size());
-    std::vector<unsigned char> buf;
-    unsigned char rec[kPhotoDataSize];
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const Block& b = blocks[i];
-        Layer& o = newOriginals[i];
-        Layer& m = newMasks[i];
-        if (!o.reset(b.w, b.h) || !m.reset(b.w, b.h) || !f.seek(b.at + 8) || !ReadPicture(f, o.bitmap, buf) ||
-            !ReadExact(f, o.alpha.bytes(), qint64(b.w) * b.h) || !ReadExact(f, m.alpha.bytes(), qint64(b.w) * b.h) ||
-            !ReadExact(f, rec, kPhotoDataSize)) {
-            error_ = damaged;
-            return false;
+    std::vector<PhotoData> newRecords(blocks.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto reader = [&] {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            failed = true;
+            return;
         }
-        newRecords.push_back(ReadPhotoData(rec));
+        std::vector<unsigned char> buf;
+        unsigned char rec[kPhotoDataSize];
+        for (std::size_t i = next++; i < blocks.size() && !failed; i = next++) {
+            const Block& b = blocks[i];
+            Layer& o = newOriginals[i];
+            Layer& m = newMasks[i];
+            const qint64 plane = qint64(b.w) * b.h;
+            if (!o.reset(b.w, b.h) || !m.reset(b.w, b.h) || !in.seek(b.at + 8) || !ReadPicture(in, o.bitmap, buf) ||
+                !ReadExact(in, o.alpha.bytes(), plane) || !ReadExact(in, m.alpha.bytes(), plane) ||
+                !ReadExact(in, rec, kPhotoDataSize)) {
+                failed = true;
+                return;
+            }
+            newRecords[i] = ReadPhotoData(rec);
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({blocks.size(), std::max(1u, std::thread::hardware_concurrency()), kReadThreads});
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(reader);
+        } catch (const std::system_error&) {
+            break; // the calling thread reads what is left
+        }
+    }
+    reader();
+    for (std::thread& t : workers)
+        t.join();
+    if (failed) {
+        error_ = damaged;
+        return false;
     }
 
     originals.layers() = std::move(newOriginals);

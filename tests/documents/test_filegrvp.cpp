@@ -101,8 +101,9 @@ void ExpectSameStack(const LayerStack& a, const LayerStack& b, bool withPixels, 
 {
     ASSERT_EQ(a.count(), b.count()) << what;
     for (int i = 0; i < a.count(); ++i) {
-        if (withPixels)
+        if (withPixels) {
             EXPECT_EQ(a[i].bitmap, b[i].bitmap) << what << " layer " << i;
+        }
         EXPECT_EQ(a[i].alpha, b[i].alpha) << what << " layer " << i;
         EXPECT_EQ(a[i].posX, b[i].posX) << what << " layer " << i;
         EXPECT_EQ(a[i].posY, b[i].posY) << what << " layer " << i;
@@ -238,41 +239,50 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
     const qsizetype big = 1664 + 5 * 24;   // a 6 x 4 block
     const qsizetype last = 5048 + 3 * big; // the 3 x 2 block
 
+    // One layer of w x h = 0: no pixel rows, only sizes and the record.
+    auto emptyLayer = [&](std::int32_t w, std::int32_t h) {
+        QByteArray e = WithI32(WithI32(b.left(5048), 512, 1), 516, -1);
+        e += WithI32(WithI32(QByteArray(8, '\0'), 0, w), 4, h);
+        return e + PhotoDataBytes(DefaultPhotoData());
+    };
     const struct {
         const char* name;
         QByteArray bytes;
         bool valid;
+        int layers;
     } cases[] = {
-        {"as written", b, true},
-        {"face lifted to layer 3", WithI32(b, 516, 3), true},
-        {"no face", WithI32(b, 516, -1), true},
-        {"empty file", QByteArray(), false},
-        {"cut in the header", b.left(300), false},
-        {"cut in the reserved area", b.left(4000), false},
-        {"cut in a block size", b.left(5052), false},
-        {"cut in the picture rows", b.left(5048 + 8 + 40), false},
-        {"cut in the picture alpha", b.left(5048 + 8 + 72 + 10), false},
-        {"cut in the mask", b.left(5048 + 8 + 96 + 10), false},
-        {"cut in the record", b.left(5048 + 8 + 120 + 100), false},
-        {"last block missing", b.left(last), false},
-        {"cut in the last record", b.chopped(1), false},
-        {"a byte too many", b + 'x', false},
-        {"no layers", WithI32(b, 512, 0), false},
-        {"negative layer count", WithI32(b, 512, -1), false},
-        {"huge layer count", WithI32(b, 512, INT32_MAX), false},
-        {"one layer more than stored", WithI32(b, 512, 5), false},
-        {"one layer fewer than stored", WithI32(b, 512, 3), false},
-        {"face on the template", WithI32(b, 516, 0), false},
-        {"face on the overlay", WithI32(b, 516, 2), false},
-        {"face beyond the layers", WithI32(b, 516, 4), false},
-        {"face -2", WithI32(b, 516, -2), false},
-        {"negative width", WithI32(b, 5048, -6), false},
-        {"negative height", WithI32(b, 5052, -4), false},
-        {"width beyond 65535", WithI32(WithI32(b, 5048, 65536), 5052, 0), false},
-        {"largest sides", WithI32(WithI32(b, 5048, 65535), 5052, 65535), false},
-        {"product beyond 31 bits", WithI32(WithI32(b, 5048, 46341), 5052, 46341), false},
-        {"int max sides", WithI32(WithI32(b, last, INT32_MAX), last + 4, INT32_MAX), false},
-        {"sizes swapped to a wrong block", WithI32(WithI32(b, last, 2), last + 4, 2), false},
+        {"as written", b, true, 4},
+        {"face lifted to layer 3", WithI32(b, 516, 3), true, 4},
+        {"no face", WithI32(b, 516, -1), true, 4},
+        {"one empty layer", emptyLayer(0, 0), true, 1},
+        {"width beyond 65535 with height 0", emptyLayer(65536, 0), false, 0},
+        {"height beyond 65535 with width 0", emptyLayer(0, 65536), false, 0},
+        {"empty file", QByteArray(), false, 0},
+        {"cut in the header", b.left(300), false, 0},
+        {"cut in the reserved area", b.left(4000), false, 0},
+        {"cut in a block size", b.left(5052), false, 0},
+        {"cut in the picture rows", b.left(5048 + 8 + 40), false, 0},
+        {"cut in the picture alpha", b.left(5048 + 8 + 72 + 10), false, 0},
+        {"cut in the mask", b.left(5048 + 8 + 96 + 10), false, 0},
+        {"cut in the record", b.left(5048 + 8 + 120 + 100), false, 0},
+        {"last block missing", b.left(last), false, 0},
+        {"cut in the last record", b.chopped(1), false, 0},
+        {"a byte too many", b + 'x', false, 0},
+        {"no layers", WithI32(b, 512, 0), false, 0},
+        {"negative layer count", WithI32(b, 512, -1), false, 0},
+        {"huge layer count", WithI32(b, 512, INT32_MAX), false, 0},
+        {"one layer more than stored", WithI32(b, 512, 5), false, 0},
+        {"one layer fewer than stored", WithI32(b, 512, 3), false, 0},
+        {"face on the template", WithI32(b, 516, 0), false, 0},
+        {"face on the overlay", WithI32(b, 516, 2), false, 0},
+        {"face beyond the layers", WithI32(b, 516, 4), false, 0},
+        {"face -2", WithI32(b, 516, -2), false, 0},
+        {"negative width", WithI32(b, 5048, -6), false, 0},
+        {"negative height", WithI32(b, 5052, -4), false, 0},
+        {"largest sides", WithI32(WithI32(b, 5048, 65535), 5052, 65535), false, 0},
+        {"product beyond 31 bits", WithI32(WithI32(b, 5048, 46341), 5052, 46341), false, 0},
+        {"int max sides", WithI32(WithI32(b, last, INT32_MAX), last + 4, INT32_MAX), false, 0},
+        {"sizes swapped to a wrong block", WithI32(WithI32(b, last, 2), last + 4, 2), false, 0},
     };
 
     for (const auto& c : cases) {
@@ -287,7 +297,7 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
         EXPECT_LT(probe.largest(), std::size_t(1) << 20) << c.name;
         EXPECT_EQ(ok, c.valid) << c.name;
         if (c.valid) {
-            EXPECT_EQ(open.originals.count(), 4) << c.name;
+            EXPECT_EQ(open.originals.count(), c.layers) << c.name;
             continue;
         }
         EXPECT_FALSE(f.ErrorString().isEmpty()) << c.name;
