@@ -20,9 +20,17 @@ enum class Filter {
 
 // Resamples to w x h (w, h clamped to 0..kMaxSide and the pixel cap; <= 0
 // gives 0 x 0). Same size is the identity. The displayed size follows.
+// Colour and alpha are resampled independently; an empty source stays empty.
 void Resample(Layer& layer, int w, int h, Filter filter);
 Bitmap Resampled(const Bitmap& src, int w, int h, Filter filter);
 Plane Resampled(const Plane& src, int w, int h, Filter filter);
+// A resampled copy of src (position, transparency and flags kept), without
+// copying the full-size source first.
+Layer Resampled(const Layer& src, int w, int h, Filter filter);
+// The size a resample to w x h really makes: a side <= 0 gives 0 x 0, sides
+// are clamped to kMaxSide, and a size over the pixel cap is scaled down,
+// keeping its proportions, until it fits.
+void ResampleSize(int& w, int& h);
 
 enum class RotateQuality { Bilinear, Bicubic };
 
