@@ -144,6 +144,10 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions&
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    // Progressive files keep every coefficient in memory; with ten components
+    // a header could ask for far more than the picture itself needs. Past
+    // this budget the library refuses instead of allocating.
+    cinfo.mem->max_memory_to_use = long(std::max<std::int64_t>(std::int64_t(64) << 20, opt.maxPixels * 8));
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&cinfo, TRUE);
 

@@ -95,11 +95,15 @@ bool ReadFile(const std::string& path, std::size_t maxBytes, std::vector<std::ui
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
-        error = S_ISDIR(st.st_mode) ? "Unable to open " + path + " (it is a folder)."
-                                    : "Unable to open " + path + " (" + ErrnoText(e) + ").";
+        error = "Unable to open " + path + " (" + ErrnoText(e) + ").";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "Unable to open " + path + (S_ISDIR(st.st_mode) ? " (it is a folder)." : " (it is not a file).");
         return false;
     }
     fileSize = std::uint64_t(st.st_size);
@@ -162,7 +166,9 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
 
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const std::string base = "." + target.filename().string() + ".";
+    std::string base(1, '.');
+    base += target.filename().string();
+    base += '.';
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

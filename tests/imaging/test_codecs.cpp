@@ -177,8 +177,10 @@ TEST(CodecSave, ReplacesAnExistingFileAndLeavesNoTemporaryFile)
     TempDir dir;
     const auto path = dir / "p.png";
     WriteFile(path, "old content");
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
     ASSERT_TRUE(imaging::SavePicture(path.string(), Pattern(5, 4, false)));
     EXPECT_EQ(dir.entries(), 1u);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
     Layer back;
     ASSERT_TRUE(imaging::LoadPicture(path.string(), back));
     EXPECT_EQ(back.width(), 5);
@@ -242,6 +244,17 @@ TEST(CodecSize, ReadsTheSizeOfEveryFormat)
         EXPECT_EQ(w, 31);
         EXPECT_EQ(h, 17);
     }
+    // Over a megabyte of metadata before the JPEG frame header.
+    std::string jpeg = ReadFile(dir / "s.jpg");
+    const std::string segment = "\xFF\xEF\xEA\x62" + std::string(60000, 'm');
+    for (int i = 0; i < 20; ++i)
+        jpeg.insert(2, segment);
+    WriteFile(dir / "meta.jpg", jpeg);
+    int mw = 0, mh = 0;
+    ASSERT_TRUE(imaging::PictureSize((dir / "meta.jpg").string(), mw, mh));
+    EXPECT_EQ(mw, 31);
+    EXPECT_EQ(mh, 17);
+
     WriteFile(dir / "text.jpg", "just some text");
     int w = 0, h = 0;
     std::string error;
