@@ -87,6 +87,15 @@ bool SingleInstance::Listen()
 {
     if (server_ && server_->isListening())
         return true;
+    // A live instance answers; its name is never taken over.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(serverName_);
+        if (probe.waitForConnected(500)) {
+            probe.disconnectFromServer();
+            return false;
+        }
+    }
     if (!server_) {
         server_ = new QLocalServer(this);
         server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -96,14 +105,7 @@ bool SingleInstance::Listen()
         return true;
     if (server_->serverError() != QAbstractSocket::AddressInUseError)
         return false;
-    // Something is left at the name: a live instance answers, a socket left
-    // by a crashed one does not and may be removed.
-    QLocalSocket probe;
-    probe.connectToServer(serverName_);
-    if (probe.waitForConnected(500)) {
-        probe.disconnectFromServer();
-        return false;
-    }
+    // A socket left by a crashed instance: nobody answered above.
     QLocalServer::removeServer(serverName_);
     return server_->listen(serverName_);
 }

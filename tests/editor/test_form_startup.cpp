@@ -1,0 +1,185 @@
+// Start-up, shutdown and the command-line project of the main window.
+#include "EditorTestSupport.h"
+
+#include "documents/ProjectDir.h"
+#include "editor/Registry.h"
+#include "library/ImageFrameUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+TEST(StartUp, EmptyEditorShowsTheWelcomePicture)
+{
+    Editor e;
+    TForm1& f = *e.form;
+    EXPECT_EQ(f.windowTitle(), "Grinvale");
+    EXPECT_EQ(f.ProjectFileName, "NewProject1.grvp");
+    EXPECT_FALSE(f.Modified);
+    EXPECT_FALSE(f.IsTemplateLoaded());
+    ASSERT_EQ(f.Layers.size(), 1u);
+    EXPECT_EQ(f.Layers[0], DefaultPhotoData());
+    ASSERT_EQ(e.display().count(), 1);
+    EXPECT_FALSE(e.display()[0].empty());
+    EXPECT_TRUE(e.display()[0].locked);
+    EXPECT_EQ(f.Header.FaceLayerIndex, -1);
+    EXPECT_EQ(f.Header.OutputWidth, -1);
+    EXPECT_EQ(f.Header.OutputHeight, -1);
+    EXPECT_FALSE(f.HasHole);
+    EXPECT_TRUE(f.HandlesEnabled);
+    EXPECT_TRUE(f.LayerMoveEnabled);
+    EXPECT_TRUE(e.view()->moveLayers());
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_FALSE(f.DotImage[n]->isVisible());
+    EXPECT_FALSE(f.RotateDot->isVisible());
+    EXPECT_FALSE(f.WizardPanel->isVisible());
+    EXPECT_FALSE(f.CustomPrint->isVisible());
+    // The photo library waits for a template; the template library does not.
+    ASSERT_NE(f.PhotoFrame, nullptr);
+    ASSERT_NE(f.TemplateFrame, nullptr);
+    EXPECT_FALSE(f.PhotoFrame->ButtonsEnabled());
+    EXPECT_TRUE(f.TemplateFrame->ButtonsEnabled());
+    EXPECT_TRUE(f.TemplateFrame->TemplateMode());
+    EXPECT_FALSE(f.PhotoFrame->TemplateMode());
+    // The welcome picture fills the view.
+    EXPECT_DOUBLE_EQ(e.view()->zoom(), e.view()->fitZoom());
+}
+
+TEST(StartUp, RootsAndSharedSettings)
+{
+    Editor e;
+    ASSERT_NE(TheProjectDir, nullptr);
+    EXPECT_EQ(e.form->ProjectDirRef, TheProjectDir);
+    EXPECT_EQ(TheProjectDir->DocumentsDir, e.dir.path() + "/documents");
+    EXPECT_EQ(TheProjectDir->AppDataDir, e.dir.path() + "/appdata");
+    EXPECT_EQ(TheProjectDir->GetPhotosDir(), e.dir.path() + "/documents/Photos");
+    // No "Options.ini": the options dialog's load turns every flag off.
+    EXPECT_FALSE(TheProjectDir->CheckUpdateStart);
+    e.form.reset();
+    EXPECT_EQ(TheProjectDir, nullptr);
+}
+
+TEST(StartUp, InstallationIdIsMadeOnceAndReadBack)
+{
+    QTemporaryDir dir;
+    TForm1Startup startup = TestStartup(dir);
+    {
+        TForm1 first(startup);
+        EXPECT_EQ(first.InstallGuid, "2014_9_15_8_5_3_42");
+    }
+    EXPECT_EQ(RegReadString(startup.settingsFile, "GUID"), "2014_9_15_8_5_3_42");
+    startup.clock = [] { return QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5, 6)); };
+    {
+        TForm1 second(startup);
+        EXPECT_EQ(second.InstallGuid, "2014_9_15_8_5_3_42");
+    }
+    // An empty value counts as missing.
+    ASSERT_TRUE(RegWriteString(startup.settingsFile, "GUID", ""));
+    TForm1 third(startup);
+    EXPECT_EQ(third.InstallGuid, "2020_1_2_3_4_5_6");
+}
+
+TEST(StartUp, FileAssociationIsWrittenForTheUser)
+{
+    QTemporaryDir dir;
+    TForm1Startup startup = TestStartup(dir);
+    startup.userDataFolder = dir.path() + "/share";
+    QStringList tools;
+    RunRegistryTool = [&](const QString& program, const QStringList&) { tools << program; };
+    {
+        TForm1 form(startup);
+    }
+    EXPECT_TRUE(QFile::exists(startup.userDataFolder + "/applications/grinvale.desktop"));
+    EXPECT_TRUE(QFile::exists(startup.userDataFolder + "/mime/packages/grinvale-grvp.xml"));
+    EXPECT_EQ(tools, QStringList({"update-mime-database", "update-desktop-database"}));
+    tools.clear();
+    {
+        TForm1 again(startup); // unchanged: nothing rewritten
+    }
+    EXPECT_TRUE(tools.isEmpty());
+    RunRegistryTool = nullptr;
+}
+
+TEST(CommandLine, PathFromCommandLine)
+{
+    struct Case {
+        const char* line;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"\"/a b/c.grvp\"", "/a b/c.grvp"},
+        {"/a/c.grvp", "/a/c.grvp"}, // not quoted: kept whole
+        {"\"/a/c.grvp", "\"/a/c.grvp"},
+        {"\"", "\""},
+        {"\"\"", ""},
+        {"", ""},
+        {"-AddThumb", "-AddThumb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TForm1::PathFromCommandLine(c.line), QString::fromUtf8(c.path)) << c.line;
+}
+
+TEST(CommandLine, OpenTimerOpensTheNamedProjectWithoutAsking)
+{
+    QTemporaryDir files;
+    const QString project = files.path() + "/my project.grvp";
+    QFile(project).open(QIODevice::WriteOnly);
+    struct Case {
+        QString commandLine;
+        bool opens;
+    };
+    const Case cases[] = {
+        {'"' + project + '"', true},
+        {project, true},
+        {'"' + files.path() + "/missing.grvp\"", false},
+        {"-AddThumb", false},
+        {QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine.toStdString());
+        Editor e;
+        QStringList loaded;
+        int questions = 0;
+        e.form->LoadProjectHook = [&](const QString& path) { loaded << path; };
+        e.form->ConfirmSaveChangesHook = [&] {
+            ++questions;
+            return true;
+        };
+        CommandLine = c.commandLine;
+        e.form->ProjectOpenTimerTimer();
+        EXPECT_FALSE(e.form->ProjectOpenTimer->isActive());
+        EXPECT_EQ(loaded, c.opens ? QStringList{project} : QStringList{});
+        EXPECT_EQ(questions, 0);
+        // A later showing runs the timer again on the shortened text: still the same file.
+        e.form->ProjectOpenTimerTimer();
+        EXPECT_EQ(loaded.size(), c.opens ? 2 : 0);
+    }
+    CommandLine.clear();
+}
+
+TEST(CommandLine, HandOverAsksBeforeReplacingTheProject)
+{
+    QTemporaryDir files;
+    const QString project = files.path() + "/p.grvp";
+    QFile(project).open(QIODevice::WriteOnly);
+    for (bool answer : {true, false}) {
+        Editor e;
+        QStringList loaded;
+        int questions = 0;
+        e.form->LoadProjectHook = [&](const QString& path) { loaded << path; };
+        e.form->ConfirmSaveChangesHook = [&] {
+            ++questions;
+            return answer;
+        };
+        e.form->WMCopyData('"' + project + '"');
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(loaded, answer ? QStringList{project} : QStringList{});
+        e.form->WMCopyData('"' + files.path() + "/none.grvp\"");
+        EXPECT_EQ(questions, 1);
+    }
+}
