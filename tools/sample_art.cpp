@@ -4,9 +4,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 
 namespace {
 
@@ -37,6 +40,28 @@ void Smooth(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
+}
+
+QLinearGradient VerticalGradient(double top, double bottom, const QColor& first, const QColor& last)
+{
+    QLinearGradient g(0, top, 0, bottom);
+    g.setColorAt(0, first);
+    g.setColorAt(1, last);
+    return g;
+}
+
+QPainterPath PolygonPath(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    path.addPolygon(QPolygonF(points));
+    path.closeSubpath();
+    return path;
+}
+
+// The path mirrored about the template's vertical centre line.
+QPainterPath Mirrored(const QPainterPath& path)
+{
+    return QTransform(-1, 0, 0, 1, kTemplateWidth, 0).map(path);
 }
 
 QPainterPath StarPath(QPointF c, double outer, double inner, int points = 5)
@@ -139,6 +164,23 @@ void DrawFlag(QPainter& p, double x, double y, double w, double h)
     p.drawPath(band(y, h, x, x + w));
 }
 
+// Shoulders of a figure centred in the picture: from the bottom edge
+// (halfWidth either side of the centre) up to the neck (neckHalf either side)
+// at height top, shaded from light at the top to dark at the bottom.
+void DrawShoulders(QPainter& p, double halfWidth, double top, double neckHalf, const QColor& light,
+                   const QColor& dark)
+{
+    const double c = kTemplateWidth / 2.0, bottom = kTemplateHeight;
+    QPainterPath body;
+    body.moveTo(c - halfWidth, bottom);
+    body.cubicTo(c - halfWidth + 10, 360, c - neckHalf - 72, top + 16, c - neckHalf, top);
+    body.lineTo(c + neckHalf, top);
+    body.cubicTo(c + neckHalf + 72, top + 16, c + halfWidth - 10, 360, c + halfWidth, bottom);
+    body.closeSubpath();
+    p.setBrush(VerticalGradient(top, bottom, light, dark));
+    p.drawPath(body);
+}
+
 void DrawPresidentFigure(QPainter& p)
 {
     // Neck and a plain head shown until a face is set.
@@ -150,80 +192,30 @@ void DrawPresidentFigure(QPainter& p)
     p.drawEllipse(QRectF(374, 140, 22, 40));
 
     // Suit.
-    QPainterPath suit;
-    suit.moveTo(120, 480);
-    suit.cubicTo(128, 360, 196, 300, 268, 284);
-    suit.lineTo(372, 284);
-    suit.cubicTo(444, 300, 512, 360, 520, 480);
-    suit.closeSubpath();
-    QLinearGradient cloth(0, 280, 0, 480);
-    cloth.setColorAt(0, QColor(52, 56, 66));
-    cloth.setColorAt(1, QColor(26, 28, 34));
-    p.setBrush(cloth);
-    p.drawPath(suit);
+    DrawShoulders(p, 200, 284, 52, QColor(52, 56, 66), QColor(26, 28, 34));
 
     // Shirt, collar and tie.
-    QPainterPath shirt;
-    shirt.moveTo(276, 284);
-    shirt.lineTo(364, 284);
-    shirt.lineTo(320, 392);
-    shirt.closeSubpath();
     p.setBrush(QColor(246, 246, 250));
-    p.drawPath(shirt);
+    p.drawPath(PolygonPath({{276, 284}, {364, 284}, {320, 392}}));
+    const QPainterPath collar = PolygonPath({{290, 276}, {318, 300}, {296, 318}, {280, 288}});
     p.setPen(QPen(QColor(190, 190, 200), 1.2));
-    QPainterPath collarL, collarR;
-    collarL.moveTo(290, 276);
-    collarL.lineTo(318, 300);
-    collarL.lineTo(296, 318);
-    collarL.lineTo(280, 288);
-    collarL.closeSubpath();
-    collarR.moveTo(350, 276);
-    collarR.lineTo(322, 300);
-    collarR.lineTo(344, 318);
-    collarR.lineTo(360, 288);
-    collarR.closeSubpath();
-    p.drawPath(collarL);
-    p.drawPath(collarR);
+    p.drawPath(collar);
+    p.drawPath(Mirrored(collar));
     p.setPen(Qt::NoPen);
-    QPainterPath knot, blade;
-    knot.moveTo(310, 296);
-    knot.lineTo(330, 296);
-    knot.lineTo(326, 312);
-    knot.lineTo(314, 312);
-    knot.closeSubpath();
-    blade.moveTo(314, 312);
-    blade.lineTo(326, 312);
-    blade.lineTo(336, 380);
-    blade.lineTo(320, 398);
-    blade.lineTo(304, 380);
-    blade.closeSubpath();
     p.setBrush(QColor(176, 24, 36));
-    p.drawPath(blade);
+    p.drawPath(PolygonPath({{314, 312}, {326, 312}, {336, 380}, {320, 398}, {304, 380}}));
     p.setBrush(QColor(150, 18, 30));
-    p.drawPath(knot);
+    p.drawPath(PolygonPath({{310, 296}, {330, 296}, {326, 312}, {314, 312}}));
     p.setPen(QPen(QColor(120, 12, 24, 160), 2));
     for (int i = 0; i < 4; ++i)
         p.drawLine(QPointF(308, 330 + i * 14), QPointF(332, 318 + i * 14));
-    p.setPen(Qt::NoPen);
 
     // Lapels.
-    QPainterPath lapelL, lapelR;
-    lapelL.moveTo(266, 286);
-    lapelL.lineTo(320, 396);
-    lapelL.lineTo(286, 352);
-    lapelL.lineTo(246, 318);
-    lapelL.lineTo(262, 302);
-    lapelL.closeSubpath();
-    lapelR.moveTo(374, 286);
-    lapelR.lineTo(320, 396);
-    lapelR.lineTo(354, 352);
-    lapelR.lineTo(394, 318);
-    lapelR.lineTo(378, 302);
-    lapelR.closeSubpath();
+    const QPainterPath lapel = PolygonPath({{266, 286}, {320, 396}, {286, 352}, {246, 318}, {262, 302}});
     p.setBrush(QColor(34, 36, 44));
     p.setPen(QPen(QColor(80, 84, 96), 1.2));
-    p.drawPath(lapelL);
-    p.drawPath(lapelR);
+    p.drawPath(lapel);
+    p.drawPath(Mirrored(lapel));
     p.setPen(Qt::NoPen);
     // Lapel pin.
     p.setBrush(QColor(178, 34, 52));
@@ -397,6 +389,35 @@ void DrawFaceBase(QPainter& p, const QColor& skin, const QColor& cheeks)
     p.drawEllipse(QPointF(152, 222), 4, 3);
 }
 
+// An open smile between x0 and x1 at height y: lips, and teeth along its top.
+void DrawSmile(QPainter& p, double x0, double x1, double y, double depth, const QColor& lips, double teeth)
+{
+    const double mid = (x0 + x1) / 2;
+    QPainterPath mouth;
+    mouth.moveTo(x0, y);
+    mouth.quadTo(mid, y + depth, x1, y);
+    mouth.quadTo(mid, y + depth * 0.3, x0, y);
+    p.setBrush(lips);
+    p.drawPath(mouth);
+    p.save();
+    p.setClipPath(mouth);
+    p.setBrush(QColor(252, 252, 248));
+    p.drawRect(QRectF(x0 - 4, y - 2, x1 - x0 + 8, teeth));
+    p.restore();
+}
+
+// A face picture: the shared base, then the face's own hair and features.
+QImage DrawFace(const QColor& background, const QColor& skin, const QColor& cheeks,
+                const std::function<void(QPainter&)>& features)
+{
+    QImage face = NewPicture(kFaceWidth, kFaceHeight, background);
+    QPainter p(&face);
+    Smooth(p);
+    DrawFaceBase(p, skin, cheeks);
+    features(p);
+    return face;
+}
+
 } // namespace
 
 TemplateArt DrawPresidentTemplate()
@@ -406,10 +427,7 @@ TemplateArt DrawPresidentTemplate()
     QPainter p(&art.picture);
     Smooth(p);
 
-    QLinearGradient wall(0, 0, 0, kTemplateHeight);
-    wall.setColorAt(0, QColor(22, 42, 80));
-    wall.setColorAt(1, QColor(44, 78, 126));
-    p.setBrush(wall);
+    p.setBrush(VerticalGradient(0, kTemplateHeight, QColor(22, 42, 80), QColor(44, 78, 126)));
     p.drawRect(art.picture.rect());
     p.setBrush(QColor(255, 255, 255, 14));
     for (int x = 40; x < kTemplateWidth; x += 120)
@@ -447,10 +465,7 @@ TemplateArt DrawHallowmasTemplate()
     QPainter p(&art.picture);
     Smooth(p);
 
-    QLinearGradient sky(0, 0, 0, kTemplateHeight);
-    sky.setColorAt(0, QColor(20, 10, 44));
-    sky.setColorAt(1, QColor(86, 34, 96));
-    p.setBrush(sky);
+    p.setBrush(VerticalGradient(0, kTemplateHeight, QColor(20, 10, 44), QColor(86, 34, 96)));
     p.drawRect(art.picture.rect());
     Lcg random(7);
     for (int i = 0; i < 90; ++i) {
@@ -500,17 +515,7 @@ TemplateArt DrawHallowmasTemplate()
     p.setPen(Qt::NoPen);
 
     // The witch: cape, collar, neck, plain head, hair, hat.
-    QPainterPath cape;
-    cape.moveTo(110, 480);
-    cape.cubicTo(130, 360, 210, 304, 276, 296);
-    cape.lineTo(364, 296);
-    cape.cubicTo(430, 304, 510, 360, 530, 480);
-    cape.closeSubpath();
-    QLinearGradient purple(0, 296, 0, 480);
-    purple.setColorAt(0, QColor(112, 40, 150));
-    purple.setColorAt(1, QColor(56, 16, 80));
-    p.setBrush(purple);
-    p.drawPath(cape);
+    DrawShoulders(p, 210, 296, 44, QColor(112, 40, 150), QColor(56, 16, 80));
     QPolygonF collar;
     collar << QPointF(236, 312) << QPointF(250, 262) << QPointF(270, 292) << QPointF(286, 254) << QPointF(300, 290)
            << QPointF(340, 290) << QPointF(354, 254) << QPointF(370, 292) << QPointF(390, 262) << QPointF(404, 312);
@@ -560,114 +565,85 @@ TemplateArt DrawHallowmasTemplate()
 QImage DrawGentlemanFace()
 {
     const QColor skin = kPresidentSkin;
-    QImage face = NewPicture(kFaceWidth, kFaceHeight, QColor(200, 214, 230));
-    QPainter p(&face);
-    Smooth(p);
-    DrawFaceBase(p, skin, QColor(230, 130, 120, 70));
+    return DrawFace(QColor(200, 214, 230), skin, QColor(230, 130, 120, 70), [&](QPainter& p) {
+        // Silver hair, parted on the left.
+        QPainterPath hair;
+        hair.moveTo(-10, -10);
+        hair.lineTo(290, -10);
+        hair.lineTo(290, 118);
+        hair.cubicTo(262, 70, 200, 52, 104, 66);
+        hair.cubicTo(64, 74, 24, 100, -10, 140);
+        hair.closeSubpath();
+        p.setBrush(QColor(168, 170, 176));
+        p.drawPath(hair);
+        p.setPen(QPen(QColor(210, 212, 218), 2));
+        p.setBrush(Qt::NoBrush);
+        for (int i = 0; i < 6; ++i)
+            p.drawArc(QRectF(60 + i * 22, 8 + i * 3, 200, 90), 30 * 16, 70 * 16);
+        // Forehead lines and brows.
+        p.setPen(QPen(skin.darker(118), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(96, 96, 88, 20), 30 * 16, 120 * 16);
+        p.drawArc(QRectF(104, 106, 72, 16), 30 * 16, 120 * 16);
+        p.setPen(QPen(QColor(120, 120, 126), 8, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(70, 134), QPointF(120, 128));
+        p.drawLine(QPointF(160, 128), QPointF(210, 134));
+        p.setPen(Qt::NoPen);
 
-    // Silver hair, parted on the left.
-    QPainterPath hair;
-    hair.moveTo(-10, -10);
-    hair.lineTo(290, -10);
-    hair.lineTo(290, 118);
-    hair.cubicTo(262, 70, 200, 52, 104, 66);
-    hair.cubicTo(64, 74, 24, 100, -10, 140);
-    hair.closeSubpath();
-    p.setBrush(QColor(168, 170, 176));
-    p.drawPath(hair);
-    p.setPen(QPen(QColor(210, 212, 218), 2));
-    p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 6; ++i)
-        p.drawArc(QRectF(60 + i * 22, 8 + i * 3, 200, 90), 30 * 16, 70 * 16);
-    // Forehead lines and brows.
-    p.setPen(QPen(skin.darker(118), 2, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(96, 96, 88, 20), 30 * 16, 120 * 16);
-    p.drawArc(QRectF(104, 106, 72, 16), 30 * 16, 120 * 16);
-    p.setPen(QPen(QColor(120, 120, 126), 8, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(70, 134), QPointF(120, 128));
-    p.drawLine(QPointF(160, 128), QPointF(210, 134));
-    p.setPen(Qt::NoPen);
+        DrawEye(p, QPointF(96, 156), QColor(70, 112, 170), false);
+        DrawEye(p, QPointF(184, 156), QColor(70, 112, 170), false);
 
-    DrawEye(p, QPointF(96, 156), QColor(70, 112, 170), false);
-    DrawEye(p, QPointF(184, 156), QColor(70, 112, 170), false);
-
-    // Broad smile with teeth, and smile lines.
-    QPainterPath mouth;
-    mouth.moveTo(94, 258);
-    mouth.quadTo(140, 306, 186, 258);
-    mouth.quadTo(140, 272, 94, 258);
-    p.setBrush(QColor(120, 30, 36));
-    p.drawPath(mouth);
-    p.save();
-    p.setClipPath(mouth);
-    p.setBrush(QColor(250, 250, 246));
-    p.drawRect(QRectF(90, 256, 100, 14));
-    p.restore();
-    p.setPen(QPen(skin.darker(130), 2.5, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(66, 226, 40, 60), 120 * 16, 110 * 16);
-    p.drawArc(QRectF(174, 226, 40, 60), -50 * 16, 110 * 16);
-    p.drawArc(QRectF(120, 306, 40, 16), 200 * 16, 140 * 16);   // chin
-    return face;
+        // Broad smile, smile lines and chin.
+        DrawSmile(p, 94, 186, 258, 48, QColor(120, 30, 36), 14);
+        p.setPen(QPen(skin.darker(130), 2.5, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(66, 226, 40, 60), 120 * 16, 110 * 16);
+        p.drawArc(QRectF(174, 226, 40, 60), -50 * 16, 110 * 16);
+        p.drawArc(QRectF(120, 306, 40, 16), 200 * 16, 140 * 16);
+    });
 }
 
 QImage DrawLadyFace()
 {
-    const QColor skin = kHallowmasSkin;
-    QImage face = NewPicture(kFaceWidth, kFaceHeight, QColor(236, 216, 228));
-    QPainter p(&face);
-    Smooth(p);
-    DrawFaceBase(p, skin, QColor(240, 110, 120, 110));
+    return DrawFace(QColor(236, 216, 228), kHallowmasSkin, QColor(240, 110, 120, 110), [](QPainter& p) {
+        // Red bangs.
+        QPainterPath hair;
+        hair.moveTo(-10, -10);
+        hair.lineTo(290, -10);
+        hair.lineTo(290, 150);
+        hair.cubicTo(270, 110, 250, 96, 226, 100);
+        hair.quadTo(210, 80, 188, 96);
+        hair.quadTo(168, 76, 146, 94);
+        hair.quadTo(124, 74, 104, 94);
+        hair.quadTo(82, 76, 62, 98);
+        hair.cubicTo(36, 96, 12, 116, -10, 150);
+        hair.closeSubpath();
+        p.setBrush(QColor(196, 78, 30));
+        p.drawPath(hair);
+        p.setPen(QPen(QColor(226, 118, 60), 2));
+        p.setBrush(Qt::NoBrush);
+        for (int i = 0; i < 7; ++i)
+            p.drawArc(QRectF(10 + i * 36, 20, 60, 80), 200 * 16, 100 * 16);
+        p.setPen(QPen(QColor(110, 50, 30), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(70, 120, 56, 24), 30 * 16, 120 * 16);
+        p.drawArc(QRectF(154, 120, 56, 24), 30 * 16, 120 * 16);
+        p.setPen(Qt::NoPen);
 
-    // Auburn bangs.
-    QPainterPath hair;
-    hair.moveTo(-10, -10);
-    hair.lineTo(290, -10);
-    hair.lineTo(290, 150);
-    hair.cubicTo(270, 110, 250, 96, 226, 100);
-    hair.quadTo(210, 80, 188, 96);
-    hair.quadTo(168, 76, 146, 94);
-    hair.quadTo(124, 74, 104, 94);
-    hair.quadTo(82, 76, 62, 98);
-    hair.cubicTo(36, 96, 12, 116, -10, 150);
-    hair.closeSubpath();
-    p.setBrush(QColor(196, 78, 30));
-    p.drawPath(hair);
-    p.setPen(QPen(QColor(226, 118, 60), 2));
-    p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 7; ++i)
-        p.drawArc(QRectF(10 + i * 36, 20, 60, 80), 200 * 16, 100 * 16);
-    p.setPen(QPen(QColor(110, 50, 30), 5, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(70, 120, 56, 24), 30 * 16, 120 * 16);
-    p.drawArc(QRectF(154, 120, 56, 24), 30 * 16, 120 * 16);
-    p.setPen(Qt::NoPen);
+        DrawEye(p, QPointF(98, 158), QColor(60, 140, 90), true);
+        DrawEye(p, QPointF(182, 158), QColor(60, 140, 90), true);
 
-    DrawEye(p, QPointF(98, 158), QColor(60, 140, 90), true);
-    DrawEye(p, QPointF(182, 158), QColor(60, 140, 90), true);
+        // Freckles.
+        Lcg random(11);
+        p.setBrush(QColor(200, 120, 80, 150));
+        for (int i = 0; i < 18; ++i) {
+            const double side = i % 2 ? 1.0 : -1.0;
+            const QPointF at(140 + side * (30 + random.next() * 46), 196 + random.next() * 26);
+            p.drawEllipse(at, 2.2, 2.0);
+        }
 
-    // Freckles.
-    Lcg random(11);
-    p.setBrush(QColor(200, 120, 80, 150));
-    for (int i = 0; i < 18; ++i) {
-        const double side = i % 2 ? 1.0 : -1.0;
-        const QPointF at(140 + side * (30 + random.next() * 46), 196 + random.next() * 26);
-        p.drawEllipse(at, 2.2, 2.0);
-    }
-
-    // Smile.
-    QPainterPath mouth;
-    mouth.moveTo(100, 262);
-    mouth.quadTo(140, 302, 180, 262);
-    mouth.quadTo(140, 276, 100, 262);
-    p.setBrush(QColor(200, 40, 70));
-    p.drawPath(mouth);
-    p.save();
-    p.setClipPath(mouth);
-    p.setBrush(QColor(252, 252, 250));
-    p.drawRect(QRectF(96, 262, 88, 10));
-    p.restore();
-    p.setPen(QPen(QColor(200, 40, 70), 3, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(100, 250, 80, 20), 20 * 16, 140 * 16);
-    return face;
+        // Smile with a lip line.
+        DrawSmile(p, 100, 180, 262, 40, QColor(200, 40, 70), 12);
+        p.setPen(QPen(QColor(200, 40, 70), 3, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(100, 250, 80, 20), 20 * 16, 140 * 16);
+    });
 }
