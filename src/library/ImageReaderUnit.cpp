@@ -3,6 +3,11 @@
 #include "documents/PictureHelpers.h"
 #include "library/ThumbGrid.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 ImageReader::ImageReader(QObject* parent) : QThread(parent) {}
 
 ImageReader::~ImageReader()
@@ -44,13 +49,35 @@ QImage ImageReader::MakeGridThumb(const QString& path)
     return thumb;
 }
 
+int ImageReader::DecodeThreads()
+{
+    return std::clamp(QThread::idealThreadCount(), 1, kMaxDecodeThreads);
+}
+
 void ImageReader::run()
 {
-    for (int i = 0; i < files_.size(); ++i) {
-        if (isInterruptionRequested())
-            break;
-        const QString& path = files_[i];
-        emit ThumbReady(generation_, i, path, MakeGridThumb(path));
-    }
+    // Pictures are taken in grid order by up to DecodeThreads() threads (this
+    // one and helpers); each thumb is sent as soon as it is made. The stop
+    // flag is tested before each picture, so a stop waits at most for the
+    // pictures already begun.
+    const int count = int(files_.size());
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (;;) {
+            if (isInterruptionRequested())
+                return;
+            const int i = next.fetch_add(1);
+            if (i >= count)
+                return;
+            const QString& path = files_[i];
+            emit ThumbReady(generation_, i, path, MakeGridThumb(path));
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < std::min(count, DecodeThreads()); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& h : helpers)
+        h.join();
     files_.clear();
 }

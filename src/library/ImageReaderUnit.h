@@ -1,6 +1,8 @@
 #pragma once
-// ImageReader: makes the thumbs of one list of library pictures on a worker
-// thread and hands each to the grid that shows the list. Each thumb travels
+// ImageReader: makes the thumbs of one list of library pictures off the GUI
+// thread and hands each to the grid that shows the list. One reader serves a
+// panel; it decodes up to DecodeThreads() pictures at a time, in grid order,
+// so the first screen of a large category fills quickly. Each thumb travels
 // by a queued signal with the load's generation, its index and its path, so
 // the grid's GUI thread stores it and the worker never waits for the GUI
 // thread: stopping (requestInterruption, then wait) cannot deadlock.
@@ -28,6 +30,9 @@ public:
     // The thumb of one library picture as the grid stores it: MakeThumb with
     // a scaled decode, then 80 on its longer side. Any thread.
     static QImage MakeGridThumb(const QString& path);
+    // Pictures decoded at once: the machine's cores, at most kMaxDecodeThreads.
+    static constexpr int kMaxDecodeThreads = 4;
+    static int DecodeThreads();
 
 signals:
     void ThumbReady(quint64 generation, int index, const QString& path, const QImage& thumb);
