@@ -67,6 +67,21 @@ bool Near(std::uint32_t p, int r, int g, int b, int tol = 4)
            std::abs(imaging::PixelB(p) - b) <= tol;
 }
 
+TEST(SideFilePathTest, ReplacesOnlyTheExtension)
+{
+    const struct {
+        const char* picture;
+        const char* side;
+    } cases[] = {
+        {"/lib/Templates/Beach.jpg", "/lib/Templates/Beach.grvt"},
+        {"/lib/Templates/my.beach.PNG", "/lib/Templates/my.beach.grvt"},
+        {"/lib/v1.2/Beach", "/lib/v1.2/Beach.grvt"},
+        {"C:\\lib.x\\Beach", "C:\\lib.x\\Beach.grvt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SideFilePath(QString::fromUtf8(c.picture)), QString::fromUtf8(c.side)) << c.picture;
+}
+
 class FileGRVTTest : public ::testing::Test {
 protected:
     QString at(const QString& name) const { return dir.filePath(name); }
