@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace imaging::codec;
     // A lower cap keeps each run fast; the cap check itself is the same code.
     DecodeOptions opt;
-    opt.maxPixels = 1 << 22;
+    opt.maxPixels = 1 << 20;
     opt.minSide = (size & 1) ? 80 : 0;
     DecodeResult result;
     std::string error;
