@@ -33,6 +33,15 @@ int FloorToInt(double v) { return ClampToInt(std::floor(v)); }
 // bias keeps products such as 1000 x 0.4 from falling one pixel short.
 int ZoomedExtent(int n, double z) { return FloorToInt(double(n) * z + 1e-7); }
 
+// Effective alpha of a layer pixel: alpha plane x transparency / 255.
+inline unsigned EffectiveAlpha(unsigned alpha, unsigned t)
+{
+    if (t == 255)
+        return alpha;
+    const unsigned m = alpha * t + 128;
+    return (m + (m >> 8)) >> 8;
+}
+
 // Premultiplied ARGB copy of a layer (colour x alpha x transparency / 255).
 QImage Premultiplied(const imaging::Layer& layer)
 {
@@ -48,11 +57,7 @@ QImage Premultiplied(const imaging::Layer& layer)
             const std::uint8_t* a = hasAlpha ? layer.alpha.row(y) : nullptr;
             auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
             for (int x = 0; x < w; ++x) {
-                unsigned alpha = a ? a[x] : 255u;
-                if (t != 255) {
-                    unsigned m = alpha * t + 128;
-                    alpha = (m + (m >> 8)) >> 8;
-                }
+                const unsigned alpha = EffectiveAlpha(a ? a[x] : 255u, t);
                 const std::uint32_t p = src[x];
                 if (alpha == 255) {
                     dst[x] = 0xFF000000u | (p & 0x00FFFFFFu);
@@ -66,6 +71,79 @@ QImage Premultiplied(const imaging::Layer& layer)
                     g = ((g + ((g >> 8) & 0x0000FF00u)) >> 8) & 0x0000FF00u;
                     dst[x] = (alpha << 24) | rb | g;
                 }
+            }
+        }
+    });
+    return out;
+}
+
+// Premultiplied copy of a layer made smaller to tw x th, bilinear over
+// 2 x 2 source pixels (the view's fast linear zoom filter). Colours are
+// weighted by their alpha, so nothing hidden under alpha 0 shows at edges.
+QImage PremultipliedScaled(const imaging::Layer& layer, int tw, int th)
+{
+    const int sw = layer.bitmap.width(), sh = layer.bitmap.height();
+    QImage out(tw, th, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull() || sw <= 0 || sh <= 0)
+        return out;
+    const bool hasAlpha = layer.alpha.width() == sw && layer.alpha.height() == sh;
+    const unsigned t = unsigned(std::clamp(layer.transparency, 0, 255));
+    // Source column pairs and 7-bit weights for every target column.
+    struct Tap {
+        int i0, i1;
+        unsigned f; // weight of i1, 0..128
+    };
+    auto taps = [](int target, int source) {
+        std::vector<Tap> v(static_cast<std::size_t>(target));
+        const double scale = double(source) / target;
+        for (int i = 0; i < target; ++i) {
+            double s = (i + 0.5) * scale - 0.5;
+            s = std::clamp(s, 0.0, double(source - 1));
+            const int i0 = int(s);
+            const int i1 = std::min(i0 + 1, source - 1);
+            v[std::size_t(i)] = {i0, i1, unsigned((s - i0) * 128.0 + 0.5)};
+        }
+        return v;
+    };
+    const std::vector<Tap> cols = taps(tw, sw), rows = taps(th, sh);
+    imaging::ParallelRows(th, tw, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const Tap& ry = rows[std::size_t(y)];
+            const std::uint32_t* s0 = layer.bitmap.row(ry.i0);
+            const std::uint32_t* s1 = layer.bitmap.row(ry.i1);
+            const std::uint8_t* a0 = hasAlpha ? layer.alpha.row(ry.i0) : nullptr;
+            const std::uint8_t* a1 = hasAlpha ? layer.alpha.row(ry.i1) : nullptr;
+            auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+            const unsigned wy1 = ry.f, wy0 = 128 - ry.f;
+            for (int x = 0; x < tw; ++x) {
+                const Tap& cx = cols[std::size_t(x)];
+                const unsigned wx1 = cx.f, wx0 = 128 - cx.f;
+                const unsigned w[4] = {wx0 * wy0, wx1 * wy0, wx0 * wy1, wx1 * wy1};
+                const std::uint32_t p[4] = {s0[cx.i0], s0[cx.i1], s1[cx.i0], s1[cx.i1]};
+                const unsigned al[4] = {EffectiveAlpha(a0 ? a0[cx.i0] : 255u, t),
+                                        EffectiveAlpha(a0 ? a0[cx.i1] : 255u, t),
+                                        EffectiveAlpha(a1 ? a1[cx.i0] : 255u, t),
+                                        EffectiveAlpha(a1 ? a1[cx.i1] : 255u, t)};
+                std::uint32_t sa = 0, sr = 0, sg = 0, sb = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const unsigned wa = w[k] * al[k]; // <= 16384 x 255
+                    sa += wa;
+                    sr += ((p[k] >> 16) & 255u) * (wa >> 8);
+                    sg += ((p[k] >> 8) & 255u) * (wa >> 8);
+                    sb += (p[k] & 255u) * (wa >> 8);
+                }
+                // sa / 16384 is the alpha; the colour sums are x 255 / 256 of
+                // the premultiplied value x 16384 / 256.
+                const unsigned a = (sa + 8192) >> 14;
+                if (a == 0) {
+                    dst[x] = 0;
+                    continue;
+                }
+                auto channel = [a](std::uint32_t sum) {
+                    const unsigned v = unsigned((std::uint64_t(sum) * 256 + (255u << 13)) / (255u << 14));
+                    return std::min(v, a);
+                };
+                dst[x] = (a << 24) | (channel(sr) << 16) | (channel(sg) << 8) | channel(sb);
             }
         }
     });
@@ -336,12 +414,17 @@ LayerView::PaintLock::~PaintLock()
 
 // ---------------------------------------------------------------- painting
 
-const QImage& LayerView::cachedImage(int i)
+const QImage& LayerView::cachedImage(int i, QSize target)
 {
     Cache& c = caches_[std::size_t(i)];
     const imaging::Layer& l = stack_[i];
-    if (c.dirty || c.image.width() != l.bitmap.width() || c.image.height() != l.bitmap.height()) {
-        c.image = Premultiplied(l);
+    // Made smaller, the layer is kept at the size it is shown; at full size
+    // or enlarged it is kept as it is and scaled while painting.
+    const bool smaller = target.width() <= l.bitmap.width() && target.height() <= l.bitmap.height() &&
+                         target != QSize(l.bitmap.width(), l.bitmap.height());
+    const QSize wanted = smaller ? target : QSize(l.bitmap.width(), l.bitmap.height());
+    if (c.dirty || c.image.size() != wanted) {
+        c.image = smaller ? PremultipliedScaled(l, target.width(), target.height()) : Premultiplied(l);
         c.dirty = false;
     }
     return c.image;
@@ -363,12 +446,16 @@ void LayerView::paintEvent(QPaintEvent* event)
         lastRects_[std::size_t(i)] = target;
         if (!l.visible || target.isEmpty() || !target.intersects(exposed))
             continue;
-        const QImage& img = cachedImage(i);
+        const QImage& img = cachedImage(i, target.size());
         if (img.isNull())
             continue;
-        const bool scaled = target.width() != img.width() || target.height() != img.height();
-        p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
-        p.drawImage(target, img);
+        if (img.size() == target.size()) {
+            p.drawImage(target.topLeft(), img);
+        } else {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(target, img);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        }
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const FrameState& f : frames_) {

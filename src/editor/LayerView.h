@@ -146,7 +146,7 @@ protected:
 
 private:
     struct Cache {
-        QImage image;      // premultiplied copy of the layer
+        QImage image;      // premultiplied copy of the layer, at its shown size when smaller
         bool dirty = true;
     };
     struct FrameState {
@@ -162,7 +162,7 @@ private:
     void clampScroll();
     double centreOffsetX() const;
     double centreOffsetY() const;
-    const QImage& cachedImage(int i);
+    const QImage& cachedImage(int i, QSize target);
     int topLayerAt(QPoint pos) const;
     QRect frameBounds(const FrameState& f) const;
 

@@ -152,6 +152,24 @@ TEST(LayerView, PaintsFromTheLayersAsLastReported)
     EXPECT_EQ(v.view.layerViewRect(1), QRect(100, 60, 100, 40));
 }
 
+TEST(LayerView, SmallerZoomPaintsTheSameColours)
+{
+    for (double zoom : {50.0, 25.0, 12.5}) {
+        SCOPED_TRACE(zoom);
+        View v;
+        v.view.setZoom(zoom);
+        EXPECT_EQ(v.pixelAtPicture(124, 78), qRgb(0, 0, 255));
+        EXPECT_EQ(v.pixelAtPicture(300, 300), qRgb(255, 0, 0));
+        // Colour under alpha 0 never bleeds into the shown picture.
+        imaging::Layer& top = v.view.layers()[1];
+        top.bitmap.fill(imaging::MakePixel(0, 255, 0));
+        top.alpha.fill(0);
+        v.view.layerChanged(1);
+        EXPECT_EQ(v.pixelAtPicture(124, 78), qRgb(255, 0, 0));
+        EXPECT_EQ(v.pixelAtPicture(100, 60), qRgb(255, 0, 0));
+    }
+}
+
 TEST(LayerView, FramesGoWhenTheirAreaIsRepainted)
 {
     View v;
