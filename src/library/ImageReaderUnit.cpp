@@ -69,7 +69,7 @@ void ImageReader::run()
             const int i = next.fetch_add(1);
             if (i >= count)
                 return;
-            const QString& path = files_[i];
+            const QString& path = files_.at(i); // const access: no detach across threads
             emit ThumbReady(generation_, i, path, MakeGridThumb(path));
         }
     };
