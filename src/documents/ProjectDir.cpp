@@ -120,9 +120,20 @@ bool InstallShippedFiles(const QString& shareDir, const TProjectDir& dir, QStrin
                                                 QDir::NoSymLinks);
     for (const QString& name : entries) {
         const QString source = share.filePath(name);
-        if (name == dir.SamplesName && QFileInfo(source).isDir()) {
-            ok = CopyMissingFiles(source, dir.GetSamplesDir(), failures) && ok;
-        } else if (QFileInfo(source).isDir()) {
+        const bool isDir = QFileInfo(source).isDir();
+        QString library;
+        if (isDir && name == dir.SamplesName)
+            library = dir.GetSamplesDir();
+        else if (isDir && name == dir.TemplatesName)
+            library = dir.GetTemplatesDir();
+        else if (isDir && name == dir.PhotosName)
+            library = dir.GetPhotosDir();
+        if (!library.isEmpty()) {
+            // The libraries are the user's own: seed them once, when they do not
+            // exist yet, so that a shipped picture the user deleted stays deleted.
+            if (!QFileInfo::exists(library))
+                ok = CopyMissingFiles(source, library, failures) && ok;
+        } else if (isDir) {
             ok = CopyMissingFiles(source, dir.AppDataDir + u'/' + name, failures) && ok;
         } else {
             const QString target = dir.AppDataDir + u'/' + name;

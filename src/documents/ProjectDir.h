@@ -65,9 +65,9 @@ void SetUpProjectDir(TProjectDir& dir, const DataRoots& roots);
 QString ShippedFilesDir(const QString& programDir);
 
 // Creates both roots and copies the shipped files into them, never
-// replacing a file that is already there: shareDir/Samples goes to the
-// samples folder below the documents root, everything else to the app-data
-// root. Returns false when a folder or file could not be made; failures
+// replacing a file that is already there: shareDir/Samples, /Templates and
+// /Photos seed the libraries below the documents root (only when that library
+// folder does not exist yet), everything else goes to the app-data root. Returns false when a folder or file could not be made; failures
 // (when given) receive the paths concerned. Files already copied stay.
 bool InstallShippedFiles(const QString& shareDir, const TProjectDir& dir, QStringList* failures = nullptr);
 

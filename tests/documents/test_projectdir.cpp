@@ -89,6 +89,7 @@ TEST(ProjectDirTest, ShippedFilesAreCopiedWithoutReplacingTheUsers)
     WriteAll(share + "/HowToUse/how-to-use-grinvale.html", "shipped help");
     WriteAll(share + "/Samples/President.grvp", "shipped sample");
     WriteAll(share + "/readme.txt", "shipped note");
+    WriteAll(share + "/Templates/feature/President.png", "shipped template");
 
     TProjectDir dir;
     SetUpProjectDir(dir, {temp.filePath("docs/Grinvale"), temp.filePath("data/Grinvale")});
@@ -105,11 +106,16 @@ TEST(ProjectDirTest, ShippedFilesAreCopiedWithoutReplacingTheUsers)
     EXPECT_EQ(ReadAll(dir.AppDataDir + "/readme.txt"), "shipped note");
     EXPECT_EQ(ReadAll(dir.GetSamplesDir() + "/President.grvp"), "user sample");
     EXPECT_FALSE(QFileInfo::exists(dir.AppDataDir + "/Samples"));
+    EXPECT_EQ(ReadAll(dir.GetTemplatesDir() + "/feature/President.png"), "shipped template");
+    EXPECT_FALSE(QFileInfo::exists(dir.AppDataDir + "/Templates"));
 
-    // Run again after the user deleted a tip: it comes back, nothing else changes.
+    // Run again after the user deleted a tip and a library picture: the tip
+    // comes back, the library stays as the user left it.
     QFile::remove(dir.AppDataDir + "/Resource/Tips/0.png");
+    QFile::remove(dir.GetTemplatesDir() + "/feature/President.png");
     EXPECT_TRUE(InstallShippedFiles(share, dir));
     EXPECT_EQ(ReadAll(dir.AppDataDir + "/Resource/Tips/0.png"), "shipped tip");
+    EXPECT_FALSE(QFileInfo::exists(dir.GetTemplatesDir() + "/feature/President.png"));
     EXPECT_EQ(ReadAll(dir.AppDataDir + "/Wizard/step1.html"), "user step");
 }
 
