@@ -24,10 +24,15 @@ fi
 
 BUILD=build/bench
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DGRINVALE_BENCH=ON -DGRINVALE_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+status=0
+# Keep going past a program that fails to build so the others still run;
+# the script then still ends in failure.
+if ! cmake --build "$BUILD" -j "$(nproc)" -- -k 0; then
+  echo "Some targets failed to build; running the benchmark programs that did." >&2
+  status=1
+fi
 
 export QT_QPA_PLATFORM=offscreen
-status=0
 found=0
 for program in "$BUILD"/bench/bench_*; do
   [[ -x "$program" && -f "$program" ]] || continue
