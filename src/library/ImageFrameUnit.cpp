@@ -299,22 +299,18 @@ void TImageFrame::StopReader()
 
 void TImageFrame::AddThumbs()
 {
-    for (int i = 0; i < filesManager_->Categories.size(); ++i) {
-        QStringList files;
-        filesManager_->GetCategoryFiles(files, i);
-        for (const QString& path : std::as_const(files)) {
-            const QString side = SideFilePath(path);
-            if (!QFileInfo(side).isFile())
-                continue;
-            TFileGRVT grvt;
-            if (grvt.LoadFromFile(side))
-                grvt.AddThumb();
-        }
-    }
+    ForEachSideFile([](TFileGRVT& grvt) { grvt.AddThumb(); });
 }
 
 void TImageFrame::RemoveThumbs()
 {
+    ForEachSideFile([](TFileGRVT& grvt) { grvt.RemoveThumb(); });
+}
+
+void TImageFrame::ForEachSideFile(const std::function<void(TFileGRVT&)>& action)
+{
+    // Every picture of every category, the trash included; pictures without
+    // a side file and side files that do not load are skipped.
     for (int i = 0; i < filesManager_->Categories.size(); ++i) {
         QStringList files;
         filesManager_->GetCategoryFiles(files, i);
@@ -324,7 +320,7 @@ void TImageFrame::RemoveThumbs()
                 continue;
             TFileGRVT grvt;
             if (grvt.LoadFromFile(side))
-                grvt.RemoveThumb();
+                action(grvt);
         }
     }
 }

@@ -25,6 +25,7 @@ class QTimer;
 class QToolButton;
 class ImageReader;
 class TDragForm;
+class TFileGRVT;
 class TFilesManager;
 class TMyDragObject;
 class ThumbGrid;
@@ -145,6 +146,7 @@ private:
     void DecCategoryCount(int i);
     void SetCategoryCount(int i, int count);
     void ShowPreview(int idx);
+    void ForEachSideFile(const std::function<void(TFileGRVT&)>& action);
 
     // dragging
     void ImageGroupMouseDown(QPoint pos, Qt::MouseButton button);
