@@ -301,7 +301,7 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, const DecodeOptions& 
         }
     }
     Layer& layer = result.layer;
-    if (!layer.reset(int(hd.width), int(hd.height))) {
+    if (!TryReset(layer, int(hd.width), int(hd.height))) {
         error = kErrNoMemory;
         return false;
     }

@@ -164,7 +164,7 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, const DecodeOptions& 
 
     Layer& layer = result.layer;
     // Outside the first frame nothing is painted: transparent.
-    if (!layer.reset(int(cw), int(ch), MakePixel(0, 0, 0), 0)) {
+    if (!TryReset(layer, int(cw), int(ch), MakePixel(0, 0, 0), 0)) {
         error = kErrNoMemory;
         return false;
     }

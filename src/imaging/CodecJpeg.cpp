@@ -179,7 +179,16 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions&
         error = kErrDamaged;
         return false;
     }
-    if (!layer.reset(int(outW), int(outH))) {
+    bool allocated = TryReset(layer, int(outW), int(outH));
+    try {
+        const unsigned rowCount = isCmyk ? unsigned(std::max(1, cinfo.rec_outbuf_height)) : outH;
+        rows.resize(rowCount);
+        if (isCmyk)
+            cmyk.resize(std::size_t(outW) * 4 * rowCount);
+    } catch (const std::bad_alloc&) {
+        allocated = false;
+    }
+    if (!allocated) {
         jpeg_destroy_decompress(&cinfo);
         error = kErrNoMemory;
         return false;
@@ -192,9 +201,12 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, const DecodeOptions&
         return false;
     }
     const unsigned band = std::max(1, cinfo.rec_outbuf_height);
-    rows.resize(isCmyk ? band : outH);
     if (isCmyk) {
-        cmyk.resize(std::size_t(outW) * 4 * band);
+        if (band > rows.size()) {
+            jpeg_destroy_decompress(&cinfo);
+            error = kErrDamaged;
+            return false;
+        }
         for (unsigned i = 0; i < band; ++i)
             rows[i] = cmyk.data() + std::size_t(outW) * 4 * i;
     } else {
@@ -253,7 +265,13 @@ bool EncodeJpeg(const Layer& picture, int quality, std::string& out, std::string
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
-    rows.resize(std::size_t(bmp.height()));
+    try {
+        rows.resize(std::size_t(bmp.height()));
+    } catch (const std::bad_alloc&) {
+        jpeg_destroy_compress(&cinfo);
+        error = kErrNoMemory;
+        return false;
+    }
     for (int y = 0; y < bmp.height(); ++y)
         rows[std::size_t(y)] = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(bmp.row(y)));
     while (cinfo.next_scanline < cinfo.image_height) {

@@ -116,14 +116,20 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, const DecodeOptions& 
         error = kErrDamaged;
         return false;
     }
-    if (!layer.reset(int(w), int(h))) {
+    bool allocated = TryReset(layer, int(w), int(h));
+    try {
+        if (passes > 1)
+            rows.resize(h);
+    } catch (const std::bad_alloc&) {
+        allocated = false;
+    }
+    if (!allocated) {
         png_destroy_read_struct(&png, &info, nullptr);
         error = kErrNoMemory;
         return false;
     }
     Bitmap& bmp = layer.bitmap;
     if (passes > 1) {
-        rows.resize(h);
         for (png_uint_32 y = 0; y < h; ++y)
             rows[y] = bmp.bytes() + std::size_t(y) * bmp.stride();
         png_read_image(png, rows.data());

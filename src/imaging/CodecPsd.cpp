@@ -144,7 +144,7 @@ bool DecodePsd(const std::uint8_t* data, std::size_t size, const DecodeOptions& 
         return false;
     }
     Layer& layer = result.layer;
-    if (!layer.reset(sw, sh)) {
+    if (!TryReset(layer, sw, sh)) {
         error = kErrNoMemory;
         return false;
     }

@@ -37,6 +37,9 @@ std::string TooLargeText(std::int64_t w, std::int64_t h);
 // True when a decoder may allocate a w x h picture; otherwise error receives
 // the damaged text (w or h not positive) or the too-large text.
 bool CheckSize(std::int64_t w, std::int64_t h, const DecodeOptions& opt, std::string& error);
+// Layer::reset that reports a failed allocation as false instead of
+// throwing, for decoders that must release a library object first.
+bool TryReset(Layer& layer, int w, int h, std::uint32_t fill = 0xFF000000u, std::uint8_t alphaFill = 255) noexcept;
 // The layer's alpha plane when it matches the bitmap, else nullptr (opaque).
 const Plane* AlphaOf(const Layer& picture);
 // True when any pixel has alpha below limit.

@@ -37,6 +37,15 @@ bool CheckSize(std::int64_t w, std::int64_t h, const DecodeOptions& opt, std::st
     return true;
 }
 
+bool TryReset(Layer& layer, int w, int h, std::uint32_t fill, std::uint8_t alphaFill) noexcept
+{
+    try {
+        return layer.reset(w, h, fill, alphaFill);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 const Plane* AlphaOf(const Layer& picture)
 {
     const Plane& a = picture.alpha;
