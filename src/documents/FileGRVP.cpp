@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -248,8 +249,8 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     std::vector<Layer> newOriginals(blocks.size()), newMasks(blocks.size());
     std::vector<PhotoData> newRecords(blocks.size());
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
-    auto reader = [&] {
+    std::atomic<bool> failed{false}, outOfMemory{false};
+    auto readBlocks = [&] {
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly)) {
             failed = true;
@@ -271,6 +272,14 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
             newRecords[i] = ReadPhotoData(rec);
         }
     };
+    auto reader = [&] {
+        try {
+            readBlocks();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            failed = true;
+        }
+    };
     const std::size_t threads =
         std::min<std::size_t>({blocks.size(), std::max(1u, std::thread::hardware_concurrency()), kReadThreads});
     std::vector<std::thread> workers;
@@ -285,7 +294,7 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     for (std::thread& t : workers)
         t.join();
     if (failed) {
-        error_ = damaged;
+        error_ = outOfMemory ? QStringLiteral("There is not enough memory to open this project.") : damaged;
         return false;
     }
 
