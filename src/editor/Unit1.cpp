@@ -75,6 +75,8 @@ TForm1::TForm1(const TForm1Startup& startup, QWidget* parent) : QMainWindow(pare
     setWindowTitle("Grinvale");
     resize(952, 673);
     setMinimumSize(900, 673);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     CreateControls();
     ConnectControls();
     FormCreate();
@@ -254,8 +256,6 @@ void TForm1::FormDestroy()
     OptionsRef = nullptr;
     delete TipForm.data();
 }
-
-void TForm1::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
 
 void TForm1::FormResize()
 {

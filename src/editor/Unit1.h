@@ -239,7 +239,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
@@ -249,7 +248,6 @@ private:
     void FormDestroy();
     void FormResize();
     void SetViewCursor(Qt::CursorShape shape);
-    void RenderDisplayLayer(int n);
 
     TForm1Startup startup_;
 };
