@@ -9,6 +9,7 @@
 #include "imaging/Colour.h"
 #include "imaging/Geometry.h"
 #include "imaging/Image.h"
+#include "imaging/Memory.h"
 #include "imaging/Parallel.h"
 
 #include <QImage>
@@ -75,8 +76,8 @@ void BM_RenderChain(benchmark::State& state)
     for (auto _ : state) {
         imaging::Layer l = imaging::Resampled(src, kHalf, kHalf, imaging::Filter::FastLinear);
         imaging::Rotate(l, kAngle);
-        imaging::HSLShift(l.bitmap, 20, 15, 10);
-        imaging::Contrast(l.bitmap, 20);
+        imaging::HSLShift(l, 20, 15, 10);
+        imaging::Contrast(l, 20);
         benchmark::DoNotOptimize(l.bitmap.bytes());
     }
 }
@@ -135,10 +136,10 @@ void BM_Step(benchmark::State& state)
             break;
         }
         case 2:
-            imaging::HSLShift(turned.bitmap, 20, 15, 10);
+            imaging::HSLShift(turned, 20, 15, 10);
             break;
         case 3:
-            imaging::Contrast(turned.bitmap, 20);
+            imaging::Contrast(turned, 20);
             break;
         }
     }
@@ -148,4 +149,15 @@ BENCHMARK(BM_Step)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The program keeps freed picture memory for the next render (see
+// imaging::KeepFreedPictureMemory); measure under the same setting.
+int main(int argc, char** argv)
+{
+    imaging::KeepFreedPictureMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

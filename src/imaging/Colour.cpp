@@ -50,7 +50,7 @@ inline float FAbs(float a) { return a < 0.0f ? -a : a; }
 // measured in sixths of the circle from red; each output channel follows the
 // usual hexcone formula, v = top - chroma * clamp(min(k, 4 - k), 0, 1).
 template <bool Hsv>
-void ShiftRow(std::uint32_t* row, int n, const ShiftParams& p)
+inline __attribute__((always_inline)) void ShiftRowBody(std::uint32_t* row, int n, const ShiftParams& p)
 {
     const float hue6 = p.hue6, satK = p.satK, la = p.la, lb = p.lb;
     for (int x = 0; x < n; ++x) {
@@ -91,7 +91,7 @@ void ShiftRow(std::uint32_t* row, int n, const ShiftParams& p)
 }
 
 // v * a + b on the three colour channels, rounded and clamped; X is kept.
-void LinearRow(std::uint32_t* row, int n, float a, float b)
+inline __attribute__((always_inline)) void LinearRowBody(std::uint32_t* row, int n, float a, float b)
 {
     b += 0.5f; // rounding
     for (int x = 0; x < n; ++x) {
@@ -104,30 +104,52 @@ void LinearRow(std::uint32_t* row, int n, float a, float b)
     }
 }
 
+// Built twice where the processor may lack AVX2; the better one is picked
+// when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define GRINVALE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GRINVALE_CLONES
+#endif
+
+GRINVALE_CLONES void ShiftRowHsl(std::uint32_t* row, int n, const ShiftParams& p) { ShiftRowBody<false>(row, n, p); }
+GRINVALE_CLONES void ShiftRowHsv(std::uint32_t* row, int n, const ShiftParams& p) { ShiftRowBody<true>(row, n, p); }
+GRINVALE_CLONES void LinearRow(std::uint32_t* row, int n, float a, float b) { LinearRowBody(row, n, a, b); }
+
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
 #endif
 
-template <bool Hsv>
-void ShiftAll(Bitmap& bmp, const ShiftParams& p)
+// Runs rowOp(pixels, count) over every row, or, given an alpha plane of the
+// bitmap's size, over the part of each row between its first and last pixel
+// that is not fully transparent.
+template <class RowOp>
+void ForEachRow(Bitmap& bmp, const Plane* alpha, RowOp rowOp)
 {
-    ParallelRows(bmp.height(), bmp.width(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            ShiftRow<Hsv>(bmp.row(y), bmp.width(), p);
+    const int w = bmp.width();
+    ParallelRows(bmp.height(), w, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            int lo = 0, hi = w;
+            if (alpha) {
+                const std::uint8_t* a = alpha->row(y);
+                while (lo < hi && a[lo] == 0)
+                    ++lo;
+                while (hi > lo && a[hi - 1] == 0)
+                    --hi;
+            }
+            if (lo < hi)
+                rowOp(bmp.row(y) + lo, hi - lo);
+        }
     });
 }
 
-void MapLinear(Bitmap& bmp, float a, float b)
+const Plane* VisibleSpans(const Layer& layer)
 {
-    ParallelRows(bmp.height(), bmp.width(), [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            LinearRow(bmp.row(y), bmp.width(), a, b);
-    });
+    const bool matches = layer.alpha.width() == layer.width() && layer.alpha.height() == layer.height();
+    return matches ? &layer.alpha : nullptr;
 }
 
-} // namespace
-
-void HSLShift(Bitmap& bitmap, int hue, int saturation, int lightness)
+void ApplyHsl(Bitmap& bitmap, const Plane* alpha, int hue, int saturation, int lightness)
 {
     hue %= 360;
     saturation = std::clamp(saturation, -100, 100);
@@ -135,24 +157,24 @@ void HSLShift(Bitmap& bitmap, int hue, int saturation, int lightness)
     if (bitmap.empty() || (hue == 0 && saturation == 0 && lightness == 0))
         return;
     const ShiftParams p = MakeParams(hue, saturation, lightness);
-    if (hue == 0 && saturation == 0) { // lightness alone acts on each channel alike
-        MapLinear(bitmap, p.la, p.lb);
-        return;
-    }
-    ShiftAll<false>(bitmap, p);
+    if (hue == 0 && saturation == 0) // lightness alone acts on each channel alike
+        ForEachRow(bitmap, alpha, [&](std::uint32_t* px, int n) { LinearRow(px, n, p.la, p.lb); });
+    else
+        ForEachRow(bitmap, alpha, [&](std::uint32_t* px, int n) { ShiftRowHsl(px, n, p); });
 }
 
-void HSVShift(Bitmap& bitmap, int hue, int saturation, int value)
+void ApplyHsv(Bitmap& bitmap, const Plane* alpha, int hue, int saturation, int value)
 {
     hue %= 360;
     saturation = std::clamp(saturation, -100, 100);
     value = std::clamp(value, -100, 100);
     if (bitmap.empty() || (hue == 0 && saturation == 0 && value == 0))
         return;
-    ShiftAll<true>(bitmap, MakeParams(hue, saturation, value));
+    const ShiftParams p = MakeParams(hue, saturation, value);
+    ForEachRow(bitmap, alpha, [&](std::uint32_t* px, int n) { ShiftRowHsv(px, n, p); });
 }
 
-void Contrast(Bitmap& bitmap, int amount)
+void ApplyContrast(Bitmap& bitmap, const Plane* alpha, int amount)
 {
     amount = std::clamp(amount, -100, 100);
     if (bitmap.empty() || amount == 0)
@@ -160,8 +182,35 @@ void Contrast(Bitmap& bitmap, int amount)
     // Slope 0 at -100 (flat grey), 1 at 0, steeper towards a hard threshold at
     // 100; any slope past 510 already sends every value but the middle to 0 or 255.
     const double slope = std::min(std::tan((amount / 100.0 + 1.0) * kPi / 4.0), 512.0);
-    MapLinear(bitmap, float(slope), float(127.5 - 127.5 * slope));
+    const float a = float(slope), b = float(127.5 - 127.5 * slope);
+    ForEachRow(bitmap, alpha, [&](std::uint32_t* px, int n) { LinearRow(px, n, a, b); });
 }
+
+} // namespace
+
+void HSLShift(Bitmap& bitmap, int hue, int saturation, int lightness)
+{
+    ApplyHsl(bitmap, nullptr, hue, saturation, lightness);
+}
+
+void HSLShift(Layer& layer, int hue, int saturation, int lightness)
+{
+    ApplyHsl(layer.bitmap, VisibleSpans(layer), hue, saturation, lightness);
+}
+
+void HSVShift(Bitmap& bitmap, int hue, int saturation, int value)
+{
+    ApplyHsv(bitmap, nullptr, hue, saturation, value);
+}
+
+void HSVShift(Layer& layer, int hue, int saturation, int value)
+{
+    ApplyHsv(layer.bitmap, VisibleSpans(layer), hue, saturation, value);
+}
+
+void Contrast(Bitmap& bitmap, int amount) { ApplyContrast(bitmap, nullptr, amount); }
+
+void Contrast(Layer& layer, int amount) { ApplyContrast(layer.bitmap, VisibleSpans(layer), amount); }
 
 void Grey(Bitmap& bitmap)
 {

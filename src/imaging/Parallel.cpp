@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -16,6 +20,96 @@ std::atomic<int> g_maxThreads{2};
 constexpr long long kMinWorkForThreads = 1LL << 16;
 constexpr int kThreadLimit = 64;
 
+// A few threads kept waiting for slices of work, so that an operation does
+// not pay for starting threads each time. One job at a time: a caller that
+// finds the pool busy (another thread's job, or a job started from inside a
+// job) does its work on its own thread instead.
+class WorkerPool {
+public:
+    // Runs slice(0) .. slice(count - 1), the calling thread taking part.
+    // False (nothing run) when the pool is in use.
+    bool run(int count, const std::function<void(int)>& slice)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (busy_)
+                return false;
+            busy_ = true;
+            while (int(workers_.size()) < count - 1) {
+                try {
+                    workers_.emplace_back([this] { workerLoop(); });
+                } catch (const std::system_error&) {
+                    break; // fewer helpers: the caller takes the rest
+                }
+            }
+            job_ = &slice;
+            count_ = count;
+            next_ = done_ = 0;
+            error_ = nullptr;
+            ++round_;
+        }
+        wake_.notify_all();
+        std::unique_lock<std::mutex> lock(mutex_);
+        takeSlices(lock);
+        finished_.wait(lock, [this] { return done_ == count_; });
+        job_ = nullptr;
+        busy_ = false;
+        std::exception_ptr error = error_;
+        lock.unlock();
+        if (error)
+            std::rethrow_exception(error);
+        return true;
+    }
+
+private:
+    // Runs unclaimed slices of the current job; called with the lock held.
+    void takeSlices(std::unique_lock<std::mutex>& lock)
+    {
+        while (job_ && next_ < count_) {
+            const int i = next_++;
+            const auto* job = job_;
+            lock.unlock();
+            try {
+                (*job)(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> errorLock(mutex_);
+                if (!error_)
+                    error_ = std::current_exception();
+            }
+            lock.lock();
+            if (++done_ == count_)
+                finished_.notify_all();
+        }
+    }
+
+    void workerLoop()
+    {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return round_ != seen; });
+            seen = round_;
+            takeSlices(lock);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::vector<std::thread> workers_;
+    const std::function<void(int)>* job_ = nullptr;
+    int count_ = 0, next_ = 0, done_ = 0;
+    std::uint64_t round_ = 0;
+    bool busy_ = false;
+    std::exception_ptr error_;
+};
+
+// Never destroyed: its threads wait until the process ends.
+WorkerPool& Pool()
+{
+    static WorkerPool* pool = new WorkerPool;
+    return *pool;
+}
+
 } // namespace
 
 int MaxThreads() { return g_maxThreads.load(std::memory_order_relaxed); }
@@ -26,32 +120,16 @@ void ParallelRows(int rows, long long workPerRow, const std::function<void(int, 
 {
     if (rows <= 0)
         return;
-    int threads = std::min(MaxThreads(), rows);
-    long long work = workPerRow > 0 ? workPerRow : 1;
-    if (threads <= 1 || work * rows < kMinWorkForThreads) {
+    const int slices = std::min(MaxThreads(), rows);
+    const long long work = std::max(workPerRow, 1LL);
+    if (slices <= 1 || work * rows < kMinWorkForThreads) {
         body(0, rows);
         return;
     }
-
-    // Slice 0 runs here; the others each get a thread. A thread that cannot be
-    // started leaves its slice to the calling thread.
-    std::vector<std::thread> workers;
-    std::vector<std::pair<int, int>> leftovers;
-    workers.reserve(std::size_t(threads - 1));
-    auto sliceStart = [&](int i) { return int((long long)rows * i / threads); };
-    for (int i = 1; i < threads; ++i) {
-        int y0 = sliceStart(i), y1 = sliceStart(i + 1);
-        try {
-            workers.emplace_back([&body, y0, y1] { body(y0, y1); });
-        } catch (const std::system_error&) {
-            leftovers.emplace_back(y0, y1);
-        }
-    }
-    body(0, sliceStart(1));
-    for (auto& [y0, y1] : leftovers)
-        body(y0, y1);
-    for (auto& t : workers)
-        t.join();
+    auto start = [&](int i) { return int((long long)rows * i / slices); };
+    const std::function<void(int)> slice = [&](int i) { body(start(i), start(i + 1)); };
+    if (!Pool().run(slices, slice))
+        body(0, rows);
 }
 
 } // namespace imaging

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+
 #include <cmath>
 #include <vector>
 
@@ -43,7 +44,7 @@ Image TurnQuarters(const Image& src, int q)
         return out;
     }
     Image out(h, w); // out is h wide and w high
-    constexpr int kTile = 64;
+    constexpr int kTile = 32;
     for (int ty = 0; ty < w; ty += kTile) {
         for (int tx = 0; tx < h; tx += kTile) {
             const int yEnd = std::min(w, ty + kTile), xEnd = std::min(h, tx + kTile);
@@ -107,44 +108,109 @@ void SpanFor(double u0, double du, double a, double b, int n, int& lo, int& hi)
     hi = detail::ClampRound(std::ceil(x2) + 1, 0, n);
 }
 
-// Colour from the nearest source pixel, alpha 0 outside the source.
-inline std::uint32_t EdgeSample(const std::uint32_t* argb, int w, int h, int x, int y)
+// The source as colour and alpha read together: sample(x, y) is the pixel
+// with its alpha in the top byte (0xAARRGGBB).
+struct Source {
+    const std::uint32_t* colour;
+    const std::uint8_t* alpha;
+    int w, h;
+
+    explicit Source(const Layer& l) : colour(l.bitmap.row(0)), alpha(l.alpha.row(0)), w(l.width()), h(l.height()) {}
+
+    std::size_t index(int x, int y) const { return std::size_t(y) * std::size_t(w) + std::size_t(x); }
+
+    // Colour from the nearest source pixel, alpha 0 outside the source.
+    std::uint32_t edge(int x, int y) const
+    {
+        const bool inside = x >= 0 && y >= 0 && x < w && y < h;
+        const std::size_t i = index(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1));
+        return (colour[i] & 0x00FFFFFFu) | (inside ? std::uint32_t(alpha[i]) << 24 : 0u);
+    }
+};
+
+// Bilinear sample of the 2 x 2 block at (x, y), which lies wholly inside.
+inline std::uint32_t SampleInside(const Source& s, int x, int y, std::uint32_t fx, std::uint32_t fy)
 {
-    const bool inside = x >= 0 && y >= 0 && x < w && y < h;
-    const std::uint32_t p = argb[std::size_t(std::clamp(y, 0, h - 1)) * std::size_t(w) + std::size_t(std::clamp(x, 0, w - 1))];
-    return inside ? p : (p & 0x00FFFFFFu);
+    const std::size_t i = s.index(x, y);
+#if defined(__SSE2__)
+    // Colour pairs widened to 16-bit lanes, alpha put into the fourth lane of each pixel.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(64);
+    __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.colour + i)), zero);
+    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.colour + i + s.w)), zero);
+    const std::uint8_t* a = s.alpha + i;
+    t = _mm_insert_epi16(_mm_insert_epi16(t, a[0], 3), a[1], 7);
+    b = _mm_insert_epi16(_mm_insert_epi16(b, a[s.w], 3), a[s.w + 1], 7);
+    const __m128i wy = _mm_set1_epi16(short((fy + 1) >> 1));
+    const __m128i v = _mm_add_epi16(t, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, t), wy), half), 7));
+    const __m128i wx = _mm_set1_epi16(short((fx + 1) >> 1));
+    const __m128i d = _mm_sub_epi16(_mm_srli_si128(v, 8), v);
+    const __m128i r = _mm_add_epi16(v, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(d, wx), half), 7));
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
+#else
+    const std::uint32_t top[2] = {s.edge(x, y), s.edge(x + 1, y)};
+    const std::uint32_t bottom[2] = {s.edge(x, y + 1), s.edge(x + 1, y + 1)};
+    return detail::Bilerp(top, bottom, fx, fy);
+#endif
 }
 
-// Colour and alpha packed as 0xAARRGGBB so one blend moves all four.
-std::vector<std::uint32_t> PackArgb(const Layer& layer)
+// Output pixels [lo, hi) of one row; (U, V) is the source position of pixel
+// lo in 32.32 fixed point and (du, dv) the step per pixel. The walk is a
+// straight line, so it crosses the part where all four neighbours lie inside
+// the source once: that run goes without bounds checks.
+void RowSegment(const Source& s, long long U, long long V, long long du, long long dv, int lo, int hi,
+                std::uint32_t* dc, std::uint8_t* da)
 {
-    const int w = layer.width(), h = layer.height();
-    std::vector<std::uint32_t> argb(std::size_t(w) * std::size_t(h));
-    ParallelRows(h, w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const std::uint32_t* __restrict c = layer.bitmap.row(y);
-            const std::uint8_t* __restrict a = layer.alpha.row(y);
-            std::uint32_t* __restrict d = &argb[std::size_t(y) * std::size_t(w)];
-            for (int x = 0; x < w; ++x)
-                d[x] = (c[x] & 0x00FFFFFFu) | (std::uint32_t(a[x]) << 24);
+    const long long uEnd = (long long)(s.w - 1) << 32, vEnd = (long long)(s.h - 1) << 32;
+    auto inside = [&](long long u, long long v) { return u >= 0 && v >= 0 && u < uEnd && v < vEnd; };
+    // Steps from u that stay in [0, end) going by d (u itself inside).
+    auto stepsLeft = [](long long u, long long d, long long end) -> long long {
+        if (d > 0)
+            return (end - 1 - u) / d + 1;
+        if (d < 0)
+            return u / -d + 1;
+        return LLONG_MAX;
+    };
+    int x = lo;
+    while (x < hi) {
+        if (inside(U, V)) {
+            const long long run = std::min({stepsLeft(U, du, uEnd), stepsLeft(V, dv, vEnd), (long long)(hi - x)});
+            const int runEnd = x + int(run);
+            for (; x < runEnd; ++x, U += du, V += dv) {
+                const std::uint32_t r =
+                    SampleInside(s, int(U >> 32), int(V >> 32), std::uint32_t(U >> 24) & 255u, std::uint32_t(V >> 24) & 255u);
+                dc[x] = r | 0xFF000000u;
+                da[x] = std::uint8_t(r >> 24);
+            }
+            continue;
         }
-    });
-    return argb;
+        const int x0 = int(U >> 32), y0 = int(V >> 32);
+        if (x0 >= -1 && y0 >= -1 && x0 < s.w && y0 < s.h) { // partly inside: the soft edge
+            const std::uint32_t fx = std::uint32_t(U >> 24) & 255u, fy = std::uint32_t(V >> 24) & 255u;
+            const std::uint32_t top[2] = {s.edge(x0, y0), s.edge(x0 + 1, y0)};
+            const std::uint32_t bottom[2] = {s.edge(x0, y0 + 1), s.edge(x0 + 1, y0 + 1)};
+            const std::uint32_t r = detail::Bilerp(top, bottom, fx, fy);
+            dc[x] = r | 0xFF000000u;
+            da[x] = std::uint8_t(r >> 24);
+        } // else wholly outside: stays transparent
+        ++x;
+        U += du;
+        V += dv;
+    }
 }
 
 // Output rows are walked in tiles so that the source reads stay in a small
 // area of memory; a whole output row would touch a new source row every
 // other pixel.
-constexpr int kTile = 64;
+constexpr int kTile = 32;
 
 void RotateBilinear(const Layer& src, double degrees, Bitmap& outB, Plane& outA)
 {
     const int w = src.width(), h = src.height(), ow = outB.width(), oh = outB.height();
-    const std::vector<std::uint32_t> argb = PackArgb(src);
+    const Source source(src);
     const Mapping m = MakeMapping(w, h, ow, oh, degrees);
     constexpr double kOne = 4294967296.0; // 32.32 fixed point
     const long long du = std::llround(m.duX * kOne), dv = std::llround(m.dvX * kOne);
-    const std::uint32_t* base = argb.data();
     const int bands = (oh + kTile - 1) / kTile;
 
     ParallelRows(bands, (long long)ow * kTile, [&](int b0, int b1) {
@@ -172,27 +238,7 @@ void RotateBilinear(const Layer& src, double degrees, Bitmap& outB, Plane& outA)
                     const double u0 = m.uRow0 + y * m.duY, v0 = m.vRow0 + y * m.dvY;
                     long long U = std::llround((u0 + lo * m.duX) * kOne);
                     long long V = std::llround((v0 + lo * m.dvX) * kOne);
-                    std::uint32_t* dc = outB.row(y);
-                    std::uint8_t* da = outA.row(y);
-                    for (int x = lo; x < hi; ++x, U += du, V += dv) {
-                        const int x0 = int(U >> 32), yy0 = int(V >> 32);
-                        const std::uint32_t fx = std::uint32_t(U >> 24) & 255u, fy = std::uint32_t(V >> 24) & 255u;
-                        std::uint32_t r;
-                        if (unsigned(x0) < unsigned(w - 1) && unsigned(yy0) < unsigned(h - 1)) {
-                            const std::uint32_t* p = base + std::size_t(yy0) * std::size_t(w) + std::size_t(x0);
-                            r = detail::Bilerp(p, p + w, fx, fy);
-                        } else {
-                            if (x0 < -1 || yy0 < -1 || x0 >= w || yy0 >= h)
-                                continue; // wholly outside: stays transparent
-                            const std::uint32_t top[2] = {EdgeSample(base, w, h, x0, yy0),
-                                                          EdgeSample(base, w, h, x0 + 1, yy0)};
-                            const std::uint32_t bottom[2] = {EdgeSample(base, w, h, x0, yy0 + 1),
-                                                             EdgeSample(base, w, h, x0 + 1, yy0 + 1)};
-                            r = detail::Bilerp(top, bottom, fx, fy);
-                        }
-                        dc[x] = r | 0xFF000000u;
-                        da[x] = std::uint8_t(r >> 24);
-                    }
+                    RowSegment(source, U, V, du, dv, lo, hi, outB.row(y), outA.row(y));
                 }
             }
         }
@@ -217,9 +263,8 @@ void CubicWeights(double f, double wt[4])
 void RotateBicubic(const Layer& src, double degrees, Bitmap& outB, Plane& outA)
 {
     const int w = src.width(), h = src.height(), ow = outB.width(), oh = outB.height();
-    const std::vector<std::uint32_t> argb = PackArgb(src);
+    const Source source(src);
     const Mapping m = MakeMapping(w, h, ow, oh, degrees);
-    const std::uint32_t* base = argb.data();
 
     ParallelRows(oh, (long long)ow * 16, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -241,7 +286,7 @@ void RotateBicubic(const Layer& src, double degrees, Bitmap& outB, Plane& outA)
                 double acc[4] = {0, 0, 0, 0};
                 for (int j = 0; j < 4; ++j) {
                     for (int i = 0; i < 4; ++i) {
-                        const std::uint32_t p = EdgeSample(base, w, h, x0 - 1 + i, yy0 - 1 + j);
+                        const std::uint32_t p = source.edge(x0 - 1 + i, yy0 - 1 + j);
                         const double wgt = wx[i] * wy[j];
                         acc[0] += wgt * double(p & 255u);
                         acc[1] += wgt * double((p >> 8) & 255u);

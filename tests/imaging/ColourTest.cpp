@@ -145,6 +145,34 @@ TEST(Colour, ContrastStretchesAroundMiddleGrey)
     }
 }
 
+TEST(Colour, LayerFormsSkipOnlyTheTransparentEndsOfRows)
+{
+    Layer l;
+    l.reset(6, 2, MakePixel(200, 100, 50), 255);
+    const std::uint8_t alpha[6] = {0, 0, 9, 0, 255, 0}; // the 0 between visible pixels is worked on
+    for (int x = 0; x < 6; ++x)
+        l.alpha.row(0)[x] = alpha[x];
+    Bitmap shifted = l.bitmap;
+    HSLShift(shifted, 40, 20, 10);
+    Contrast(shifted, 30);
+    const std::uint32_t changed = shifted.row(0)[0];
+    ASSERT_NE(changed, MakePixel(200, 100, 50));
+
+    HSLShift(l, 40, 20, 10);
+    Contrast(l, 30);
+    const std::uint32_t expected[6] = {MakePixel(200, 100, 50), MakePixel(200, 100, 50), changed, changed, changed,
+                                       MakePixel(200, 100, 50)};
+    for (int x = 0; x < 6; ++x) {
+        EXPECT_EQ(l.bitmap.row(0)[x], expected[x]) << x;
+        EXPECT_EQ(l.bitmap.row(1)[x], changed) << x;
+    }
+    // Without a matching alpha plane the whole bitmap is worked on.
+    Layer bare;
+    bare.bitmap = Bitmap(2, 1, MakePixel(200, 100, 50));
+    HSVShift(bare, 180, 0, 0);
+    EXPECT_EQ(bare.bitmap.row(0)[1], MakePixel(50, 150, 200));
+}
+
 TEST(Colour, GreyAndNegative)
 {
     Bitmap b = One(255, 0, 0);

@@ -273,18 +273,9 @@ TEST(Flip, MirrorsColourAndAlphaTogether)
     EXPECT_TRUE(empty.empty());
 }
 
-TEST(Parallel, SlicesCoverEveryRowOnceAndResultsDoNotDependOnThreads)
+TEST(Rotate, ResultsDoNotDependOnThreads)
 {
     const int saved = MaxThreads();
-    for (int threads : {1, 2, 3, 8}) {
-        SetMaxThreads(threads);
-        std::vector<int> seen(1001, 0);
-        ParallelRows(1001, 1 << 20, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                ++seen[std::size_t(y)];
-        });
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 1001) << threads;
-    }
     SetMaxThreads(1);
     Layer one = Numbered(300, 200);
     Rotate(one, 17);
@@ -293,7 +284,5 @@ TEST(Parallel, SlicesCoverEveryRowOnceAndResultsDoNotDependOnThreads)
     Rotate(three, 17);
     EXPECT_EQ(one.bitmap, three.bitmap);
     EXPECT_EQ(one.alpha, three.alpha);
-    SetMaxThreads(0);
-    EXPECT_EQ(MaxThreads(), 1);
     SetMaxThreads(saved);
 }

@@ -1,0 +1,14 @@
+#pragma once
+// Process-wide memory setting for picture work.
+
+namespace imaging {
+
+// Keeps freed picture buffers (up to 32 MB each) inside the process for the
+// next picture instead of handing them back to the system at once. Dragging a
+// handle renders pictures of the same sizes over and over, and fresh pages
+// from the system can cost more than the pixel work itself. Call once at
+// start-up, before other threads run; does nothing on C libraries other than
+// glibc.
+void KeepFreedPictureMemory();
+
+} // namespace imaging
