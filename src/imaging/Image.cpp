@@ -1,9 +1,36 @@
 #include "imaging/Image.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace imaging {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+}
+
+void* AllocatePixels(std::size_t bytes)
+{
+    if (bytes == 0)
+        bytes = 1;
+    void* p = nullptr;
+    if (bytes >= 2 * kHugePage) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        p = std::aligned_alloc(kHugePage, rounded);
+        if (p)
+            madvise(p, rounded, MADV_HUGEPAGE); // advice only; failure is harmless
+    } else {
+        p = std::malloc(bytes);
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void FreePixels(void* p) noexcept { std::free(p); }
 
 bool SizeAllowed(std::int64_t w, std::int64_t h)
 {
@@ -27,7 +54,7 @@ bool Bitmap::reset(int w, int h, std::uint32_t fill)
     }
     w_ = w;
     h_ = h;
-    data_.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+    data_.resize(std::size_t(w) * std::size_t(h) * 4);
     this->fill(fill);
     return true;
 }

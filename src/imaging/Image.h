@@ -5,9 +5,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace imaging {
+
+// Allocates pixel memory. Large buffers are aligned for transparent huge
+// pages, which makes first touching a big picture several times faster, and
+// elements are not value-initialised on resize (the owner fills them once).
+void* AllocatePixels(std::size_t bytes);
+void FreePixels(void* p) noexcept;
+
+template <typename T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() noexcept = default;
+    template <typename U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(AllocatePixels(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t) noexcept { FreePixels(p); }
+    template <typename U>
+    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+    template <typename U>
+    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+};
+
+using PixelBytes = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
 
 // Largest picture any operation or decoder will allocate.
 inline constexpr std::int64_t kMaxPixels = 200'000'000;
@@ -44,7 +75,7 @@ public:
 
 private:
     int w_ = 0, h_ = 0;
-    std::vector<std::uint8_t> data_;
+    PixelBytes data_;
 };
 
 // Helpers for the 0xXXRRGGBB pixel word.
@@ -79,7 +110,7 @@ public:
 
 private:
     int w_ = 0, h_ = 0;
-    std::vector<std::uint8_t> data_;
+    PixelBytes data_;
 };
 
 // One layer of a view: colour and alpha kept apart (never premultiplied).
