@@ -34,7 +34,11 @@
 class HandleImage;
 class LayerView;
 class QAbstractButton;
+class QCloseEvent;
+class QDialog;
+class QFileDialog;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QScrollBar;
 class QTimer;
@@ -237,11 +241,64 @@ public:
     void ScrollBar1Change(int position);
     void ScrollBar2Change(int position);
 
+    // ---------------------------------------------------------------- projects, text, keys, menu
+    // Project lifecycle (Unit1Project.cpp). A save question answered Yes
+    // runs SaveProject; a save that is cancelled or fails counts as Cancel.
+    bool NewProject();                 // false: cancelled
+    bool CloseProject();               // false: cancelled
+    bool ConfirmSaveChanges();         // false: cancelled
+    void OpenProjectDialog();
+    bool SaveProjectAs();              // false: cancelled or not written
+    bool SaveProject();                // false: cancelled or not written
+    // Writes the project to path; on failure the user is told, Modified
+    // stays set and false is returned.
+    bool SaveProjectToFile(const QString& path);
+    // Reads the project at path and rebuilds every view from it. A file that
+    // is refused is reported and the open project stays as it was (false).
+    bool LoadProjectFromFile(const QString& path);
+    // True when the window may close.
+    bool FormCloseQuery();
+    // The project dialogs, made on first use.
+    QFileDialog* sOpenDialog1 = nullptr;
+    QFileDialog* sSaveDialog1 = nullptr;
+    // Runs a project dialog; the chosen path, empty when cancelled.
+    std::function<QString(QFileDialog& dialog)> RunFileDialog;
+    // Runs a modal dialog and returns its result.
+    std::function<int(QDialog& dialog)> ExecModal;
+
+    // Text layers (Unit1Text.cpp).
+    void AddTextLayer(int x, int y);
+    void AddText();
+    void EditTextLayer();
+    void Button4Click();
+    void Button19Click();
+    void ImagePanDblClick();
+
+    // Keys, read by one filter on the whole application (Unit1Keys.cpp).
+    // Layer keys and Ctrl commands; true when the key was consumed.
+    bool ApplicationEvents1Message(QKeyEvent* event);
+    // Preview and zoom keys while a control of this window has the focus.
+    bool FormKeyDown(QKeyEvent* event);
+    // Runs a button's click action, also when the button is disabled.
+    static void ClickButton(QAbstractButton* button);
+
+    // Library toggles, moving the window by its bars, options
+    // (Unit1Surface.cpp).
+    void sBitBtn2Click();
+    void sBitBtn3Click();
+    // A press on a bar; true when it started moving the window.
+    bool sPanel1MouseDown(Qt::MouseButton button);
+    void sSkinProvider1TitleButtons0MouseDown();
+    // Starts the window system's move of this window.
+    std::function<void()> StartWindowMove;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void CreateControls();
+    void ConnectCommandSurface();
+    void InstallKeyFilter();
     void ConnectControls();
     void FormCreate();
     void FormShow();
