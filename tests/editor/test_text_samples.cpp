@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kSamples = QStringLiteral(GRINVALE_TEST_DATA "/../../resources/samples");
+const QString kSamples = QStringLiteral(GRINVALE_RESOURCES_DIR "/samples");
 
 TEST(ShippedSamples, OpenWithTheFaceInTheHoleAndVisibleText)
 {
