@@ -147,6 +147,7 @@ void TForm1::FormCreate()
     PhotoFrame->OpenRoot(ProjectDirRef->GetPhotosDir());
     PhotoFrame->SetTemplateMode(false);
     PhotoFrame->show();
+    ConnectLibraryPanels();
 
     if (!startup_.arguments.isEmpty()) {
         if (startup_.arguments.first() == "-AddThumb") {

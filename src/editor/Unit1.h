@@ -40,6 +40,8 @@ class QFileDialog;
 class QFrame;
 class QKeyEvent;
 class QLabel;
+class QMimeData;
+class QPrinter;
 class QScrollBar;
 class QTimer;
 class QToolButton;
@@ -240,6 +242,101 @@ public:
     void UpdateScrollBars();
     void ScrollBar1Change(int position);
     void ScrollBar2Change(int position);
+
+    // ---------------------------------------------------------------- templates, photos, layer commands, composing
+    // Binding of the library panels' events, the view's drops and the tool
+    // and output buttons (run once while the window is built).
+    void ConnectLibraryPanels();
+    void ConnectViewDrops();
+    void ConnectLayerCommands();
+    void ConnectOutputButtons();
+    // Template loading and the hole (Unit1Template.cpp).
+    void LoadTemplate(const QString& path);
+    // Reads the side file beside path into SideFile; true when there is none.
+    bool LoadSideFile(const QString& path);
+    // Checks the picture and its side file, telling the user what is wrong.
+    bool CheckTemplateFiles(const QString& path);
+    // Measures HoleRect and HasHole on the overlay's softened mask, mirrored
+    // when the overlay is flipped. Every measurement of the hole goes here.
+    void MeasureHoleRect();
+    // The hole box where the view shows it, in composition pixels (HoleRect
+    // less the overlay's crop origin), right and bottom outside; empty
+    // without a hole.
+    QRect HoleBoxInComposition() const;
+    void TemplateFrameUseFile(const QString& path);
+
+    // Photo layers, the face slot and drops on the view (Unit1Photos.cpp).
+    // The box the last photo was fitted into; text layers and Reset use it.
+    int DefaultBoxWidth = 150;
+    int DefaultBoxHeight = 150;
+    bool AddPhotoLayer(const QString& path, int x, int y, int grabX, int grabY, int boxWidth, int boxHeight);
+    void AddPhotoAtPoint(const QString& path, int x, int y, int grabX, int grabY);
+    void AddPhotoAtScreenPoint(const QString& path, int x, int y);
+    void SetFaceInHoleAt(const QString& path, int x, int y);
+    void SetFaceInHole(const QString& path);
+    QPoint NextCascadePoint() const;
+    void PhotoFrameUseFile(const QString& path);
+    void PhotoFrameAddToTemplate(const QString& path);
+    static bool IsProjectFile(const QString& path);
+    static bool IsPictureFile(const QString& path);
+    // Files dropped from another program at a view point.
+    void ImagePanDropFiles(const QStringList& paths, QPoint at);
+    enum class DragState { Enter, Move, Leave };
+    // A drag over the view; false when it is refused.
+    bool ImagePanDragOver(const QMimeData* source, QPoint at, DragState state);
+    void ImagePanDragDrop(const QMimeData* source, QPoint at);
+    void TemplateFlashTimer1Timer();
+    void PhotoFlashTimer1Timer();
+    int TemplateFlashTag = 0;
+    int PhotoFlashTag = 0;
+
+    // Layer commands (Unit1Commands.cpp).
+    void MakeBigger();
+    void MakeSmaller();
+    void RotateRight();
+    void RotateLeft();
+    void FlipLayer();
+    void ResetLayer();
+    void BringForward();
+    void SendBackward();
+    void RemoveCurrentLayer();
+    void DeleteLayerAt(int i);
+    void MovePhotoData(int from, int to);
+    void SetLayerPosition(int x, int y);
+    void GetLayerPosition(int& x, int& y) const;
+    void Button11Click();
+    void Button12Click();
+    void Button13Click();
+    void Button14Click();
+    void Button15Click();
+    void Button16Click();
+    void Button9Click();
+    void Button18Click();
+    void Button8Click();
+    void Button6Click();
+    void Button20Click();
+    void Button10Click();
+    void Button17Click();
+    // Auto-repeat of a held tool button; the tag counts the repeats.
+    void Button10MouseDown(QAbstractButton* button);
+    void ButtonTimerTimer();
+    int ButtonTimerTag = 0;
+
+    // Composing, saving and printing the picture (Unit1Compose.cpp).
+    void ComposePicture(imaging::LayerStack& target);
+    // False, after telling the user, when the picture could not be written.
+    bool SavePictureToFile(const QString& path);
+    void PrintPicture();
+    void ShowOpenFileForm(const QString& path);
+    void sBitBtn4Click();
+    void sBitBtn5Click();
+    // The name the save dialog proposes: the project's name as ".jpg".
+    QString ProposedPictureName() const;
+    // A typed name after the file type changed to type (1 JPG .. 4 GIF):
+    // what follows the last dot becomes the type's extension.
+    static QString PictureNameForType(const QString& name, int type);
+    // Draws the picture on the printer's page, fitted and centred.
+    static bool PrintPictureOn(QPrinter& printer, const imaging::Layer& picture);
 
     // ---------------------------------------------------------------- projects, text, keys, menu
     // Project lifecycle (Unit1Project.cpp). A save question answered Yes

@@ -291,4 +291,7 @@ void TForm1::ConnectControls()
     connect(ScrollBar2, &QScrollBar::valueChanged, this, &TForm1::ScrollBar2Change);
 
     connect(ProjectOpenTimer, &QTimer::timeout, this, &TForm1::ProjectOpenTimerTimer);
+    ConnectViewDrops();
+    ConnectLayerCommands();
+    ConnectOutputButtons();
 }

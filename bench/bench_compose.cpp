@@ -1,0 +1,246 @@
+// Composing and saving a picture, from the input files to the written JPEG,
+// on a 4000 x 3000 template with a softened hole, a face and two photos
+// (files made once per run in a temporary folder):
+//   Editor   the main window loads the template with its side file, sets the
+//            face into the hole, adds the two photos and saves the composed
+//            picture as JPEG (quality 80);
+//   Convert  ImageMagick's `convert` makes the same picture from the same
+//            files in one process: the face at the editor's place and size
+//            under the template cut out through the blurred mask, the photos
+//            on top at the editor's places and sizes (bilinear resizing, as
+//            the editor's), written at quality 80. It reads the mask from a
+//            PNG, as it cannot read the side file.
+// Figures are medians of whole runs; the summary line checks that the editor
+// takes at most half the time of convert.
+
+#include "documents/FileGRVT.h"
+#include "documents/PhotoData.h"
+#include "editor/LayerView.h"
+#include "editor/Unit1.h"
+#include "imaging/PictureIO.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kWidth = 4000, kHeight = 3000;
+constexpr int kEdgeBlur = 16; // radius 1.6
+constexpr int kRuns = 5;
+const QRect kHole(1500, 600, 1000, 1300);
+
+// A picture with smooth light, shapes and noise, so that the JPEG coder has
+// real work to do.
+imaging::Layer PhotoLike(int w, int h, int variant)
+{
+    imaging::Layer l;
+    l.reset(w, h);
+    std::uint32_t seed = 977u + std::uint32_t(variant) * 7919u;
+    const double phase = variant * 0.61;
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* row = l.bitmap.row(y);
+        const double cy = std::cos(y * 0.0023 + phase);
+        for (int x = 0; x < w; ++x) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            const int noise = int(seed & 15) - 8;
+            const double light = 60.0 * std::sin(x * 0.0019 + phase) * cy;
+            const double texture = 15.0 * std::sin(x * 0.08) * std::sin(y * 0.05);
+            const bool shape = ((x / 310) + (y / 270) + variant) % 3 == 0;
+            const int r = int(130 + light + texture) + noise + (shape ? 40 : 0);
+            const int g = int(115 + light * 0.7 - texture) + noise;
+            const int b = int(95 - light * 0.4 + texture) + noise - (shape ? 30 : 0);
+            row[x] = imaging::MakePixel(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+        }
+    }
+    return l;
+}
+
+struct Inputs {
+    QTemporaryDir root;
+    QString templ, mask, face, photo1, photo2;
+};
+
+const Inputs& Files()
+{
+    static const std::unique_ptr<Inputs> in = [] {
+        auto f = std::make_unique<Inputs>();
+        const QString dir = f->root.path();
+        f->templ = dir + "/template.jpg";
+        f->mask = dir + "/mask.png";
+        f->face = dir + "/face.jpg";
+        f->photo1 = dir + "/photo1.jpg";
+        f->photo2 = dir + "/photo2.jpg";
+        imaging::SavePicture(f->templ.toStdString(), PhotoLike(kWidth, kHeight, 0));
+        imaging::SavePicture(f->face.toStdString(), PhotoLike(1600, 2000, 1));
+        imaging::SavePicture(f->photo1.toStdString(), PhotoLike(1200, 900, 2));
+        imaging::SavePicture(f->photo2.toStdString(), PhotoLike(1000, 1000, 3));
+
+        // The hole: a mask with an elliptic opening, in the side file and as PNG.
+        imaging::Plane mask(kWidth, kHeight, 255);
+        const double cx = kHole.center().x(), cy = kHole.center().y();
+        const double rx = kHole.width() / 2.0, ry = kHole.height() / 2.0;
+        for (int y = kHole.top(); y <= kHole.bottom(); ++y)
+            for (int x = kHole.left(); x <= kHole.right(); ++x)
+                if (std::pow((x - cx) / rx, 2) + std::pow((y - cy) / ry, 2) <= 1.0)
+                    mask.row(y)[x] = 0;
+        PhotoData record = TemplateDefaultPhotoData();
+        record.Width = kWidth;
+        record.Height = kHeight;
+        record.Aspect = double(kWidth) / kHeight;
+        record.CropRect = PixelBox{0, 0, kWidth - 1, kHeight - 1};
+        record.EdgeBlur = kEdgeBlur;
+        record.setFileName(f->templ);
+        TFileGRVT side;
+        side.SaveToFile(SideFilePath(f->templ), mask, record);
+        QImage png(mask.bytes(), kWidth, kHeight, kWidth, QImage::Format_Grayscale8);
+        png.save(f->mask);
+        return f;
+    }();
+    return *in;
+}
+
+TForm1Startup Startup(const QTemporaryDir& dir)
+{
+    TForm1Startup s;
+    s.programPath = dir.path() + "/grinvale";
+    s.documentsRoot = dir.path() + "/documents";
+    s.appDataRoot = dir.path() + "/appdata";
+    s.settingsFile = dir.path() + "/config/Grinvale.conf";
+    return s;
+}
+
+// The editor's whole road; the composition is left in form for the caller.
+void ComposeAndSave(TForm1& form, const Inputs& in, const QString& out)
+{
+    form.LoadTemplate(in.templ);
+    form.SetFaceInHole(in.face);
+    form.AddPhotoAtPoint(in.photo1, form.ImagePan->xBmp2Scr(700), form.ImagePan->yBmp2Scr(2400), 0, 0);
+    form.AddPhotoAtPoint(in.photo2, form.ImagePan->xBmp2Scr(3300), form.ImagePan->yBmp2Scr(500), 0, 0);
+    form.SavePictureToFile(out);
+}
+
+// Where the editor put layer i and at what size: "WxH!" and "+X+Y".
+QStringList Placed(TForm1& form, int i)
+{
+    const imaging::Layer& l = form.ImagePan->layers()[i];
+    return {QString("%1x%2!").arg(l.displayWidth).arg(l.displayHeight),
+            QString("%1%2%3%4").arg(l.posX >= 0 ? "+" : "").arg(l.posX).arg(l.posY >= 0 ? "+" : "").arg(l.posY)};
+}
+
+void BM_Editor(benchmark::State& state)
+{
+    const Inputs& in = Files();
+    QTemporaryDir work;
+    for (auto _ : state) {
+        auto form = std::make_unique<TForm1>(Startup(work));
+        form->resize(1200, 800);
+        const QString out = work.path() + "/editor.jpg";
+        QElapsedTimer t;
+        t.start();
+        ComposeAndSave(*form, in, out);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        int w = 0, h = 0;
+        if (!imaging::PictureSize(out.toStdString(), w, h) || w != kWidth || h != kHeight)
+            state.SkipWithError("the picture was not written");
+        QFile::remove(out);
+    }
+}
+
+void BM_Convert(benchmark::State& state)
+{
+    const Inputs& in = Files();
+    // The packaged program itself, not a wrapper that may stand before it.
+    QString program = QStandardPaths::findExecutable("convert", {"/usr/bin"});
+    if (program.isEmpty())
+        program = QStandardPaths::findExecutable("convert");
+    if (program.isEmpty()) {
+        state.SkipWithError("convert not installed (package imagemagick)");
+        return;
+    }
+    // The places and sizes the editor gives the face and the photos.
+    QTemporaryDir work;
+    TForm1 form(Startup(work));
+    form.resize(1200, 800);
+    ComposeAndSave(form, in, work.path() + "/layout.jpg");
+    const QStringList face = Placed(form, 1), photo1 = Placed(form, 3), photo2 = Placed(form, 4);
+    const QString blur = QString("0x%1").arg(kEdgeBlur * 0.1);
+    const QString out = work.path() + "/convert.jpg";
+    const QStringList args = {
+        in.templ, "-filter", "Triangle",
+        "(", in.face, "-resize", face[0], ")", "-geometry", face[1], "-composite",
+        "(", in.templ, "(", in.mask, "-blur", blur, ")", "-alpha", "off", "-compose", "CopyOpacity", "-composite", ")",
+        "-compose", "Over", "-geometry", "+0+0", "-composite",
+        "(", in.photo1, "-resize", photo1[0], ")", "-geometry", photo1[1], "-composite",
+        "(", in.photo2, "-resize", photo2[0], ")", "-geometry", photo2[1], "-composite",
+        "-quality", "80", out};
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(-1);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        int w = 0, h = 0;
+        if (p.exitCode() != 0 || !imaging::PictureSize(out.toStdString(), w, h) || w != kWidth || h != kHeight)
+            state.SkipWithError(("convert failed: " + p.readAllStandardError().toStdString()).c_str());
+        QFile::remove(out);
+    }
+}
+
+BENCHMARK(BM_Editor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRuns)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Convert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRuns)->ReportAggregatesOnly(true);
+
+// Keeps the medians and prints the comparison after the table.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto editor = medians_.find("BM_Editor"), convert = medians_.find("BM_Convert");
+        if (editor != medians_.end() && convert != medians_.end())
+            std::printf("compose and save 4000 x 3000: editor %.0f ms, convert %.0f ms (goal: at most half: %s)\n",
+                        editor->second, convert->second, editor->second * 2 <= convert->second ? "met" : "NOT met");
+    }
+
+private:
+    std::map<std::string, double> medians_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,183 @@
+// TForm1: composing the layers into one picture, saving it by extension and
+// printing it.
+#include "editor/Unit1.h"
+
+#include "documents/LayerRender.h"
+#include "documents/Prompt.h"
+#include "editor/LayerView.h"
+#include "imaging/Geometry.h"
+#include "imaging/Merge.h"
+#include "imaging/PictureIO.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+// The save dialog's file types, in the order of their type numbers 1 to 4.
+const char* const kPictureFilters[] = {"JPG (*.jpg)", "BMP  (*.bmp)", "PNG  (*.png)", "GIF  (*.gif)"};
+const char* const kPictureExtensions[] = {"jpg", "bmp", "png", "gif"};
+
+// A view of the picture's pixels for painting (no copy).
+QImage PictureImage(const imaging::Layer& picture)
+{
+    return QImage(picture.bitmap.bytes(), picture.width(), picture.height(), picture.bitmap.stride(),
+                  QImage::Format_RGB32);
+}
+
+} // namespace
+
+void TForm1::ConnectOutputButtons()
+{
+    connect(sBitBtn4, &QToolButton::clicked, this, &TForm1::sBitBtn4Click, Qt::UniqueConnection);
+    connect(sBitBtn5, &QToolButton::clicked, this, &TForm1::sBitBtn5Click, Qt::UniqueConnection);
+}
+
+void TForm1::ComposePicture(imaging::LayerStack& target)
+{
+    target.clear();
+    const imaging::LayerStack& display = Display();
+    if (!IsTemplateLoaded() || !display.valid(2))
+        return;
+    // The template's frame: the overlay's size.
+    const int W = display[2].width(), H = display[2].height();
+    const int n = std::min({ViewOriginals->count(), ViewFeathered->count(), display.count(), int(Layers.size())});
+    imaging::Layer work;
+    for (int i = 0; i < n; ++i) {
+        imaging::Layer layer;
+        const PhotoData& record = Layers[std::size_t(i)];
+        if (record.IsText) {
+            // Text keeps exactly the look it has on screen.
+            layer = display[i];
+        } else {
+            ApplyLayerMaskCrop(ViewOriginals->at(i), ViewFeathered->at(i), record, work);
+            ApplyLayerAdjustments(work, record, layer);
+        }
+        layer.posX = display[i].posX;
+        layer.posY = display[i].posY;
+        if (i == 0)
+            target[0] = std::move(layer);
+        else
+            target.append(std::move(layer));
+    }
+
+    // Layers past the left or top edge widen the merged picture; the frame
+    // moves with them, so the picture keeps the template's size.
+    int left = 0, top = 0;
+    imaging::Layer picture = imaging::MergeAll(target, 0xFFFFFFFFu, &left, &top);
+    imaging::Crop(picture, imaging::Rect{left, top, left + W - 1, top + H - 1});
+    if (Header.OutputWidth > 0 && Header.OutputHeight > 0)
+        imaging::Resample(picture, std::min<int>(Header.OutputWidth, kMaxLayerSide),
+                          std::min<int>(Header.OutputHeight, kMaxLayerSide), imaging::Filter::Lanczos3);
+    picture.posX = 0;
+    picture.posY = 0;
+    target.clear();
+    target[0] = std::move(picture);
+}
+
+bool TForm1::SavePictureToFile(const QString& path)
+{
+    imaging::LayerStack view;
+    ComposePicture(view);
+    std::string error;
+    if (imaging::SavePicture(QFileInfo(path).filePath().toStdString(), view.at(0), &error))
+        return true;
+    ShowPrompt(QString::fromStdString(error), "Note", PromptIcon::Warning);
+    return false;
+}
+
+QString TForm1::ProposedPictureName() const
+{
+    const QString name = RecordFileNamePart(ProjectFileName);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return (dot >= 0 ? name.left(dot) : name) + ".jpg";
+}
+
+QString TForm1::PictureNameForType(const QString& name, int type)
+{
+    // Only a dot of the file name itself counts, not one of a folder typed
+    // before it.
+    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash || type < 1 || type > 4)
+        return name;
+    return name.left(dot + 1) + QLatin1String(kPictureExtensions[type - 1]);
+}
+
+void TForm1::sBitBtn4Click()
+{
+    if (!IsTemplateLoaded())
+        return;
+    QFileDialog dialog(this);
+    dialog.setObjectName("SavePictureDialog1");
+    // Our own dialog, so that the typed name can follow the file type.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList filters;
+    for (const char* f : kPictureFilters)
+        filters << QLatin1String(f);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
+    dialog.setDefaultSuffix("jpg");
+    dialog.selectFile(ProposedPictureName());
+    // SavePictureDialog1TypeChange: the typed name takes the new type's extension.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
+        auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+        if (edit)
+            edit->setText(PictureNameForType(edit->text(), int(filters.indexOf(filter)) + 1));
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString path = dialog.selectedFiles().value(0);
+    if (path.isEmpty() || !SavePictureToFile(path))
+        return;
+    ShowOpenFileForm(path);
+}
+
+void TForm1::ShowOpenFileForm(const QString& path)
+{
+    Q_UNUSED(path);
+    // The "Save Completed" notice for path is shown here once it exists.
+}
+
+bool TForm1::PrintPictureOn(QPrinter& printer, const imaging::Layer& picture)
+{
+    if (picture.empty())
+        return false;
+    QPainter painter(&printer);
+    if (!painter.isActive())
+        return false;
+    const QImage image = PictureImage(picture);
+    const QRect page = painter.viewport();
+    QSize size = image.size().scaled(page.size(), Qt::KeepAspectRatio);
+    const QRect target(page.x() + (page.width() - size.width()) / 2, page.y() + (page.height() - size.height()) / 2,
+                       size.width(), size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, image);
+    return painter.end();
+}
+
+void TForm1::PrintPicture()
+{
+    if (!IsTemplateLoaded())
+        return;
+    imaging::LayerStack view;
+    ComposePicture(view);
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName("PrintPreview");
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+            [&view](QPrinter* p) { PrintPictureOn(*p, view.at(0)); });
+    preview.exec();
+}
+
+void TForm1::sBitBtn5Click() { PrintPicture(); }

@@ -1,0 +1,228 @@
+// TForm1: loading a template (picture plus side file) into the three bottom
+// layers, measuring its hole and keeping a face already placed.
+#include "editor/Unit1.h"
+
+#include "documents/FileGRVT.h"
+#include "documents/LayerRender.h"
+#include "documents/MaskHelpers.h"
+#include "documents/PictureHelpers.h"
+#include "editor/LayerView.h"
+#include "editor/Unit1LayerOps.h"
+#include "imaging/Geometry.h"
+#include "library/ImageFrameUnit.h"
+
+#include <QFileInfo>
+#include <QFrame>
+
+namespace {
+
+const char* const kFileCorrupted = "This file has been corrupted.";
+const char* const kMaskCorrupted = "This mask has been corrupted.";
+
+// The side file's mask stretched over a plane of w x h.
+imaging::Plane MaskSized(const imaging::Plane& mask, int w, int h)
+{
+    if (mask.width() == w && mask.height() == h)
+        return mask;
+    if (mask.empty())
+        return imaging::Plane(w, h, 255);
+    return imaging::Resampled(mask, w, h, imaging::Filter::FastLinear);
+}
+
+// The face as it was before a template change: its layer in each of the four
+// stacks and its record.
+struct SavedFace {
+    std::array<imaging::Layer, 4> layers;
+    PhotoData record = DefaultPhotoData();
+};
+
+} // namespace
+
+bool TForm1::LoadSideFile(const QString& path)
+{
+    const QString sidePath = SideFilePath(path);
+    if (!QFileInfo::exists(sidePath))
+        return true;
+    SideFile = std::make_unique<TFileGRVT>();
+    if (SideFile->LoadFromFile(sidePath))
+        return true;
+    SideFile.reset();
+    return false;
+}
+
+bool TForm1::CheckTemplateFiles(const QString& path)
+{
+    if (!IsPictureLoadable(path)) {
+        TellAboutFile(path, kFileCorrupted);
+        return false;
+    }
+    if (!LoadSideFile(path)) {
+        TellAboutFile(SideFilePath(path), kMaskCorrupted);
+        return false;
+    }
+    return true;
+}
+
+void TForm1::MeasureHoleRect()
+{
+    if (!ViewFeathered || !ViewFeathered->valid(2) || Layers.size() < 3) {
+        HasHole = false;
+        HoleRect = PixelBox{0, 0, 0, 0};
+        return;
+    }
+    HasHole = GetHoleBounds(ViewFeathered->at(2).alpha, HoleRect);
+    if (!HasHole || !Layers[2].FlipH)
+        return;
+    // The overlay is shown cropped, then mirrored: mirror the box across the
+    // middle of the crop so that it stays on the hole the view shows.
+    const imaging::Layer& picture = ViewOriginals->at(0);
+    const imaging::Rect crop = EffectiveCropRect(Layers[2].CropRect, picture.width(), picture.height());
+    const int left = crop.left + crop.right - HoleRect.Right;
+    const int right = crop.left + crop.right - HoleRect.Left;
+    HoleRect.Left = left;
+    HoleRect.Right = right;
+}
+
+QRect TForm1::HoleBoxInComposition() const
+{
+    if (!HasHole || Layers.size() < 3 || !ViewOriginals)
+        return QRect();
+    const imaging::Layer& picture = ViewOriginals->at(0);
+    const imaging::Rect crop = EffectiveCropRect(Layers[2].CropRect, picture.width(), picture.height());
+    return QRect(QPoint(HoleRect.Left - crop.left, HoleRect.Top - crop.top),
+                 QPoint(HoleRect.Right - crop.left, HoleRect.Bottom - crop.top));
+}
+
+void TForm1::TemplateFrameUseFile(const QString& path) { LoadTemplate(path); }
+
+void TForm1::LoadTemplate(const QString& path)
+{
+    if (WizardPanel->isVisible())
+        WizardPanel->hide();
+    // SideFile then holds this template's side file, or nothing.
+    SideFile.reset();
+    if (!LoadSideFile(path)) {
+        TellAboutFile(SideFilePath(path), kMaskCorrupted);
+        return;
+    }
+    imaging::LayerStack loaded;
+    if (!LoadPictureIntoView(path, loaded)) {
+        TellAboutFile(path, kFileCorrupted);
+        return;
+    }
+
+    imaging::LayerStack& display = Display();
+    const auto views = LayerViews(*this);
+    LayerView::PaintLock lock(ImagePan);
+
+    // The face placed so far, kept aside while the slot is rebuilt.
+    int face = Header.FaceLayerIndex;
+    if (face != -1 && !(face == 1 || face >= 3))
+        face = -1;
+    for (imaging::LayerStack* view : views) {
+        if (face != -1 && !view->valid(face))
+            face = -1;
+    }
+    if (face >= int(Layers.size()))
+        face = -1;
+    Header.FaceLayerIndex = face;
+    SavedFace saved;
+    if (face != -1) {
+        for (int k = 0; k < 4; ++k)
+            saved.layers[std::size_t(k)] = views[std::size_t(k)]->at(face);
+        saved.record = Layers[std::size_t(face)];
+    }
+
+    // Layer 0: the whole picture; with the first template, layers 1 and 2.
+    for (imaging::LayerStack* view : views)
+        view->copyFrom(loaded, 0, 0);
+    Layers[0] = DefaultPhotoData();
+    if (display.count() == 1) {
+        for (int k = 0; k < 2; ++k) {
+            for (imaging::LayerStack* view : views)
+                view->append();
+            Layers.push_back(DefaultPhotoData());
+        }
+    }
+    for (imaging::LayerStack* view : views)
+        view->copyFrom(*view, 0, 2);
+    for (int i = 0; i < 3; ++i) {
+        display[i].locked = true;
+        display[i].selectable = true;
+    }
+    for (imaging::LayerStack* view : views)
+        FillBitmapBlack(view->at(1).alpha);
+    FillBitmapWhite(ViewMasks->at(2).alpha);
+    FillBitmapWhite(ViewFeathered->at(2).alpha);
+
+    // The hole: the side file's mask, softened.
+    const imaging::Layer& picture = ViewOriginals->at(0);
+    const int w0 = picture.width(), h0 = picture.height();
+    if (SideFile) {
+        imaging::Plane& mask = ViewMasks->at(2).alpha;
+        mask = MaskSized(SideFile->GetMask(), mask.width(), mask.height());
+        ViewFeathered->at(2).alpha = mask;
+        BlurBitmap(ViewFeathered->at(2).alpha, SideFile->GetPhotoData().EdgeBlur);
+        Layers[2] = SideFile->GetPhotoData();
+    } else {
+        // A template without side file starts from the default record, so
+        // nothing of the previous template's look is carried over.
+        PhotoData& r = Layers[2];
+        r = DefaultPhotoData();
+        r.CropRect = PixelBox{0, 0, w0 - 1, h0 - 1};
+        r.Width = ViewOriginals->at(2).width();
+        r.Height = ViewOriginals->at(2).height();
+        r.Angle = 0;
+        r.X = 0;
+        r.Y = 0;
+        r.Aspect = r.Height != 0 ? double(r.Width) / r.Height : 1.0;
+    }
+    MeasureHoleRect();
+
+    // Keep the face.
+    if (face != -1 && HasHole) {
+        for (int k = 0; k < 4; ++k)
+            views[std::size_t(k)]->at(1) = saved.layers[std::size_t(k)];
+        Layers[1] = saved.record;
+        if (face >= 3) {
+            ViewOriginals->setCurrent(face);
+            RemoveCurrentLayer();
+        }
+        SelectLayer(1);
+        Header.FaceLayerIndex = 1;
+        imaging::Layer& slot = display[1];
+        slot.locked = true;
+        const QRect hole = HoleBoxInComposition();
+        const int left = hole.left(), top = hole.top(), right = hole.right(), bottom = hole.bottom();
+        slot.posX = left + (right - left - slot.displayWidth) / 2;
+        slot.posY = top + (bottom - top - slot.displayHeight) / 2;
+    } else if (face == 1 && !HasHole) {
+        // No hole to show the face through: it becomes an ordinary layer.
+        for (int k = 0; k < 4; ++k)
+            views[std::size_t(k)]->append(saved.layers[std::size_t(k)]);
+        display.currentLayer().locked = false;
+        Layers.push_back(saved.record);
+        MoveLayerEverywhere(*this, display.count() - 1, 3);
+        SelectLayer(3);
+        Header.FaceLayerIndex = 3;
+    }
+
+    Layers[0] = Layers[2];
+    for (int i : {2, 0})
+        ApplyLayerAll(ViewOriginals->at(i), ViewFeathered->at(i), Layers[std::size_t(i)], display[i]);
+    Header.OutputWidth = -1;
+    Header.OutputHeight = -1;
+    if (Header.FaceLayerIndex == -1)
+        ShowFaceSlotPlaceholder(*this);
+
+    SelectLayer(2);
+    UpdateMenuState();
+    if (PhotoFrame)
+        PhotoFrame->SetButtonsEnabled(true);
+    ImagePan->invalidate();
+    ImagePan->fit();
+    RefreshCurrentLayer();
+    ImagePan->fit();
+    // Tip 1 is shown here when ShowTips is on, once the tip window exists.
+    SetModified();
+}

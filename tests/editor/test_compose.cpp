@@ -1,0 +1,293 @@
+// Composing the layers into one picture, writing it by extension, the save
+// dialog's names and printing.
+#include "MainRoadFixture.h"
+
+#include "editor/LayerView.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTimer>
+
+using namespace editortest;
+
+namespace {
+
+const QRect kHole(100, 50, 81, 101); // columns 100..180, rows 50..150
+const std::uint32_t kTemplate = imaging::MakePixel(200, 180, 120);
+const std::uint32_t kRed = imaging::MakePixel(220, 30, 30);
+const std::uint32_t kGreen = imaging::MakePixel(30, 200, 60);
+
+std::uint32_t At(const imaging::Layer& l, int x, int y) { return l.bitmap.row(y)[x] & 0xFFFFFFu; }
+std::uint32_t Rgb(std::uint32_t p) { return p & 0xFFFFFFu; }
+
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    return std::abs(imaging::PixelR(a) - imaging::PixelR(b)) <= tolerance &&
+           std::abs(imaging::PixelG(a) - imaging::PixelG(b)) <= tolerance &&
+           std::abs(imaging::PixelB(a) - imaging::PixelB(b)) <= tolerance;
+}
+
+// A photo of w x h in colour added at composition point (x, y) as its top
+// left corner, at its own size.
+void PhotoAt(MainRoad& e, const QString& name, std::uint32_t colour, int x, int y, int w = 50, int h = 40)
+{
+    TForm1& f = *e.form;
+    f.AddPhotoAtPoint(e.Photo(name, w, h, colour), 100, 100, 0, 0);
+    const int n = e.Count() - 1;
+    f.Layers[std::size_t(n)].Width = w;
+    f.Layers[std::size_t(n)].Height = h;
+    f.RefreshCurrentLayer();
+    e.display()[n].posX = x;
+    e.display()[n].posY = y;
+}
+
+imaging::Layer Composed(TForm1& f)
+{
+    imaging::LayerStack target;
+    target.append(Solid(5, 5, kRed)); // whatever the caller's view held goes
+    f.ComposePicture(target);
+    EXPECT_EQ(target.count(), 1);
+    return target.at(0);
+}
+
+// Runs body on the modal dialog of type T once it is up.
+template <typename T>
+void WhenShown(std::function<void(T*)> body)
+{
+    QTimer::singleShot(0, [body] {
+        for (int tries = 0; tries < 200; ++tries) {
+            if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                body(d);
+                return;
+            }
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ADD_FAILURE() << "no dialog came up";
+    });
+}
+
+} // namespace
+
+TEST(Compose, AnEmptySlotGivesExactlyTheTemplate)
+{
+    MainRoad e;
+    e.Load(400, 300, kHole, 16);
+    const imaging::Layer picture = Composed(*e.form);
+    imaging::Layer expected = Solid(400, 300, kTemplate);
+    EXPECT_EQ(picture.bitmap, expected.bitmap);
+}
+
+TEST(Compose, LayersPastTheLeftOrTopEdgeKeepTheTemplatesFrame)
+{
+    // Red at x -30, green at x -10 (and a photo past the bottom right), in
+    // either order: the picture is the template's frame.
+    for (const bool redFirst : {true, false}) {
+        SCOPED_TRACE(redFirst);
+        MainRoad e;
+        e.Load(400, 300, kHole);
+        if (redFirst) {
+            PhotoAt(e, "red.png", kRed, -30, 10);
+            PhotoAt(e, "green.png", kGreen, -10, 100);
+        } else {
+            PhotoAt(e, "green.png", kGreen, -10, 100);
+            PhotoAt(e, "red.png", kRed, -30, 10);
+        }
+        PhotoAt(e, "blue.png", imaging::MakePixel(0, 0, 200), 380, -15);
+        const imaging::Layer picture = Composed(*e.form);
+        ASSERT_EQ(QSize(picture.width(), picture.height()), QSize(400, 300));
+        EXPECT_EQ(At(picture, 19, 20), Rgb(kRed));
+        EXPECT_EQ(At(picture, 20, 20), Rgb(kTemplate));
+        EXPECT_EQ(At(picture, 39, 110), Rgb(kGreen));
+        EXPECT_EQ(At(picture, 40, 110), Rgb(kTemplate));
+        EXPECT_EQ(At(picture, 399, 0), Rgb(imaging::MakePixel(0, 0, 200)));
+        EXPECT_EQ(At(picture, 399, 25), Rgb(kTemplate));
+    }
+}
+
+TEST(Compose, TheFaceShowsOnlyThroughTheHole)
+{
+    MainRoad e;
+    e.Load(400, 300, kHole);
+    e.form->SetFaceInHole(e.Photo("face.png", 300, 300, kFaceColour)); // larger than the hole
+    const imaging::Layer picture = Composed(*e.form);
+    EXPECT_EQ(At(picture, 140, 100), Rgb(kFaceColour));
+    EXPECT_EQ(At(picture, 95, 100), Rgb(kTemplate)); // the face lies under the overlay here
+    EXPECT_EQ(At(picture, 185, 100), Rgb(kTemplate));
+}
+
+TEST(Compose, OutputSizeOnlyWhenBothSidesAreSet)
+{
+    struct Case {
+        int w, h;
+        QSize expected;
+    };
+    const Case cases[] = {{80, 60, {80, 60}}, {-1, -1, {100, 100}}, {80, -1, {100, 100}}, {0, 50, {100, 100}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        MainRoad e;
+        e.Load(100, 100, QRect(10, 10, 20, 20));
+        e.form->Header.OutputWidth = c.w;
+        e.form->Header.OutputHeight = c.h;
+        const imaging::Layer picture = Composed(*e.form);
+        EXPECT_EQ(QSize(picture.width(), picture.height()), c.expected);
+        EXPECT_TRUE(Near(At(picture, picture.width() / 2, 2), kTemplate, 2));
+    }
+}
+
+TEST(Compose, TextLayersKeepTheirLookOnScreen)
+{
+    MainRoad e;
+    TForm1& f = *e.form;
+    e.Load(400, 300, kHole);
+    PhotoAt(e, "p.png", kRed, 200, 200);
+    f.Layers[3].IsText = true;
+    e.display()[3].bitmap.fill(kGreen); // what the screen shows, not what the record would render
+    const imaging::Layer picture = Composed(f);
+    EXPECT_EQ(At(picture, 220, 220), Rgb(kGreen));
+}
+
+TEST(Compose, EveryWriterRoundTrips)
+{
+    struct Case {
+        const char* name;
+        int tolerance;
+    };
+    const Case cases[] = {{"out.jpg", 8}, {"out.bmp", 0}, {"out.PNG", 0}, {"out.gif", 0}};
+    MainRoad e;
+    TForm1& f = *e.form;
+    e.Load(400, 300, kHole);
+    f.SetFaceInHole(e.Photo("face.png", 60, 80, kFaceColour));
+    f.Modified = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = e.Path(c.name);
+        ASSERT_TRUE(f.SavePictureToFile(path));
+        imaging::Layer back;
+        std::string error;
+        ASSERT_TRUE(imaging::LoadPicture(path.toStdString(), back, &error)) << error;
+        EXPECT_EQ(QSize(back.width(), back.height()), QSize(400, 300));
+        EXPECT_TRUE(Near(At(back, 20, 20), kTemplate, c.tolerance));
+        EXPECT_TRUE(Near(At(back, 140, 100), kFaceColour, c.tolerance));
+    }
+    EXPECT_TRUE(e.prompter.shown.isEmpty());
+    EXPECT_FALSE(f.Modified); // the picture is not the project
+}
+
+TEST(Compose, AFailedWriteNamesTheFileAndClaimsNothing)
+{
+    MainRoad e;
+    TForm1& f = *e.form;
+    e.Load(100, 100, QRect(10, 10, 20, 20));
+    const QString target = e.Path("old.jpg");
+    WritePicture(target, 7, 7, kRed);
+    const QString paths[] = {e.Path("missing/out.jpg"), e.Path("out.tif"), target + "/x.png"};
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        e.prompter.shown.clear();
+        EXPECT_FALSE(f.SavePictureToFile(path));
+        ASSERT_EQ(e.prompter.shown.size(), 1);
+        EXPECT_TRUE(e.prompter.shown[0].text.contains(path)) << e.prompter.shown[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    int w = 0, h = 0;
+    ASSERT_TRUE(imaging::PictureSize(target.toStdString(), w, h));
+    EXPECT_EQ(w, 7); // an existing file is not touched by a failed write
+}
+
+TEST(Compose, SaveNameRules)
+{
+    MainRoad e;
+    TForm1& f = *e.form;
+    struct Project {
+        const char* file;
+        const char* proposed;
+    };
+    const Project projects[] = {{"NewProject1.grvp", "NewProject1.jpg"},
+                                {"/home/ann/parties/Party.grvp", "Party.jpg"},
+                                {"C:\\Users\\ann\\Party.grvp", "Party.jpg"},
+                                {"/tmp/a.b.grvp", "a.b.jpg"}};
+    for (const Project& p : projects) {
+        f.ProjectFileName = p.file;
+        EXPECT_EQ(f.ProposedPictureName(), p.proposed) << p.file;
+    }
+    struct Typed {
+        const char* name;
+        int type;
+        const char* result;
+    };
+    const Typed typed[] = {{"Party", 3, "Party"},          {"a.b.jpg", 3, "a.b.png"}, {"x.jpg", 2, "x.bmp"},
+                           {"x.", 4, "x.gif"},             {"x.png", 1, "x.jpg"},     {"x.png", 5, "x.png"},
+                           {"dir.v2/shot", 2, "dir.v2/shot"}};
+    for (const Typed& t : typed)
+        EXPECT_EQ(TForm1::PictureNameForType(t.name, t.type), t.result) << t.name << " type " << t.type;
+}
+
+TEST(Compose, SaveButtonAsksForANameAndWritesThePicture)
+{
+    MainRoad e;
+    TForm1& f = *e.form;
+    e.Load(400, 300, kHole);
+    const QString target = e.Path("shot.png");
+
+    QStringList filters;
+    QString proposed, afterTypeChange;
+    WhenShown<QFileDialog>([&](QFileDialog* d) {
+        filters = d->nameFilters();
+        auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_TRUE(edit && types);
+        proposed = edit->text();
+        edit->setText("a.b.jpg");
+        types->setCurrentIndex(2);
+        emit types->activated(2);
+        emit types->textActivated(types->itemText(2));
+        afterTypeChange = edit->text();
+        edit->setText(target);
+        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+    });
+    f.sBitBtn4Click();
+    // (The dialog shows each type with single blanks.)
+    EXPECT_EQ(filters, QStringList({"JPG (*.jpg)", "BMP (*.bmp)", "PNG (*.png)", "GIF (*.gif)"}));
+    EXPECT_EQ(proposed, "NewProject1.jpg");
+    EXPECT_EQ(afterTypeChange, "a.b.png");
+    int w = 0, h = 0;
+    ASSERT_TRUE(imaging::PictureSize(target.toStdString(), w, h));
+    EXPECT_EQ(QSize(w, h), QSize(400, 300));
+
+    // Cancel writes nothing.
+    const int files = QDir(e.dir.path()).entryList(QDir::Files).size();
+    WhenShown<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    f.sBitBtn4Click();
+    EXPECT_EQ(QDir(e.dir.path()).entryList(QDir::Files).size(), files);
+}
+
+TEST(Compose, PrintingToAFileNeedsNoPrinter)
+{
+    MainRoad e;
+    TForm1& f = *e.form;
+    e.Load(400, 300, kHole);
+    imaging::LayerStack view;
+    f.ComposePicture(view);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(e.Path("out.pdf"));
+    ASSERT_TRUE(TForm1::PrintPictureOn(printer, view.at(0)));
+    EXPECT_GT(QFileInfo(e.Path("out.pdf")).size(), 1000);
+
+    // The Print button previews the composed picture on one page.
+    int pages = -1;
+    WhenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* d) {
+        QApplication::processEvents();
+        if (auto* w = d->findChild<QPrintPreviewWidget*>())
+            pages = w->pageCount();
+        d->reject();
+    });
+    f.sBitBtn5Click();
+    EXPECT_EQ(pages, 1);
+}
