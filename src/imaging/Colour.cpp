@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace imaging {
@@ -104,21 +106,32 @@ inline __attribute__((always_inline)) void LinearRowBody(std::uint32_t* row, int
     }
 }
 
-// Built twice where the processor may lack AVX2; the better one is picked
-// when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define GRINVALE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define GRINVALE_CLONES
-#endif
-
-GRINVALE_CLONES void ShiftRowHsl(std::uint32_t* row, int n, const ShiftParams& p) { ShiftRowBody<false>(row, n, p); }
-GRINVALE_CLONES void ShiftRowHsv(std::uint32_t* row, int n, const ShiftParams& p) { ShiftRowBody<true>(row, n, p); }
-GRINVALE_CLONES void LinearRow(std::uint32_t* row, int n, float a, float b) { LinearRowBody(row, n, a, b); }
+GRINVALE_AVX2_CLONES void ShiftRowHsl(std::uint32_t* row, int n, const ShiftParams& p) { ShiftRowBody<false>(row, n, p); }
+GRINVALE_AVX2_CLONES void ShiftRowHsv(std::uint32_t* row, int n, const ShiftParams& p) { ShiftRowBody<true>(row, n, p); }
+GRINVALE_AVX2_CLONES void LinearRow(std::uint32_t* row, int n, float a, float b) { LinearRowBody(row, n, a, b); }
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
 #endif
+
+// Narrows [lo, hi) to run from the first to the last non-zero byte of a,
+// eight bytes at a time where it can.
+void VisibleSpan(const std::uint8_t* a, int& lo, int& hi)
+{
+    auto zero8 = [a](int i) {
+        std::uint64_t v;
+        std::memcpy(&v, a + i, 8);
+        return v == 0;
+    };
+    while (hi - lo >= 8 && zero8(lo))
+        lo += 8;
+    while (lo < hi && a[lo] == 0)
+        ++lo;
+    while (hi - lo >= 8 && zero8(hi - 8))
+        hi -= 8;
+    while (hi > lo && a[hi - 1] == 0)
+        --hi;
+}
 
 // Runs rowOp(pixels, count) over every row, or, given an alpha plane of the
 // bitmap's size, over the part of each row between its first and last pixel
@@ -130,13 +143,8 @@ void ForEachRow(Bitmap& bmp, const Plane* alpha, RowOp rowOp)
     ParallelRows(bmp.height(), w, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             int lo = 0, hi = w;
-            if (alpha) {
-                const std::uint8_t* a = alpha->row(y);
-                while (lo < hi && a[lo] == 0)
-                    ++lo;
-                while (hi > lo && a[hi - 1] == 0)
-                    --hi;
-            }
+            if (alpha)
+                VisibleSpan(alpha->row(y), lo, hi);
             if (lo < hi)
                 rowOp(bmp.row(y) + lo, hi - lo);
         }

@@ -36,24 +36,27 @@ inline std::uint32_t LerpPair(const std::uint32_t* p, std::uint32_t f)
 #endif
 }
 
-// Bilinear blend of the 2 x 2 block top[0], top[1], bottom[0], bottom[1]
-// (fx, fy in 0..256; 7 bits are used), all four bytes at once.
-inline std::uint32_t Bilerp(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fx, std::uint32_t fy)
+// Bilinear blend of the 2 x 2 block top[0], top[1], bottom[0], bottom[1],
+// all four bytes at once; fx, fy are 7-bit weights (0..128) of the right and
+// bottom pixels.
+inline std::uint32_t Bilerp7(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fx, std::uint32_t fy)
 {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(64);
     const __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), zero);
     const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), zero);
+    // One register carries both weights: fy fills all lanes, fx the low four.
+    const __m128i w = _mm_cvtsi32_si128(int(fy | (fx << 16)));
+    const __m128i wy = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0x00), 0x00);
+    const __m128i wx = _mm_shufflelo_epi16(w, 0x55);
     // Vertical for both columns, then horizontal between them.
-    const __m128i wy = _mm_set1_epi16(short((fy + 1) >> 1));
     const __m128i v = _mm_add_epi16(t, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, t), wy), half), 7));
-    const __m128i wx = _mm_set1_epi16(short((fx + 1) >> 1));
     const __m128i d = _mm_sub_epi16(_mm_srli_si128(v, 8), v);
     const __m128i r = _mm_add_epi16(v, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(d, wx), half), 7));
     return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
 #else
-    return Lerp32(Lerp32(top[0], bottom[0], fy), Lerp32(top[1], bottom[1], fy), fx);
+    return Lerp32(Lerp32(top[0], bottom[0], fy * 2), Lerp32(top[1], bottom[1], fy * 2), fx * 2);
 #endif
 }
 
@@ -92,5 +95,13 @@ inline LinearTap LinearTapAt(long long i, int n, int m)
         return {n - 1, n - 1, 0};
     return {i0, i0 + 1, std::uint32_t(std::lround((u - i0) * 256.0))};
 }
+
+// Marks a function to be built twice, with and without AVX2, the better one
+// picked when the program starts (GCC on x86-64; elsewhere a plain function).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define GRINVALE_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GRINVALE_AVX2_CLONES
+#endif
 
 } // namespace imaging::detail

@@ -8,7 +8,8 @@
 namespace imaging {
 
 // Gaussian blur, separable, sigma = radius, edges clamped. A flat plane stays
-// exactly flat; radius <= 0 or not finite is the identity.
+// exactly flat; radius <= 0 or not finite is the identity; radii above 250
+// count as 250.
 void GaussianBlur(Plane& plane, double radius);
 
 enum class RasterOp {
@@ -19,7 +20,9 @@ enum class RasterOp {
 };
 
 // Combines the w x h block of src at (sx, sy) into dst at (dx, dy).
-// Everything is clipped to both planes; negative origins are allowed.
+// Everything is clipped to both planes; negative origins are allowed. Zero
+// reads nothing and is clipped to dst alone. src may be dst itself, blocks
+// overlapping: the old values are read.
 void PlaneRop(Plane& dst, int dx, int dy, int w, int h, const Plane& src, int sx, int sy, RasterOp op);
 // Whole src at (dx, dy).
 void PlaneRop(Plane& dst, int dx, int dy, const Plane& src, RasterOp op);
@@ -28,7 +31,8 @@ void FillRect(Plane& dst, int x, int y, int w, int h, std::uint8_t value);
 
 // Anti-aliased filled disc inside the box (x, y, w, h) (an ellipse when w != h),
 // painted with value: each pixel moves from its old value towards value by the
-// disc's coverage of that pixel. Clipped at the edges.
+// disc's coverage of that pixel (pixel (i, j) being the unit square from
+// (i, j)). Clipped at the edges; a box that is empty or not finite paints nothing.
 void FillEllipse(Plane& dst, double x, double y, double w, double h, std::uint8_t value);
 
 struct PointF {
@@ -36,7 +40,8 @@ struct PointF {
 };
 
 // Fills the polygon (closed implicitly) with value using the even-odd rule,
-// pixel centres inside are set. Clipped at the edges.
+// pixel centres inside are set. Clipped at the edges. Fewer than three points,
+// or a point that is not finite, fill nothing.
 void FillPolygon(Plane& dst, const std::vector<PointF>& points, std::uint8_t value);
 
 } // namespace imaging

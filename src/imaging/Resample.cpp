@@ -46,7 +46,7 @@ void LinearRow(const P* src, P* out, const std::vector<LinearTap>& taps)
 }
 
 // out = a + (b - a) * f / 256 over n bytes; written so the compiler can vectorise it.
-void BlendBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t n, std::uint32_t f)
+GRINVALE_AVX2_CLONES void BlendBytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t n, std::uint32_t f)
 {
     if (f == 0) {
         std::memcpy(out, a, n);
@@ -108,6 +108,117 @@ Image FastLinear(const Image& src, int w, int h)
         }
     });
     return out;
+}
+
+// Fast linear on a layer, colour and alpha moved together: each source row
+// pair is blended, packed as 0xAARRGGBB with one spare pixel at the end (so
+// every pair read stays inside), resampled across once and split again.
+GRINVALE_AVX2_CLONES void PackRow(const std::uint32_t* __restrict colour, const std::uint8_t* __restrict alpha, std::uint32_t* __restrict out,
+             int n)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = (colour[x] & 0x00FFFFFFu) | (std::uint32_t(alpha[x]) << 24);
+    out[n] = out[n - 1];
+}
+
+GRINVALE_AVX2_CLONES void UnpackRow(const std::uint32_t* __restrict argb, std::uint32_t* __restrict colour, std::uint8_t* __restrict alpha, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        colour[x] = argb[x] | 0xFF000000u;
+        alpha[x] = std::uint8_t(argb[x] >> 24);
+    }
+}
+
+// The across step of a layer resample: for output pixel x the source pair at
+// index[x] blended by weight[x] (7 bits, as 16-bit lanes ready for the blend:
+// four lanes per pixel).
+struct PairTaps {
+    std::vector<int> index;
+    std::vector<std::int16_t> weight; // 4 per output pixel, padded to an even count
+
+    explicit PairTaps(const std::vector<LinearTap>& taps) : index(taps.size()), weight((taps.size() + 1) / 2 * 8)
+    {
+        for (std::size_t x = 0; x < taps.size(); ++x) {
+            index[x] = taps[x].i0;
+            std::fill_n(&weight[4 * x], 4, std::int16_t((taps[x].f + 1) >> 1));
+        }
+    }
+};
+
+void PairRow(const std::uint32_t* padded, std::uint32_t* out, const PairTaps& taps)
+{
+    const int* idx = taps.index.data();
+    const std::int16_t* wt = taps.weight.data();
+    const std::size_t n = taps.index.size();
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // Two output pixels per step: their source pairs side by side.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(64);
+    for (; x + 2 <= n; x += 2) {
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + idx[x])), zero);
+        const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(padded + idx[x + 1])), zero);
+        const __m128i left = _mm_unpacklo_epi64(a, b), right = _mm_unpackhi_epi64(a, b);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wt + 4 * x));
+        const __m128i r =
+            _mm_add_epi16(left, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(right, left), w), half), 7));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(r, zero));
+    }
+#endif
+    for (; x < n; ++x)
+        out[x] = detail::LerpPair(padded + idx[x], std::uint32_t(wt[4 * x]) * 2);
+}
+
+void FastLinearLayer(const Layer& src, Layer& out, int w, int h)
+{
+    out.bitmap = Bitmap(w, h);
+    out.alpha = Plane(w, h);
+    const int sw = src.width(), sh = src.height();
+    const PairTaps tx(LinearTaps(sw, w));
+    const auto ty = LinearTaps(sh, h);
+    const bool verticalFirst = h < sh;
+
+    ParallelRows(h, w, [&](int y0, int y1) {
+        std::vector<std::uint32_t> colour(static_cast<std::size_t>(sw)), packed(static_cast<std::size_t>(sw) + 1);
+        std::vector<std::uint8_t> alpha(static_cast<std::size_t>(sw));
+        std::vector<std::uint32_t> across(static_cast<std::size_t>(w));
+        if (verticalFirst) {
+            for (int y = y0; y < y1; ++y) {
+                const LinearTap& t = ty[std::size_t(y)];
+                BlendBytes(reinterpret_cast<const std::uint8_t*>(src.bitmap.row(t.i0)),
+                           reinterpret_cast<const std::uint8_t*>(src.bitmap.row(t.i1)),
+                           reinterpret_cast<std::uint8_t*>(colour.data()), std::size_t(sw) * 4, t.f);
+                BlendBytes(src.alpha.row(t.i0), src.alpha.row(t.i1), alpha.data(), std::size_t(sw), t.f);
+                PackRow(colour.data(), alpha.data(), packed.data(), sw);
+                PairRow(packed.data(), across.data(), tx);
+                UnpackRow(across.data(), out.bitmap.row(y), out.alpha.row(y), w);
+            }
+            return;
+        }
+        // Growing in height: each source row is resampled across once and
+        // kept while the output rows between it and the next need it.
+        std::vector<std::uint32_t> rows[2] = {std::vector<std::uint32_t>(std::size_t(w)),
+                                              std::vector<std::uint32_t>(std::size_t(w))};
+        int held[2] = {-1, -1};
+        auto fetch = [&](int sy, int keep) -> const std::uint32_t* {
+            for (int s = 0; s < 2; ++s)
+                if (held[s] == sy)
+                    return rows[s].data();
+            const int s = held[0] == keep ? 1 : 0;
+            PackRow(src.bitmap.row(sy), src.alpha.row(sy), packed.data(), sw);
+            PairRow(packed.data(), rows[s].data(), tx);
+            held[s] = sy;
+            return rows[s].data();
+        };
+        for (int y = y0; y < y1; ++y) {
+            const LinearTap& t = ty[std::size_t(y)];
+            const std::uint32_t* r0 = fetch(t.i0, t.i1);
+            const std::uint32_t* r1 = t.f ? fetch(t.i1, t.i0) : r0;
+            BlendBytes(reinterpret_cast<const std::uint8_t*>(r0), reinterpret_cast<const std::uint8_t*>(r1),
+                       reinterpret_cast<std::uint8_t*>(across.data()), std::size_t(w) * 4, t.f);
+            UnpackRow(across.data(), out.bitmap.row(y), out.alpha.row(y), w);
+        }
+    });
 }
 
 // ---- Convolution filters (bicubic, Lanczos-3), separable, 14-bit weights ----
@@ -331,10 +442,18 @@ Layer Resampled(const Layer& src, int w, int h, Filter filter)
     out.visible = src.visible;
     out.locked = src.locked;
     out.selectable = src.selectable;
-    out.bitmap = Resampled(src.bitmap, w, h, filter);
-    if (src.alpha.width() == src.bitmap.width() && src.alpha.height() == src.bitmap.height())
-        out.alpha = Resampled(src.alpha, w, h, filter);
-    out.ensureAlpha();
+    const bool hasAlpha = src.alpha.width() == src.width() && src.alpha.height() == src.height();
+    int rw = w, rh = h;
+    ResampleSize(rw, rh);
+    if (filter == Filter::FastLinear && hasAlpha && !src.empty() && rw > 0 &&
+        (rw != src.width() || rh != src.height())) {
+        FastLinearLayer(src, out, rw, rh);
+    } else {
+        out.bitmap = Resampled(src.bitmap, w, h, filter);
+        if (hasAlpha)
+            out.alpha = Resampled(src.alpha, w, h, filter);
+        out.ensureAlpha();
+    }
     out.fitDisplayToBitmap();
     return out;
 }
@@ -342,8 +461,9 @@ Layer Resampled(const Layer& src, int w, int h, Filter filter)
 void Resample(Layer& layer, int w, int h, Filter filter)
 {
     layer.ensureAlpha();
-    layer.bitmap = Resampled(layer.bitmap, w, h, filter);
-    layer.alpha = Resampled(layer.alpha, w, h, filter);
+    Layer out = Resampled(layer, w, h, filter);
+    layer.bitmap = std::move(out.bitmap);
+    layer.alpha = std::move(out.alpha);
     layer.fitDisplayToBitmap();
 }
 

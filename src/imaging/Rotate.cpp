@@ -4,6 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define GRINVALE_ROTATE_AVX2 1
+#endif
 
 #include <cmath>
 #include <vector>
@@ -108,14 +114,28 @@ void SpanFor(double u0, double du, double a, double b, int n, int& lo, int& hi)
     hi = detail::ClampRound(std::ceil(x2) + 1, 0, n);
 }
 
-// The source as colour and alpha read together: sample(x, y) is the pixel
-// with its alpha in the top byte (0xAARRGGBB).
+// The source with colour and alpha packed into one word (0xAARRGGBB), so
+// that one load and one blend move all four: a pass over the source is
+// cheaper than putting alpha in place for every sample.
 struct Source {
-    const std::uint32_t* colour;
-    const std::uint8_t* alpha;
+    std::vector<std::uint32_t> argb;
     int w, h;
 
-    explicit Source(const Layer& l) : colour(l.bitmap.row(0)), alpha(l.alpha.row(0)), w(l.width()), h(l.height()) {}
+    explicit Source(const Layer& l) : argb(std::size_t(l.width()) * std::size_t(l.height())), w(l.width()), h(l.height())
+    {
+        const int n = w;
+        std::uint32_t* out = argb.data();
+        ParallelRows(h, n, [&l, n, out](int y0, int y1) {
+            const int count = n;
+            for (int y = y0; y < y1; ++y) {
+                const std::uint32_t* __restrict c = l.bitmap.row(y);
+                const std::uint8_t* __restrict a = l.alpha.row(y);
+                std::uint32_t* __restrict d = out + std::size_t(y) * std::size_t(count);
+                for (int x = 0; x < count; ++x)
+                    d[x] = (c[x] & 0x00FFFFFFu) | (std::uint32_t(a[x]) << 24);
+            }
+        });
+    }
 
     std::size_t index(int x, int y) const { return std::size_t(y) * std::size_t(w) + std::size_t(x); }
 
@@ -123,36 +143,94 @@ struct Source {
     std::uint32_t edge(int x, int y) const
     {
         const bool inside = x >= 0 && y >= 0 && x < w && y < h;
-        const std::size_t i = index(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1));
-        return (colour[i] & 0x00FFFFFFu) | (inside ? std::uint32_t(alpha[i]) << 24 : 0u);
+        const std::uint32_t p = argb[index(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1))];
+        return inside ? p : (p & 0x00FFFFFFu);
     }
 };
 
-// Bilinear sample of the 2 x 2 block at (x, y), which lies wholly inside.
-inline std::uint32_t SampleInside(const Source& s, int x, int y, std::uint32_t fx, std::uint32_t fy)
+
+// The inside run, one pixel at a time (any processor).
+void InsideRun(const std::uint32_t* base, std::ptrdiff_t stride, long long U, long long V, long long du, long long dv,
+               int n, std::uint32_t* dc, std::uint8_t* da)
 {
-    const std::size_t i = s.index(x, y);
-#if defined(__SSE2__)
-    // Colour pairs widened to 16-bit lanes, alpha put into the fourth lane of each pixel.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi16(64);
-    __m128i t = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.colour + i)), zero);
-    __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s.colour + i + s.w)), zero);
-    const std::uint8_t* a = s.alpha + i;
-    t = _mm_insert_epi16(_mm_insert_epi16(t, a[0], 3), a[1], 7);
-    b = _mm_insert_epi16(_mm_insert_epi16(b, a[s.w], 3), a[s.w + 1], 7);
-    const __m128i wy = _mm_set1_epi16(short((fy + 1) >> 1));
-    const __m128i v = _mm_add_epi16(t, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, t), wy), half), 7));
-    const __m128i wx = _mm_set1_epi16(short((fx + 1) >> 1));
-    const __m128i d = _mm_sub_epi16(_mm_srli_si128(v, 8), v);
-    const __m128i r = _mm_add_epi16(v, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(d, wx), half), 7));
-    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(r, zero)));
-#else
-    const std::uint32_t top[2] = {s.edge(x, y), s.edge(x + 1, y)};
-    const std::uint32_t bottom[2] = {s.edge(x, y + 1), s.edge(x + 1, y + 1)};
-    return detail::Bilerp(top, bottom, fx, fy);
-#endif
+    for (int x = 0; x < n; ++x, U += du, V += dv) {
+        const std::uint32_t* p = base + (V >> 32) * stride + (U >> 32);
+        const std::uint32_t r = detail::Bilerp7(p, p + stride, std::uint32_t(U >> 25) & 127u, std::uint32_t(V >> 25) & 127u);
+        dc[x] = r | 0xFF000000u;
+        da[x] = std::uint8_t(r >> 24);
+    }
 }
+
+#if defined(GRINVALE_ROTATE_AVX2)
+// The same four pixels at a time for processors with AVX2 (chosen when the
+// program runs): positions, addresses and weights computed together, two
+// pixels blended per 256-bit register. Same arithmetic, same results.
+__attribute__((target("avx2"))) inline __m256i BlendPair(const std::uint32_t* pa, const std::uint32_t* pb,
+                                                        std::ptrdiff_t stride, __m256i wy, __m256i wx)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(64);
+    const __m256i t = _mm256_unpacklo_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa))),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb)), 1),
+        zero);
+    const __m256i b = _mm256_unpacklo_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + stride))),
+                                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + stride)), 1),
+        zero);
+    const __m256i v =
+        _mm256_add_epi16(t, _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(b, t), wy), half), 7));
+    const __m256i d = _mm256_sub_epi16(_mm256_srli_si256(v, 8), v);
+    const __m256i r = _mm256_add_epi16(v, _mm256_srai_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, wx), half), 7));
+    // Pixel a in dword 0, pixel b in dword 4; moved to dwords 0 and 1.
+    return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(r, zero), _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+}
+
+// A weight in each 64-bit lane spread over the 16-bit lanes of its half:
+// lanes (a, b) of the four become [a x 8 | b x 8].
+__attribute__((target("avx2"))) inline __m256i SpreadPair(__m256i w4, int first)
+{
+    const __m256i pair = first == 0 ? _mm256_permute4x64_epi64(w4, 0x50) : _mm256_permute4x64_epi64(w4, 0xFA);
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pair, 0x00), 0x00);
+}
+
+__attribute__((target("avx2"))) void InsideRunAvx2(const std::uint32_t* base, std::ptrdiff_t stride, long long U,
+                                                  long long V, long long du, long long dv, int n, std::uint32_t* dc,
+                                                  std::uint8_t* da)
+{
+    // Inside a run U and V are never negative, so shifts may be logical.
+    __m256i u4 = _mm256_setr_epi64x(U, U + du, U + 2 * du, U + 3 * du);
+    __m256i v4 = _mm256_setr_epi64x(V, V + dv, V + 2 * dv, V + 3 * dv);
+    const __m256i du4 = _mm256_set1_epi64x(4 * du), dv4 = _mm256_set1_epi64x(4 * dv);
+    const __m256i strideV = _mm256_set1_epi64x(stride);
+    const __m256i seven = _mm256_set1_epi64x(127);
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i alphaBytes = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m256i index = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(v4, 32), strideV), _mm256_srli_epi64(u4, 32));
+        const __m256i fy = _mm256_and_si256(_mm256_srli_epi64(v4, 25), seven);
+        const __m256i fx = _mm256_and_si256(_mm256_srli_epi64(u4, 25), seven);
+        alignas(32) long long at[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+        const __m256i ab = BlendPair(base + at[0], base + at[1], stride, SpreadPair(fy, 0), SpreadPair(fx, 0));
+        const __m256i cd = BlendPair(base + at[2], base + at[3], stride, SpreadPair(fy, 2), SpreadPair(fx, 2));
+        const __m128i four = _mm_unpacklo_epi64(_mm256_castsi256_si128(ab), _mm256_castsi256_si128(cd));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dc + x), _mm_or_si128(four, opaque));
+        const int alpha = _mm_cvtsi128_si32(_mm_shuffle_epi8(four, alphaBytes));
+        std::memcpy(da + x, &alpha, 4);
+        u4 = _mm256_add_epi64(u4, du4);
+        v4 = _mm256_add_epi64(v4, dv4);
+    }
+    InsideRun(base, stride, U + x * du, V + x * dv, du, dv, n - x, dc + x, da + x);
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
 
 // Output pixels [lo, hi) of one row; (U, V) is the source position of pixel
 // lo in 32.32 fixed point and (du, dv) the step per pixel. The walk is a
@@ -176,20 +254,22 @@ void RowSegment(const Source& s, long long U, long long V, long long du, long lo
         if (inside(U, V)) {
             const long long run = std::min({stepsLeft(U, du, uEnd), stepsLeft(V, dv, vEnd), (long long)(hi - x)});
             const int runEnd = x + int(run);
-            for (; x < runEnd; ++x, U += du, V += dv) {
-                const std::uint32_t r =
-                    SampleInside(s, int(U >> 32), int(V >> 32), std::uint32_t(U >> 24) & 255u, std::uint32_t(V >> 24) & 255u);
-                dc[x] = r | 0xFF000000u;
-                da[x] = std::uint8_t(r >> 24);
-            }
+#if defined(GRINVALE_ROTATE_AVX2)
+            if (HaveAvx2())
+                InsideRunAvx2(s.argb.data(), s.w, U, V, du, dv, runEnd - x, dc + x, da + x);
+            else
+#endif
+                InsideRun(s.argb.data(), s.w, U, V, du, dv, runEnd - x, dc + x, da + x);
+            U += (runEnd - x) * du;
+            V += (runEnd - x) * dv;
+            x = runEnd;
             continue;
         }
         const int x0 = int(U >> 32), y0 = int(V >> 32);
         if (x0 >= -1 && y0 >= -1 && x0 < s.w && y0 < s.h) { // partly inside: the soft edge
-            const std::uint32_t fx = std::uint32_t(U >> 24) & 255u, fy = std::uint32_t(V >> 24) & 255u;
             const std::uint32_t top[2] = {s.edge(x0, y0), s.edge(x0 + 1, y0)};
             const std::uint32_t bottom[2] = {s.edge(x0, y0 + 1), s.edge(x0 + 1, y0 + 1)};
-            const std::uint32_t r = detail::Bilerp(top, bottom, fx, fy);
+            const std::uint32_t r = detail::Bilerp7(top, bottom, std::uint32_t(U >> 25) & 127u, std::uint32_t(V >> 25) & 127u);
             dc[x] = r | 0xFF000000u;
             da[x] = std::uint8_t(r >> 24);
         } // else wholly outside: stays transparent
@@ -213,32 +293,61 @@ void RotateBilinear(const Layer& src, double degrees, Bitmap& outB, Plane& outA)
     const long long du = std::llround(m.duX * kOne), dv = std::llround(m.dvX * kOne);
     const int bands = (oh + kTile - 1) / kTile;
 
+    // Asks for the source lines under tile (tx, band) ahead of use: the walk
+    // is diagonal, which the processor's own prefetching does not follow.
+    auto prefetchTile = [&](int tx, int yStart, int yEnd) {
+#if defined(__SSE2__)
+        double uMin = 1e300, uMax = -1e300, vMin = 1e300, vMax = -1e300;
+        for (int cy : {yStart, yEnd})
+            for (int cx : {tx, tx + kTile}) {
+                const double u = m.uRow0 + cy * m.duY + cx * m.duX, v = m.vRow0 + cy * m.dvY + cx * m.dvX;
+                uMin = std::min(uMin, u), uMax = std::max(uMax, u), vMin = std::min(vMin, v), vMax = std::max(vMax, v);
+            }
+        const int x0 = detail::ClampRound(std::floor(uMin), 0, w - 1), x1 = detail::ClampRound(std::ceil(uMax) + 1, 0, w - 1);
+        const int y0 = detail::ClampRound(std::floor(vMin), 0, h - 1), y1 = detail::ClampRound(std::ceil(vMax) + 1, 0, h - 1);
+        for (int y = y0; y <= y1; ++y) {
+            const char* first = reinterpret_cast<const char*>(source.argb.data() + source.index(x0, y));
+            const char* last = reinterpret_cast<const char*>(source.argb.data() + source.index(x1, y));
+            for (const char* p = first; p <= last; p += 64)
+                _mm_prefetch(p, _MM_HINT_T0);
+        }
+#else
+        (void)tx, (void)yStart, (void)yEnd;
+#endif
+    };
+
     ParallelRows(bands, (long long)ow * kTile, [&](int b0, int b1) {
         int spanLo[kTile], spanHi[kTile];
+        long long rowU[kTile], rowV[kTile]; // source position of output pixel 0 of each row
         for (int band = b0; band < b1; ++band) {
             const int yStart = band * kTile, yEnd = std::min(oh, yStart + kTile);
             int bandLo = ow, bandHi = 0;
             for (int y = yStart; y < yEnd; ++y) {
+                const int i = y - yStart;
                 int lo1, hi1, lo2, hi2;
                 SpanFor(m.uRow0 + y * m.duY, m.duX, -1.0, double(w), ow, lo1, hi1);
                 SpanFor(m.vRow0 + y * m.dvY, m.dvX, -1.0, double(h), ow, lo2, hi2);
-                spanLo[y - yStart] = std::max(lo1, lo2);
-                spanHi[y - yStart] = std::min(hi1, hi2);
-                if (spanLo[y - yStart] < spanHi[y - yStart]) {
-                    bandLo = std::min(bandLo, spanLo[y - yStart]);
-                    bandHi = std::max(bandHi, spanHi[y - yStart]);
+                spanLo[i] = std::max(lo1, lo2);
+                spanHi[i] = std::min(hi1, hi2);
+                rowU[i] = std::llround((m.uRow0 + y * m.duY) * kOne);
+                rowV[i] = std::llround((m.vRow0 + y * m.dvY) * kOne);
+                if (spanLo[i] < spanHi[i]) {
+                    bandLo = std::min(bandLo, spanLo[i]);
+                    bandHi = std::max(bandHi, spanHi[i]);
                 }
             }
+            if (bandLo < bandHi)
+                prefetchTile(bandLo, yStart, yEnd);
             for (int tx = bandLo; tx < bandHi; tx += kTile) {
+                if (tx + kTile < bandHi)
+                    prefetchTile(tx + kTile, yStart, yEnd);
                 for (int y = yStart; y < yEnd; ++y) {
-                    const int lo = std::max(spanLo[y - yStart], tx);
-                    const int hi = std::min(spanHi[y - yStart], tx + kTile);
+                    const int i = y - yStart;
+                    const int lo = std::max(spanLo[i], tx);
+                    const int hi = std::min(spanHi[i], tx + kTile);
                     if (lo >= hi)
                         continue;
-                    const double u0 = m.uRow0 + y * m.duY, v0 = m.vRow0 + y * m.dvY;
-                    long long U = std::llround((u0 + lo * m.duX) * kOne);
-                    long long V = std::llround((v0 + lo * m.dvX) * kOne);
-                    RowSegment(source, U, V, du, dv, lo, hi, outB.row(y), outA.row(y));
+                    RowSegment(source, rowU[i] + lo * du, rowV[i] + lo * dv, du, dv, lo, hi, outB.row(y), outA.row(y));
                 }
             }
         }

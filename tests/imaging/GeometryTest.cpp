@@ -256,6 +256,35 @@ TEST(Resample, FlatStaysFlatAndRampsStayInOrder)
     }
 }
 
+TEST(Resample, LayerMovesColourAndAlphaAsTheirOwnResamples)
+{
+    // Colour and alpha resampled together must match each resampled alone.
+    Layer l;
+    l.reset(37, 23);
+    std::uint32_t seed = 7;
+    for (int y = 0; y < l.height(); ++y)
+        for (int x = 0; x < l.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            l.bitmap.row(y)[x] = 0xFF000000u | (seed >> 8);
+            l.alpha.row(y)[x] = std::uint8_t(seed >> 3);
+        }
+    struct Case {
+        int w, h;
+    } sizes[] = {{18, 11}, {80, 50}, {37, 9}, {9, 23}, {60, 12}, {12, 60}, {1, 1}};
+    for (const Case& c : sizes) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const Layer both = Resampled(l, c.w, c.h, Filter::FastLinear);
+        const Bitmap colour = Resampled(l.bitmap, c.w, c.h, Filter::FastLinear);
+        const Plane alpha = Resampled(l.alpha, c.w, c.h, Filter::FastLinear);
+        ASSERT_EQ(both.width(), c.w);
+        ASSERT_EQ(both.alpha.height(), c.h);
+        EXPECT_EQ(both.bitmap, colour);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                ASSERT_NEAR(both.alpha.row(y)[x], alpha.row(y)[x], 1) << x << "," << y;
+    }
+}
+
 TEST(Flip, MirrorsColourAndAlphaTogether)
 {
     Layer l = Numbered(3, 2);
