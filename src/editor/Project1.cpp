@@ -4,6 +4,7 @@
 #include "documents/Prompt.h"
 #include "editor/SingleInstance.h"
 #include "editor/Unit1.h"
+#include "editor/menuUnit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
     try {
         TForm1 form;
         QObject::connect(&instance, &SingleInstance::commandLineReceived, &form, &TForm1::WMCopyData);
-        // The menu-bar window is created here, after the main window.
+        TmenuForm menu(&form);
         form.show();
         result = QApplication::exec();
     } catch (const std::exception& e) {

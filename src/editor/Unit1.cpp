@@ -80,6 +80,7 @@ TForm1::TForm1(const TForm1Startup& startup, QWidget* parent) : QMainWindow(pare
     CreateControls();
     ConnectControls();
     FormCreate();
+    ConnectCommandSurface();
 }
 
 TForm1::~TForm1()

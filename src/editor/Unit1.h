@@ -188,8 +188,7 @@ public:
     // Opens the project at path when the file exists; asks the save
     // question first when askSave is set (a second start).
     void OpenProjectFromCommandLine(const QString& path, bool askSave);
-    // The project lifecycle supplies these two; until it does, a project
-    // named on the command line is not opened.
+    // ConfirmSaveChanges and LoadProjectFromFile, set at construction.
     std::function<bool()> ConfirmSaveChangesHook;              // false: cancelled
     std::function<void(const QString& path)> LoadProjectHook;
     // Raises the window after a hand-over.
@@ -391,6 +390,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateControls();

@@ -4,6 +4,7 @@
 
 #include "documents/LayerRender.h"
 #include "editor/LayerView.h"
+#include "editor/menuUnit.h"
 
 #include <QToolButton>
 
@@ -194,6 +195,10 @@ void TForm1::UpdateMenuState()
     for (QToolButton* b : {sSpeedButton11, sSpeedButton15, sBitBtn4, sBitBtn5, sBitBtn6, Facebook, CustomPrint,
                            ResizeButton, ZoomBigButton, ZoomSmallButton, ZoomFit, ZoomNormal})
         b->setEnabled(e);
-    // The menu-bar window's preview, output, view and project groups follow
-    // e here, in that order, once that window exists.
+    if (menuForm) {
+        menuForm->EnablePreviewItem(e);
+        menuForm->EnableOutputItems(e);
+        menuForm->EnableViewItems(e);
+        menuForm->EnableProjectItems(e);
+    }
 }

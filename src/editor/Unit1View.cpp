@@ -2,7 +2,9 @@
 #include "editor/Unit1.h"
 
 #include "editor/LayerView.h"
+#include "editor/menuUnit.h"
 
+#include <QAction>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -55,8 +57,10 @@ void TForm1::ImagePanViewChange(int kind)
     if (kind == 1) {
         ZoomNormal->setEnabled(ImagePan->zoom() != 100);
         ZoomFit->setEnabled(ImagePan->zoom() != ImagePan->fitZoom());
-        // The menu-bar window's "Zoom Fit" and "Zoom 1:1" take these two
-        // states here, once that window exists.
+        if (menuForm) {
+            menuForm->ZoomFit1->setEnabled(ZoomFit->isEnabled());
+            menuForm->ZoomNormal1->setEnabled(ZoomNormal->isEnabled());
+        }
     }
     if (!Scrolling)
         UpdateScrollBars();

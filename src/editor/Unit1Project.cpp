@@ -1,0 +1,228 @@
+// TForm1: the project lifecycle - new, close, open, save, save as, the save
+// question, the close query, and moving a whole project between the editor
+// and a ".grvp" file.
+#include "editor/Unit1.h"
+
+#include "documents/FileGRVP.h"
+#include "documents/LayerRender.h"
+#include "documents/MaskHelpers.h"
+#include "documents/Prompt.h"
+#include "editor/LayerView.h"
+#include "editor/TextRender.h"
+#include "editor/Unit1LayerOps.h"
+#include "editor/menuUnit.h"
+#include "library/ImageFrameUnit.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFrame>
+
+namespace {
+
+const QString kUnnamedProject = QStringLiteral("NewProject1.grvp");
+const QString kProjectFilter = QStringLiteral("Grinvale Project File (*.grvp)");
+// The editor's layers 0, 1 and 2 (template, face slot, overlay) always exist.
+constexpr int kTemplateLayers = 3;
+
+QFileDialog* MakeProjectDialog(QWidget* owner, const char* name, QFileDialog::AcceptMode mode)
+{
+    auto* d = new QFileDialog(owner);
+    d->setObjectName(QLatin1String(name));
+    d->setAcceptMode(mode);
+    d->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    d->setNameFilter(kProjectFilter);
+    d->setDefaultSuffix(QStringLiteral("grvp"));
+    return d;
+}
+
+} // namespace
+
+bool TForm1::ConfirmSaveChanges()
+{
+    if (!Modified)
+        return true;
+    const PromptAnswer a = ShowPrompt("Save changes to the project file " + RecordFileNamePart(ProjectFileName) + " ?",
+                                      "The project was changed.", PromptIcon::Question, PromptButtons::YesNoCancel);
+    if (a == PromptAnswer::Yes)
+        return SaveProject();
+    return a == PromptAnswer::No;
+}
+
+bool TForm1::CloseProject()
+{
+    if (!ConfirmSaveChanges())
+        return false;
+    {
+        LayerView::PaintLock lock(ImagePan);
+        for (imaging::LayerStack* s : {&Display(), ViewOriginals.get(), ViewMasks.get(), ViewFeathered.get()})
+            s->clear();
+        ImagePan->invalidate();
+    }
+    Layers.clear();
+    Layers.push_back(DefaultPhotoData());
+    HasHole = false;
+    Header.FaceLayerIndex = -1;
+    SelectLayer(-1);
+    UpdateScrollBars();
+    ProjectFileName = kUnnamedProject;
+    Modified = false;
+    UpdateMenuState();
+    UpdateCaption();
+    ImagePan->repaintView();
+    return true;
+}
+
+bool TForm1::NewProject()
+{
+    if (!CloseProject())
+        return false;
+    ShowWelcomePicture();
+    ProjectFileName = kUnnamedProject;
+    Modified = false;
+    UpdateMenuState();
+    UpdateCaption();
+    return true;
+}
+
+void TForm1::OpenProjectDialog()
+{
+    if (!sOpenDialog1)
+        sOpenDialog1 = MakeProjectDialog(this, "sOpenDialog1", QFileDialog::AcceptOpen);
+    const QString path = RunFileDialog(*sOpenDialog1);
+    if (path.isEmpty())
+        return;
+    if (!ConfirmSaveChanges())
+        return;
+    LoadProjectFromFile(path);
+}
+
+bool TForm1::SaveProjectAs()
+{
+    if (!sSaveDialog1)
+        sSaveDialog1 = MakeProjectDialog(this, "sSaveDialog1", QFileDialog::AcceptSave);
+    sSaveDialog1->selectFile(ProjectFileName);
+    const QString path = RunFileDialog(*sSaveDialog1);
+    if (path.isEmpty())
+        return false;
+    return SaveProjectToFile(path);
+}
+
+bool TForm1::SaveProject()
+{
+    if (ProjectFileName == kUnnamedProject)
+        return SaveProjectAs();
+    return SaveProjectToFile(ProjectFileName);
+}
+
+bool TForm1::FormCloseQuery() { return ConfirmSaveChanges(); }
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::SaveProjectToFile(const QString& path)
+{
+    // The pointer moves layers in the display only; bring the records up to date.
+    const imaging::LayerStack& display = Display();
+    for (int i = 0; i < ViewOriginals->count() && i < display.count() && i < int(Layers.size()); ++i) {
+        Layers[std::size_t(i)].X = display[i].posX;
+        Layers[std::size_t(i)].Y = display[i].posY;
+    }
+    TFileGRVP file;
+    if (!file.SaveToFile(path, *ViewOriginals, *ViewMasks, Layers, Header)) {
+        ShowPrompt("Unable to write to " + path + "\n" + file.ErrorString(), "Note", PromptIcon::Warning);
+        return false;
+    }
+    ProjectFileName = path;
+    Modified = false;
+    UpdateCaption();
+    if (menuForm)
+        menuForm->AddRecentProject(path);
+    return true;
+}
+
+bool TForm1::LoadProjectFromFile(const QString& path)
+{
+    // Read into fresh stacks first: a refused file changes nothing.
+    imaging::LayerStack originals, masks;
+    std::vector<PhotoData> records;
+    ProjectHeader header;
+    TFileGRVP file;
+    bool ok = file.LoadFromFile(path, originals, masks, records, header);
+    QString problem = file.ErrorString();
+    if (ok && originals.count() < kTemplateLayers) {
+        ok = false;
+        problem = QStringLiteral("This is not a complete project file.");
+    }
+    if (!ok) {
+        ShowPrompt(path + "\n" + problem, "Note", PromptIcon::Warning);
+        return false;
+    }
+
+    if (WizardPanel->isVisible())
+        WizardPanel->hide();
+    {
+        LayerView::PaintLock lock(ImagePan);
+        *ViewOriginals = std::move(originals);
+        *ViewMasks = std::move(masks);
+        Layers = std::move(records);
+        Header = header;
+
+        const int n = ViewOriginals->count();
+        imaging::LayerStack& display = Display();
+        display.layers().assign(std::size_t(n), imaging::Layer());
+        ViewFeathered->layers().assign(std::size_t(n), imaging::Layer());
+        for (int i = 0; i < n; ++i) {
+            const PhotoData& record = Layers[std::size_t(i)];
+            imaging::Layer& shown = display[i];
+            shown = ViewOriginals->at(i);
+            imaging::Layer& feathered = ViewFeathered->at(i);
+            feathered = ViewMasks->at(i);
+            feathered.ensureAlpha();
+            BlurBitmap(feathered.alpha, record.EdgeBlur);
+            if (record.IsText) {
+                RerenderTextLayer(shown, record);
+            } else {
+                ApplyLayerMaskCrop(ViewOriginals->at(i), feathered, record, ViewWork->at(0));
+                ApplyLayerAdjustments(ViewWork->at(0), record, shown);
+            }
+            shown.fitDisplayToBitmap();
+            shown.posX = record.X;
+            shown.posY = record.Y;
+            shown.locked = i < kTemplateLayers;
+            shown.selectable = true;
+        }
+        MeasureHoleRect();
+        if (Header.OutputWidth == 0)
+            Header.OutputWidth = -1;
+        if (Header.OutputHeight == 0)
+            Header.OutputHeight = -1;
+        if (HasHole && Header.FaceLayerIndex != 1) {
+            // No face in the slot: show the half-transparent placeholder again.
+            display[1] = display[0];
+            display[1].locked = true;
+            for (imaging::LayerStack* s : {ViewOriginals.get(), ViewMasks.get(), ViewFeathered.get()}) {
+                s->at(1).ensureAlpha();
+                FillBitmapBlack(s->at(1).alpha);
+            }
+            ShowFaceSlotPlaceholder(*this);
+        }
+        ImagePan->invalidate();
+        SelectLayer(2);
+        PhotoFrame->SetButtonsEnabled(true);
+        ImagePan->fit();
+    }
+    ImagePan->repaintView();
+    ProjectFileName = path;
+    Modified = false;
+    UpdateCaption();
+    UpdateMenuState();
+    if (menuForm)
+        menuForm->AddRecentProject(path);
+    return true;
+}
