@@ -40,13 +40,22 @@ public:
         // comes from the window before that); act on its first stop only.
         if (SameDelivery(watched, key))
             return false;
+        const bool consumed = Act(watched, key);
+        // Noted after acting: a dialog opened by the key runs its own keys
+        // through here before this one travels on.
         last_ = key;
         lastTarget_ = watched;
         lastTimestamp_ = key->timestamp();
+        return consumed;
+    }
 
-        bool consumed = form_->ApplicationEvents1Message(key);
-        if (consumed || !InMainWindow(watched))
-            return consumed;
+private:
+    bool Act(QObject* watched, QKeyEvent* key)
+    {
+        if (form_->ApplicationEvents1Message(key))
+            return true;
+        if (!InMainWindow(watched))
+            return false;
         if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier && menuForm) {
             menuForm->TakeKeyboard();
             return true;
@@ -54,7 +63,6 @@ public:
         return form_->FormKeyDown(key);
     }
 
-private:
     bool SameDelivery(QObject* watched, const QKeyEvent* key) const
     {
         if (key != last_ || key->timestamp() != lastTimestamp_ || !lastTarget_ || watched == lastTarget_)

@@ -221,7 +221,13 @@ TEST(Keys, AKeyActsOnceWhileItTravelsUp)
     QTest::keyPress(f.PhotoFrame, Qt::Key_P, Qt::ControlModifier);
     QTest::keyPress(f.sPanel2, Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(spy.count(), 2);
-    e.dialogs.clear();
+    // Ctrl+Shift+S goes on after its dialog, which had keys of its own.
+    int dialogs = 0;
+    f.RunFileDialog = [&](QFileDialog&) {
+        ++dialogs;
+        QTest::keyPress(f.ImagePan, Qt::Key_Escape);
+        return QString();
+    };
     QTest::keyPress(f.sPanel2, Qt::Key_S, Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier));
-    EXPECT_EQ(e.dialogs.size(), 1);
+    EXPECT_EQ(dialogs, 1);
 }
