@@ -251,7 +251,11 @@ void TmenuForm::ConnectItems()
     click(SubmitQuestions1, f->sSpeedButton16);
     click(C1, f->sBitBtn9);
 
-    connect(TitleButton0, &QToolButton::pressed, f, &TForm1::sSkinProvider1TitleButtons0MouseDown);
+    // Title buttons act on the press; the dialog takes the release.
+    connect(TitleButton0, &QToolButton::pressed, f, [this, f] {
+        TitleButton0->setDown(false);
+        f->sSkinProvider1TitleButtons0MouseDown();
+    });
 }
 
 void TmenuForm::FormCreate()
