@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace imaging {
 
 namespace {
@@ -106,29 +110,115 @@ inline __attribute__((always_inline)) void LinearRowBody(std::uint32_t* row, int
     }
 }
 
-GRINVALE_AVX2_CLONES void ShiftRowHsl(std::uint32_t* row, int n, const ShiftParams& p) { ShiftRowBody<false>(row, n, p); }
-GRINVALE_AVX2_CLONES void ShiftRowHsv(std::uint32_t* row, int n, const ShiftParams& p) { ShiftRowBody<true>(row, n, p); }
+void ShiftRowPlain(std::uint32_t* row, int n, const ShiftParams& p, bool hsv)
+{
+    if (hsv)
+        ShiftRowBody<true>(row, n, p);
+    else
+        ShiftRowBody<false>(row, n, p);
+}
 GRINVALE_AVX2_CLONES void LinearRow(std::uint32_t* row, int n, float a, float b) { LinearRowBody(row, n, a, b); }
 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC pop_options
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define GRINVALE_COLOUR_AVX2 1
+// The same hexcone arithmetic written out for AVX2, eight pixels at a time
+// (the compiler's own version of the loop above spends twice the
+// instructions on its selects). Used when the processor has AVX2.
+template <bool Hsv>
+__attribute__((target("avx2"))) void ShiftRowAvx2(std::uint32_t* row, int n, const ShiftParams& p)
+{
+    const __m256i byteMask = _mm256_set1_epi32(255);
+    const __m256i fourth = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
+    const __m256 four = _mm256_set1_ps(4.0f), six = _mm256_set1_ps(6.0f), full = _mm256_set1_ps(255.0f);
+    const __m256 signBit = _mm256_set1_ps(-0.0f);
+    const __m256 hue6 = _mm256_set1_ps(p.hue6), satK = _mm256_set1_ps(p.satK);
+    const __m256 la = _mm256_set1_ps(p.la), lb = _mm256_set1_ps(p.lb), halfLa = _mm256_set1_ps(0.5f * p.la);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+        const __m256 r = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(px, 16), byteMask));
+        const __m256 g = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(px, 8), byteMask));
+        const __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(px, byteMask));
+        const __m256 mx = _mm256_max_ps(r, _mm256_max_ps(g, b)), mn = _mm256_min_ps(r, _mm256_min_ps(g, b));
+        const __m256 c = _mm256_sub_ps(mx, mn);
+        // Grey (c = 0) gives 0 through the zero differences below.
+        const __m256 inv = _mm256_div_ps(one, _mm256_max_ps(c, one));
+        const __m256 hr = _mm256_mul_ps(_mm256_sub_ps(g, b), inv);
+        const __m256 hg = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(b, r), inv), two);
+        const __m256 hb = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(r, g), inv), four);
+        __m256 h = _mm256_blendv_ps(hb, hg, _mm256_cmp_ps(mx, g, _CMP_EQ_OQ));
+        h = _mm256_blendv_ps(h, hr, _mm256_cmp_ps(mx, r, _CMP_EQ_OQ));
+        h = _mm256_add_ps(h, hue6);
+        h = _mm256_add_ps(h, _mm256_and_ps(_mm256_cmp_ps(h, zero, _CMP_LT_OQ), six));
+        h = _mm256_sub_ps(h, _mm256_and_ps(_mm256_cmp_ps(h, six, _CMP_GE_OQ), six));
+        __m256 top, chroma;
+        if constexpr (Hsv) {
+            top = _mm256_add_ps(_mm256_mul_ps(mx, la), lb);
+            const __m256 inside = _mm256_min_ps(_mm256_mul_ps(c, satK), mx);
+            chroma = _mm256_div_ps(_mm256_mul_ps(inside, top), _mm256_max_ps(mx, one));
+        } else {
+            const __m256 l2 = _mm256_add_ps(mx, mn);
+            const __m256 room = _mm256_sub_ps(full, _mm256_andnot_ps(signBit, _mm256_sub_ps(l2, full)));
+            const __m256 ch = _mm256_min_ps(_mm256_mul_ps(c, satK), room);
+            top = _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(l2, ch), halfLa), lb);
+            chroma = _mm256_mul_ps(ch, la);
+        }
+        auto channel = [&](float offset) __attribute__((target("avx2"))) {
+            __m256 k = _mm256_add_ps(h, _mm256_set1_ps(offset));
+            k = _mm256_sub_ps(k, _mm256_and_ps(_mm256_cmp_ps(k, six, _CMP_GE_OQ), six));
+            const __m256 t = _mm256_min_ps(_mm256_max_ps(_mm256_min_ps(k, _mm256_sub_ps(four, k)), zero), one);
+            const __m256 v = _mm256_sub_ps(top, _mm256_mul_ps(chroma, t));
+            return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(v, _mm256_set1_ps(0.5f)), zero), full));
+        };
+        const __m256i out = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(px, fourth), _mm256_slli_epi32(channel(5.0f), 16)),
+            _mm256_or_si256(_mm256_slli_epi32(channel(3.0f), 8), channel(1.0f)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), out);
+    }
+    ShiftRowPlain(row + x, n - x, p, Hsv);
+}
+#endif
+
+void ShiftRowHsl(std::uint32_t* row, int n, const ShiftParams& p)
+{
+#if defined(GRINVALE_COLOUR_AVX2)
+    if (detail::HaveAvx2())
+        return ShiftRowAvx2<false>(row, n, p);
+#endif
+    ShiftRowPlain(row, n, p, false);
+}
+
+void ShiftRowHsv(std::uint32_t* row, int n, const ShiftParams& p)
+{
+#if defined(GRINVALE_COLOUR_AVX2)
+    if (detail::HaveAvx2())
+        return ShiftRowAvx2<true>(row, n, p);
+#endif
+    ShiftRowPlain(row, n, p, true);
+}
+
 // Narrows [lo, hi) to run from the first to the last non-zero byte of a,
-// eight bytes at a time where it can.
+// sixteen bytes at a time where it can.
 void VisibleSpan(const std::uint8_t* a, int& lo, int& hi)
 {
-    auto zero8 = [a](int i) {
-        std::uint64_t v;
-        std::memcpy(&v, a + i, 8);
-        return v == 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    auto allZero = [&](int i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) == 0xFFFF;
     };
-    while (hi - lo >= 8 && zero8(lo))
-        lo += 8;
+    while (hi - lo >= 16 && allZero(lo))
+        lo += 16;
+    while (hi - lo >= 16 && allZero(hi - 16))
+        hi -= 16;
+#endif
     while (lo < hi && a[lo] == 0)
         ++lo;
-    while (hi - lo >= 8 && zero8(hi - 8))
-        hi -= 8;
     while (hi > lo && a[hi - 1] == 0)
         --hi;
 }

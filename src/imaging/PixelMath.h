@@ -96,6 +96,17 @@ inline LinearTap LinearTapAt(long long i, int n, int m)
     return {i0, i0 + 1, std::uint32_t(std::lround((u - i0) * 256.0))};
 }
 
+// True when the processor runs AVX2 (asked once).
+inline bool HaveAvx2()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+#else
+    return false;
+#endif
+}
+
 // Marks a function to be built twice, with and without AVX2, the better one
 // picked when the program starts (GCC on x86-64; elsewhere a plain function).
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)

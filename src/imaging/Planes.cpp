@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace imaging {
@@ -48,7 +49,8 @@ void GaussianBlur(Plane& plane, double radius)
     const int* wt = kernel.data();
 
     // Horizontal pass into 8.8 fixed point, edges clamped through a padded row.
-    std::vector<std::uint16_t> mid(std::size_t(w) * std::size_t(h));
+    // Every value is written by the first pass: no need to clear it.
+    std::unique_ptr<std::uint16_t[]> mid(new std::uint16_t[std::size_t(w) * std::size_t(h)]);
     ParallelRows(h, (long long)w * taps, [&](int y0, int y1) {
         std::vector<std::uint8_t> pad(std::size_t(w) + 2 * std::size_t(k));
         std::vector<int> acc(static_cast<std::size_t>(w));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -118,13 +119,16 @@ void SpanFor(double u0, double du, double a, double b, int n, int& lo, int& hi)
 // that one load and one blend move all four: a pass over the source is
 // cheaper than putting alpha in place for every sample.
 struct Source {
-    std::vector<std::uint32_t> argb;
+    std::unique_ptr<std::uint32_t[]> packed; // every word is written below: no need to clear it first
+    const std::uint32_t* argb;
     int w, h;
 
-    explicit Source(const Layer& l) : argb(std::size_t(l.width()) * std::size_t(l.height())), w(l.width()), h(l.height())
+    explicit Source(const Layer& l)
+        : packed(new std::uint32_t[std::size_t(l.width()) * std::size_t(l.height())]), argb(packed.get()), w(l.width()),
+          h(l.height())
     {
         const int n = w;
-        std::uint32_t* out = argb.data();
+        std::uint32_t* out = packed.get();
         ParallelRows(h, n, [&l, n, out](int y0, int y1) {
             const int count = n;
             for (int y = y0; y < y1; ++y) {
@@ -225,11 +229,6 @@ __attribute__((target("avx2"))) void InsideRunAvx2(const std::uint32_t* base, st
     InsideRun(base, stride, U + x * du, V + x * dv, du, dv, n - x, dc + x, da + x);
 }
 
-bool HaveAvx2()
-{
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
 #endif
 
 // Output pixels [lo, hi) of one row; (U, V) is the source position of pixel
@@ -255,11 +254,11 @@ void RowSegment(const Source& s, long long U, long long V, long long du, long lo
             const long long run = std::min({stepsLeft(U, du, uEnd), stepsLeft(V, dv, vEnd), (long long)(hi - x)});
             const int runEnd = x + int(run);
 #if defined(GRINVALE_ROTATE_AVX2)
-            if (HaveAvx2())
-                InsideRunAvx2(s.argb.data(), s.w, U, V, du, dv, runEnd - x, dc + x, da + x);
+            if (detail::HaveAvx2())
+                InsideRunAvx2(s.argb, s.w, U, V, du, dv, runEnd - x, dc + x, da + x);
             else
 #endif
-                InsideRun(s.argb.data(), s.w, U, V, du, dv, runEnd - x, dc + x, da + x);
+                InsideRun(s.argb, s.w, U, V, du, dv, runEnd - x, dc + x, da + x);
             U += (runEnd - x) * du;
             V += (runEnd - x) * dv;
             x = runEnd;
@@ -293,29 +292,6 @@ void RotateBilinear(const Layer& src, double degrees, Bitmap& outB, Plane& outA)
     const long long du = std::llround(m.duX * kOne), dv = std::llround(m.dvX * kOne);
     const int bands = (oh + kTile - 1) / kTile;
 
-    // Asks for the source lines under tile (tx, band) ahead of use: the walk
-    // is diagonal, which the processor's own prefetching does not follow.
-    auto prefetchTile = [&](int tx, int yStart, int yEnd) {
-#if defined(__SSE2__)
-        double uMin = 1e300, uMax = -1e300, vMin = 1e300, vMax = -1e300;
-        for (int cy : {yStart, yEnd})
-            for (int cx : {tx, tx + kTile}) {
-                const double u = m.uRow0 + cy * m.duY + cx * m.duX, v = m.vRow0 + cy * m.dvY + cx * m.dvX;
-                uMin = std::min(uMin, u), uMax = std::max(uMax, u), vMin = std::min(vMin, v), vMax = std::max(vMax, v);
-            }
-        const int x0 = detail::ClampRound(std::floor(uMin), 0, w - 1), x1 = detail::ClampRound(std::ceil(uMax) + 1, 0, w - 1);
-        const int y0 = detail::ClampRound(std::floor(vMin), 0, h - 1), y1 = detail::ClampRound(std::ceil(vMax) + 1, 0, h - 1);
-        for (int y = y0; y <= y1; ++y) {
-            const char* first = reinterpret_cast<const char*>(source.argb.data() + source.index(x0, y));
-            const char* last = reinterpret_cast<const char*>(source.argb.data() + source.index(x1, y));
-            for (const char* p = first; p <= last; p += 64)
-                _mm_prefetch(p, _MM_HINT_T0);
-        }
-#else
-        (void)tx, (void)yStart, (void)yEnd;
-#endif
-    };
-
     ParallelRows(bands, (long long)ow * kTile, [&](int b0, int b1) {
         int spanLo[kTile], spanHi[kTile];
         long long rowU[kTile], rowV[kTile]; // source position of output pixel 0 of each row
@@ -336,11 +312,7 @@ void RotateBilinear(const Layer& src, double degrees, Bitmap& outB, Plane& outA)
                     bandHi = std::max(bandHi, spanHi[i]);
                 }
             }
-            if (bandLo < bandHi)
-                prefetchTile(bandLo, yStart, yEnd);
             for (int tx = bandLo; tx < bandHi; tx += kTile) {
-                if (tx + kTile < bandHi)
-                    prefetchTile(tx + kTile, yStart, yEnd);
                 for (int y = yStart; y < yEnd; ++y) {
                     const int i = y - yStart;
                     const int lo = std::max(spanLo[i], tx);

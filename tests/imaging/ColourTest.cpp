@@ -147,28 +147,38 @@ TEST(Colour, ContrastStretchesAroundMiddleGrey)
 
 TEST(Colour, LayerFormsSkipOnlyTheTransparentEndsOfRows)
 {
-    Layer l;
-    l.reset(6, 2, MakePixel(200, 100, 50), 255);
-    const std::uint8_t alpha[6] = {0, 0, 9, 0, 255, 0}; // the 0 between visible pixels is worked on
-    for (int x = 0; x < 6; ++x)
-        l.alpha.row(0)[x] = alpha[x];
-    Bitmap shifted = l.bitmap;
-    HSLShift(shifted, 40, 20, 10);
-    Contrast(shifted, 30);
-    const std::uint32_t changed = shifted.row(0)[0];
-    ASSERT_NE(changed, MakePixel(200, 100, 50));
+    const std::uint32_t plain = MakePixel(200, 100, 50);
+    Bitmap reference(1, 1, plain);
+    HSLShift(reference, 40, 20, 10);
+    Contrast(reference, 30);
+    const std::uint32_t changed = reference.row(0)[0];
+    ASSERT_NE(changed, plain);
 
-    HSLShift(l, 40, 20, 10);
-    Contrast(l, 30);
-    const std::uint32_t expected[6] = {MakePixel(200, 100, 50), MakePixel(200, 100, 50), changed, changed, changed,
-                                       MakePixel(200, 100, 50)};
-    for (int x = 0; x < 6; ++x) {
-        EXPECT_EQ(l.bitmap.row(0)[x], expected[x]) << x;
-        EXPECT_EQ(l.bitmap.row(1)[x], changed) << x;
+    // Each row: the visible pixels (alpha 9); the others are 0. Everything from
+    // the first to the last visible pixel is worked on, gaps included.
+    struct Row {
+        int width;
+        std::vector<int> visible;
+    } rows[] = {
+        {6, {2, 4}}, {6, {}}, {6, {0}}, {6, {5}}, {40, {17, 33}}, {40, {0, 39}}, {40, {16}}, {70, {15, 16, 48}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.width << " wide, first visible "
+                                        << (r.visible.empty() ? -1 : r.visible.front()));
+        Layer l;
+        l.reset(r.width, 1, plain, 0);
+        for (int x : r.visible)
+            l.alpha.row(0)[x] = 9;
+        HSLShift(l, 40, 20, 10);
+        Contrast(l, 30);
+        for (int x = 0; x < r.width; ++x) {
+            const bool inSpan = !r.visible.empty() && x >= r.visible.front() && x <= r.visible.back();
+            ASSERT_EQ(l.bitmap.row(0)[x], inSpan ? changed : plain) << x;
+        }
     }
     // Without a matching alpha plane the whole bitmap is worked on.
     Layer bare;
-    bare.bitmap = Bitmap(2, 1, MakePixel(200, 100, 50));
+    bare.bitmap = Bitmap(2, 1, plain);
     HSVShift(bare, 180, 0, 0);
     EXPECT_EQ(bare.bitmap.row(0)[1], MakePixel(50, 150, 200));
 }
