@@ -20,7 +20,8 @@ enum class Filter {
 
 // Resamples to w x h (w, h clamped to 0..kMaxSide and the pixel cap; <= 0
 // gives 0 x 0). Same size is the identity. The displayed size follows.
-// Colour and alpha are resampled independently; an empty source stays empty.
+// Colour and alpha are resampled alike, never premultiplied (colour under
+// alpha 0 is kept as it is); an empty source stays empty.
 void Resample(Layer& layer, int w, int h, Filter filter);
 Bitmap Resampled(const Bitmap& src, int w, int h, Filter filter);
 Plane Resampled(const Plane& src, int w, int h, Filter filter);
@@ -36,10 +37,13 @@ enum class RotateQuality { Bilinear, Bicubic };
 
 // Rotates by degrees (positive = counter-clockwise on screen). The result is
 // the bounding box of the rotated rectangle; pixels outside the source get
-// alpha 0. Multiples of 90 degrees are exact pixel moves. Non-finite angles
-// are ignored. The displayed size follows; the position is unchanged.
+// alpha 0 (and black) and the edges are soft (partly covered pixels keep the
+// colour of the nearest source pixel). Multiples of 90 degrees are exact pixel moves.
+// Non-finite angles are ignored, and so is a turn whose result would exceed
+// the pixel cap. The displayed size follows; the position is unchanged.
 void Rotate(Layer& layer, double degrees, RotateQuality quality = RotateQuality::Bilinear);
-// Size of the bounding box of a w x h picture rotated by degrees.
+// Size of the bounding box of a w x h picture rotated by degrees (each side
+// rounded to the nearest whole pixel; 0 x 0 for an empty picture).
 void RotatedSize(int w, int h, double degrees, int& outW, int& outH);
 
 // Mirrors left to right.

@@ -77,6 +77,18 @@ inline int ClampRound(double v, int lo, int hi)
     return int(std::lround(v));
 }
 
+// Catmull-Rom cubic (a = -0.5): the bicubic filter's weight at distance x.
+inline double CubicKernel(double x)
+{
+    constexpr double a = -0.5;
+    x = std::fabs(x);
+    if (x < 1.0)
+        return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
+    if (x < 2.0)
+        return (((x - 5.0) * x + 8.0) * x - 4.0) * a;
+    return 0.0;
+}
+
 // Fast-linear sampling: output index i of a picture of n samples shown over
 // m samples maps to source samples i0, i1 with weight f / 256 on i1
 // (centre-aligned, edges clamped).

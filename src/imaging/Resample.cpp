@@ -12,7 +12,6 @@ namespace imaging {
 namespace {
 
 using detail::ClampByte;
-using detail::Lerp32;
 using detail::Lerp8;
 
 // ---- Fast linear: 2 x 2 bilinear with 8-bit weights ----
@@ -27,8 +26,6 @@ std::vector<LinearTap> LinearTaps(int src, int dst)
     return taps;
 }
 
-inline std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t f) { return Lerp32(a, b, f); }
-inline std::uint8_t Blend(std::uint8_t a, std::uint8_t b, std::uint32_t f) { return Lerp8(a, b, f); }
 
 template <class P>
 void LinearRow(const P* src, P* out, const std::vector<LinearTap>& taps)
@@ -41,7 +38,7 @@ void LinearRow(const P* src, P* out, const std::vector<LinearTap>& taps)
             out[x] = t[x].i1 > t[x].i0 ? detail::LerpPair(src + t[x].i0, t[x].f) : src[t[x].i0];
     } else {
         for (std::size_t x = 0; x < n; ++x)
-            out[x] = Blend(src[t[x].i0], src[t[x].i1], t[x].f);
+            out[x] = Lerp8(src[t[x].i0], src[t[x].i1], t[x].f);
     }
 }
 
@@ -240,16 +237,7 @@ double Lanczos3Kernel(double x)
     return x < 3.0 ? Sinc(x) * Sinc(x / 3.0) : 0.0;
 }
 
-double CubicKernel(double x) // Catmull-Rom (a = -0.5)
-{
-    constexpr double a = -0.5;
-    x = std::fabs(x);
-    if (x < 1.0)
-        return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
-    if (x < 2.0)
-        return (((x - 5.0) * x + 8.0) * x - 4.0) * a;
-    return 0.0;
-}
+double CubicKernel(double x) { return detail::CubicKernel(x); }
 
 // For each output index: the first source index of a window of `taps` source
 // samples (always inside the source) and the window's weights.

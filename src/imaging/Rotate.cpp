@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -11,9 +12,6 @@
 #include <immintrin.h>
 #define GRINVALE_ROTATE_AVX2 1
 #endif
-
-#include <cmath>
-#include <vector>
 
 namespace imaging {
 
@@ -71,8 +69,9 @@ Image TurnQuarters(const Image& src, int q)
     return out;
 }
 
-// Inverse mapping of an output pixel centre onto the source grid, where
-// source pixel (i, j) has its centre at (i, j): u = u0 + x * du + y * dv ...
+// Inverse mapping of output pixel centres onto the source grid, where source
+// pixel (i, j) has its centre at (i, j): output pixel (x, y) samples
+// u = uRow0 + x * duX + y * duY, v = vRow0 + x * dvX + y * dvY.
 struct Mapping {
     double uRow0, vRow0; // u, v of output pixel (0, 0)
     double duX, dvX;     // change per output column
@@ -151,7 +150,6 @@ struct Source {
         return inside ? p : (p & 0x00FFFFFFu);
     }
 };
-
 
 // The inside run, one pixel at a time (any processor).
 void InsideRun(const std::uint32_t* base, std::ptrdiff_t stride, long long U, long long V, long long du, long long dv,
@@ -328,17 +326,8 @@ void RotateBilinear(const Layer& src, double degrees, Bitmap& outB, Plane& outA)
 
 void CubicWeights(double f, double wt[4])
 {
-    auto k = [](double x) {
-        constexpr double a = -0.5;
-        x = std::fabs(x);
-        if (x < 1.0)
-            return ((a + 2.0) * x - (a + 3.0)) * x * x + 1.0;
-        if (x < 2.0)
-            return (((x - 5.0) * x + 8.0) * x - 4.0) * a;
-        return 0.0;
-    };
     for (int i = 0; i < 4; ++i)
-        wt[i] = k(f - (i - 1));
+        wt[i] = detail::CubicKernel(f - (i - 1));
 }
 
 void RotateBicubic(const Layer& src, double degrees, Bitmap& outB, Plane& outA)
