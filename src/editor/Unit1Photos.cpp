@@ -327,11 +327,8 @@ void TForm1::ImagePanDropFiles(const QStringList& paths, QPoint at)
     for (int i = 0; i < paths.size(); ++i) {
         const QString& name = paths[i];
         if (IsProjectFile(name)) {
-            // The project lifecycle's save question, then its loader.
-            if (ConfirmSaveChangesHook && !ConfirmSaveChangesHook())
-                continue;
-            if (LoadProjectHook)
-                LoadProjectHook(name);
+            if (ConfirmSaveChanges())
+                LoadProjectFromFile(name);
         } else if (IsPictureFile(name)) {
             if (!IsTemplateLoaded())
                 ShowPrompt("Please Set a Template first.", "Note", PromptIcon::Question);

@@ -25,7 +25,7 @@ const QRect kHole(100, 50, 81, 101); // columns 100..180, rows 50..150
 // The centre of a display layer in composition pixels.
 QPoint Centre(const imaging::Layer& l) { return QPoint(l.posX + l.displayWidth / 2, l.posY + l.displayHeight / 2); }
 
-// Sends a drag (enter, then a move) and a drop of mime at pos to the view.
+// Sends a drag enter or move of mime at pos to the view; true when accepted.
 bool DragOver(QWidget* view, const QMimeData* mime, QPoint pos, bool enter = false)
 {
     if (enter) {
@@ -42,6 +42,7 @@ bool DragOver(QWidget* view, const QMimeData* mime, QPoint pos, bool enter = fal
 
 void DropOn(QWidget* view, const QMimeData* mime, QPoint pos)
 {
+    DragOver(view, mime, pos, true);
     QDropEvent e(QPointF(pos), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &e);
 }
@@ -184,9 +185,11 @@ TEST(Photos, TheFaceGoesIntoTheSlotSizedToTheHole)
     MainRoad e;
     TForm1& f = *e.form;
     e.Load(400, 300, kHole);
+    // The photo panel's Set, then its double-click.
     for (const char* name : {"face1.png", "face2.png"}) {
         SCOPED_TRACE(name);
-        f.SetFaceInHole(e.Photo(name, 60, 80, kFaceColour));
+        const QString photo = e.Photo(name, 60, 80, kFaceColour);
+        (QString(name) == "face1.png" ? f.PhotoFrame->OnSetFace : f.PhotoFrame->OnUseFile)(photo);
         ASSERT_EQ(e.Count(), 3); // the slot's content is replaced
         e.ExpectStacksInStep();
         EXPECT_EQ(f.Header.FaceLayerIndex, 1);
@@ -292,7 +295,6 @@ TEST(Photos, DropsFromOtherProgramsAddPicturesStepByStep)
     files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(e.Path("notes.txt")), QUrl::fromLocalFile(b)});
 
     // Without a template each picture asks for one.
-    ASSERT_TRUE(DragOver(e.view(), &files, QPoint(50, 50), true));
     DropOn(e.view(), &files, QPoint(50, 50));
     ASSERT_EQ(e.prompter.shown.size(), 3);
     EXPECT_EQ(e.prompter.shown[0].text, "Please Set a Template first.");
@@ -304,7 +306,7 @@ TEST(Photos, DropsFromOtherProgramsAddPicturesStepByStep)
     // With one: every file moves the point on, also the refused one.
     e.Load(400, 300, kHole);
     e.prompter.shown.clear();
-    ASSERT_TRUE(DragOver(e.view(), &files, e.ViewPoint(200, 200), true));
+    EXPECT_TRUE(DragOver(e.view(), &files, e.ViewPoint(200, 200), true));
     DropOn(e.view(), &files, e.ViewPoint(200, 200));
     ASSERT_EQ(e.Count(), 5);
     ASSERT_EQ(e.prompter.shown.size(), 1);
@@ -320,17 +322,22 @@ TEST(Photos, DropsFromOtherProgramsAddPicturesStepByStep)
     EXPECT_EQ(e.Count(), 5);
 
     // A project: the save question first; Cancel skips only that file.
-    QStringList loaded;
-    bool answer = false;
-    f.ConfirmSaveChangesHook = [&] { return answer; };
-    f.LoadProjectHook = [&](const QString& path) { loaded << path; };
-    const QStringList dropped = {e.Path("party.grvp"), a};
-    f.ImagePanDropFiles(dropped, e.ViewPoint(100, 200));
-    EXPECT_TRUE(loaded.isEmpty());
-    EXPECT_EQ(e.Count(), 6);
-    answer = true;
-    f.ImagePanDropFiles(dropped, e.ViewPoint(100, 200));
-    EXPECT_EQ(loaded, QStringList({e.Path("party.grvp")}));
+    const QString project = e.Path("party.grvp");
+    ASSERT_TRUE(f.SaveProjectToFile(project)); // five layers
+    f.SelectLayer(4);
+    f.RemoveCurrentLayer();
+    ASSERT_TRUE(f.Modified);
+    e.prompter.shown.clear();
+    e.prompter.answers = {PromptAnswer::Cancel};
+    QMimeData both;
+    both.setUrls({QUrl::fromLocalFile(project), QUrl::fromLocalFile(a)});
+    DropOn(e.view(), &both, e.ViewPoint(100, 200));
+    ASSERT_EQ(e.prompter.shown.size(), 1);
+    EXPECT_EQ(e.prompter.shown[0].caption, "The project was changed.");
+    EXPECT_EQ(e.Count(), 5); // the picture still came
+    e.prompter.answers = {PromptAnswer::No};
+    DropOn(e.view(), &both, e.ViewPoint(100, 200));
+    EXPECT_EQ(e.Count(), 6); // the project's five layers, then the picture
 
     EXPECT_TRUE(TForm1::IsPictureFile("x.Gif") && TForm1::IsProjectFile("dir.jpg/x.GRVP"));
     EXPECT_FALSE(TForm1::IsPictureFile("x.jpeg") || TForm1::IsPictureFile("x") || TForm1::IsProjectFile("grvp"));
@@ -371,6 +378,7 @@ TEST(Photos, DraggingAPhotoFromTheLibraryFlashesTheHole)
         DragOver(view, mime, at(20, 20), true);
         DragOver(view, mime, at(20, 20));
         seen << QString("outside flash %1").arg(f.PhotoFlashTimer1->isActive());
+        seen << QString("copy cursor %1").arg(!drag->dragCursor(Qt::CopyAction).isNull());
         f.PhotoFlashTimer1Timer();
         seen << view->frameColour(LayerView::Frame::Flash).name();
         f.PhotoFlashTimer1Timer();
@@ -378,6 +386,7 @@ TEST(Photos, DraggingAPhotoFromTheLibraryFlashesTheHole)
         EXPECT_EQ(view->frameRect(LayerView::Frame::Flash), QRect(at(100, 50), at(180, 150)));
         DragOver(view, mime, at(150, 100));
         seen << QString("inside flash %1").arg(f.PhotoFlashTimer1->isActive());
+        seen << QString("copy cursor %1").arg(!drag->dragCursor(Qt::CopyAction).isNull());
         seen << view->frameColour(LayerView::Frame::Hole).name();
         DropOn(view, mime, at(150, 100));
         return view;
@@ -388,7 +397,8 @@ TEST(Photos, DraggingAPhotoFromTheLibraryFlashesTheHole)
     TImageFrame::RunDrag = savedRun;
     TImageFrame::LeftButtonDown = savedButton;
 
-    EXPECT_EQ(seen, QStringList({"outside flash 1", "#ff0000", "#ffff00", "inside flash 0", "#00ff00"}));
+    EXPECT_EQ(seen, QStringList({"outside flash 1", "copy cursor 1", "#ff0000", "#ffff00", "inside flash 0",
+                                 "copy cursor 0", "#00ff00"}));
     EXPECT_EQ(f.Header.FaceLayerIndex, 1);
     EXPECT_EQ(f.Layers[1].fileName(), face);
     // Once the drag is over, the next tick stops the flashing.

@@ -66,7 +66,7 @@ TEST(Template, WithoutSideFileThereIsNoHole)
     // A flipped, recoloured template first: nothing of it may stay.
     e.Load(200, 100, QRect(10, 10, 20, 20), 0, true);
     f.Layers[2].Hue = 40;
-    f.LoadTemplate(e.Photo("plain.png", 300, 200));
+    f.TemplateFrame->OnUseFile(e.Photo("plain.png", 300, 200)); // the template panel's double-click
 
     ASSERT_EQ(e.Count(), 3);
     EXPECT_FALSE(f.HasHole);
