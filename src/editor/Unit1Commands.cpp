@@ -374,9 +374,7 @@ void TForm1::ButtonTimerTimer()
         if (ButtonTimerTag == 0)
             ButtonTimer->setInterval(kNextRepeatMs);
         ++ButtonTimerTag;
-        // A click as the user's: the button's handler runs, enabled or not.
-        if (RepeatButton)
-            emit RepeatButton->clicked(false);
+        ClickButton(RepeatButton);
     } else {
         ButtonTimerTag = 0;
         ButtonTimer->setInterval(kFirstRepeatMs);

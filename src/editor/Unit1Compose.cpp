@@ -175,6 +175,7 @@ void TForm1::PrintPicture()
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName("PrintPreview");
+    preview.resize(900, 720);
     connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
             [&view](QPrinter* p) { PrintPictureOn(*p, view.at(0)); });
     preview.exec();

@@ -134,6 +134,7 @@ void TForm1::LoadTemplate(const QString& path)
     }
 
     // Layer 0: the whole picture; with the first template, layers 1 and 2.
+    Layers.resize(std::size_t(display.count()), DefaultPhotoData());
     for (imaging::LayerStack* view : views)
         view->copyFrom(loaded, 0, 0);
     Layers[0] = DefaultPhotoData();
