@@ -19,6 +19,7 @@ std::atomic<int> g_maxThreads{2};
 // Below this much work (rows x work per row) a job is not worth a thread.
 constexpr long long kMinWorkForThreads = 1LL << 16;
 constexpr int kThreadLimit = 64;
+constexpr int kSlicesPerThread = 4;
 
 // A few threads kept waiting for slices of work, so that an operation does
 // not pay for starting threads each time. One job at a time: a caller that
@@ -26,16 +27,17 @@ constexpr int kThreadLimit = 64;
 // job) does its work on its own thread instead.
 class WorkerPool {
 public:
-    // Runs slice(0) .. slice(count - 1), the calling thread taking part.
+    // Runs slice(0) .. slice(count - 1) with up to `helpers` pool threads,
+    // the calling thread taking part; slices go to whichever thread is free.
     // False (nothing run) when the pool is in use.
-    bool run(int count, const std::function<void(int)>& slice)
+    bool run(int count, int helpers, const std::function<void(int)>& slice)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (busy_)
                 return false;
             busy_ = true;
-            while (int(workers_.size()) < count - 1) {
+            while (int(workers_.size()) < helpers) {
                 try {
                     workers_.emplace_back([this] { workerLoop(); });
                 } catch (const std::system_error&) {
@@ -120,15 +122,19 @@ void ParallelRows(int rows, long long workPerRow, const std::function<void(int, 
 {
     if (rows <= 0)
         return;
-    const int slices = std::min(MaxThreads(), rows);
+    const int threads = std::min(MaxThreads(), rows);
     const long long work = std::max(workPerRow, 1LL);
-    if (slices <= 1 || work * rows < kMinWorkForThreads) {
+    if (threads <= 1 || work * rows < kMinWorkForThreads) {
         body(0, rows);
         return;
     }
+    // A few slices per thread: a thread that starts late (woken late, or
+    // sharing its core) leaves its share to the others instead of holding
+    // everyone up.
+    const int slices = std::min(rows, threads * kSlicesPerThread);
     auto start = [&](int i) { return int((long long)rows * i / slices); };
     const std::function<void(int)> slice = [&](int i) { body(start(i), start(i + 1)); };
-    if (!Pool().run(slices, slice))
+    if (!Pool().run(slices, threads - 1, slice))
         body(0, rows);
 }
 

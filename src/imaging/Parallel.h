@@ -9,8 +9,11 @@ namespace imaging {
 int MaxThreads();
 void SetMaxThreads(int n);
 
-// Runs body(y0, y1) over [0, rows) in up to MaxThreads() contiguous slices;
-// small jobs (rows * cols below a threshold) run on the calling thread.
+// Runs body(y0, y1) over [0, rows) in contiguous slices, on up to
+// MaxThreads() threads (the caller's among them); small jobs (rows * work per
+// row below a threshold) run on the calling thread alone. Every row is visited
+// exactly once; slices may run in any order and at the same time. An
+// exception thrown by body reaches the caller after all slices have ended.
 void ParallelRows(int rows, long long workPerRow, const std::function<void(int, int)>& body);
 
 } // namespace imaging
