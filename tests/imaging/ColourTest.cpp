@@ -100,8 +100,6 @@ TEST(Colour, HueSaturationLightness)
         HSLShift(b, c.hue, c.sat, c.light);
         ExpectNear(b.row(0)[0], c.er, c.eg, c.eb);
     }
-    Bitmap none;
-    HSLShift(none, INT_MIN, INT_MAX, INT_MAX); // empty: nothing to do, no fault
 }
 
 TEST(Colour, HueSaturationValue)

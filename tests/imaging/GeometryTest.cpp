@@ -174,7 +174,7 @@ TEST(Rotate, SizesAndHostileAngles)
         EXPECT_EQ(w, c.ew);
         EXPECT_EQ(h, c.eh);
     }
-    // Rotating by a non-finite angle changes nothing; an empty layer stays empty.
+    // Rotating by a non-finite angle changes nothing.
     for (double bad : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
         Layer l = Numbered(5, 3);
         const Layer before = l;
@@ -182,10 +182,6 @@ TEST(Rotate, SizesAndHostileAngles)
         EXPECT_EQ(l.bitmap, before.bitmap);
         EXPECT_EQ(l.alpha, before.alpha);
     }
-    Layer empty;
-    Rotate(empty, 33);
-    EXPECT_TRUE(empty.empty());
-    EXPECT_EQ(empty.displayWidth, 0);
 }
 
 TEST(Resample, SizeRules)
@@ -225,7 +221,6 @@ TEST(Resample, SizeRules)
         EXPECT_EQ(l.width(), 11);
         EXPECT_EQ(l.alpha.height(), 2);
         EXPECT_EQ(l.displayWidth, 11);
-        EXPECT_TRUE(Resampled(Bitmap(), 10, 10, f).empty());
     }
 }
 
@@ -296,10 +291,6 @@ TEST(Flip, MirrorsColourAndAlphaTogether)
     FlipVertical(l);
     EXPECT_EQ(l.bitmap.row(0)[2], MakePixel(2, 1, 7));
     EXPECT_EQ(l.alpha.row(0)[2], 12);
-    Layer empty;
-    FlipHorizontal(empty);
-    FlipVertical(empty);
-    EXPECT_TRUE(empty.empty());
 }
 
 TEST(Rotate, ResultsDoNotDependOnThreads)

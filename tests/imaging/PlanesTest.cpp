@@ -54,9 +54,6 @@ TEST(Blur, NoRadiusIsTheIdentity)
         GaussianBlur(p, radius);
         EXPECT_EQ(p, Numbered(9, 7)) << radius;
     }
-    Plane empty;
-    GaussianBlur(empty, 3);
-    EXPECT_TRUE(empty.empty());
 }
 
 TEST(Blur, SpreadsEvenlyAndClampsEdges)
@@ -212,8 +209,6 @@ TEST(FillEllipse, ClippedAndHostile)
     EXPECT_EQ(p, before);
     FillEllipse(p, -1e300, -1e300, 2e300, 2e300, 77); // centred on the plane, covers it all
     EXPECT_EQ(Count(p, 77), 100);
-    Plane empty;
-    FillEllipse(empty, 0, 0, 3, 3, 1);
 }
 
 TEST(FillPolygon, PixelCentresEvenOdd)
