@@ -147,6 +147,18 @@ bool StepSize(PhotoData& R, int step)
     return true;
 }
 
+// The one-degree turns: no wrapping, the base angle follows.
+void TurnCurrentLayer(TForm1& form, int step)
+{
+    PhotoData* R = ResizableRecord(form);
+    if (!R)
+        return;
+    R->Angle = AngleStep(R->Angle, step);
+    R->BaseAngle = R->Angle;
+    form.RefreshCurrentLayer();
+    form.SetModified();
+}
+
 } // namespace
 
 void TForm1::MakeBigger()
@@ -167,27 +179,9 @@ void TForm1::MakeSmaller()
     SetModified();
 }
 
-void TForm1::RotateRight()
-{
-    PhotoData* R = ResizableRecord(*this);
-    if (!R)
-        return;
-    R->Angle = AngleStep(R->Angle, -1);
-    R->BaseAngle = R->Angle;
-    RefreshCurrentLayer();
-    SetModified();
-}
+void TForm1::RotateRight() { TurnCurrentLayer(*this, -1); }
 
-void TForm1::RotateLeft()
-{
-    PhotoData* R = ResizableRecord(*this);
-    if (!R)
-        return;
-    R->Angle = AngleStep(R->Angle, 1);
-    R->BaseAngle = R->Angle;
-    RefreshCurrentLayer();
-    SetModified();
-}
+void TForm1::RotateLeft() { TurnCurrentLayer(*this, 1); }
 
 void TForm1::FlipLayer()
 {

@@ -399,28 +399,33 @@ void TForm1::ImagePanDragDrop(const QMimeData* source, QPoint at)
     ImagePan->setFocus();
 }
 
-void TForm1::TemplateFlashTimer1Timer()
+namespace {
+
+// One tick of a flash timer: while panel drags, the frame around area
+// changes between colour (phase 1) and yellow (phase 0); once the drag is
+// over the timer stops and the frames go.
+void FlashTick(LayerView* view, QTimer* timer, int& phase, const TImageFrame* panel, const QRect& area,
+               const QColor& colour)
 {
-    if (!TemplateFrame || !TemplateFrame->IsDragging()) {
-        TemplateFlashTimer1->stop();
-        TemplateFlashTag = 0;
-        ImagePan->repaintView();
+    if (!panel || !panel->IsDragging()) {
+        timer->stop();
+        phase = 0;
+        view->repaintView();
         return;
     }
-    TemplateFlashTag = 1 - TemplateFlashTag;
-    ImagePan->showFrame(LayerView::Frame::Flash, ImagePan->rect().adjusted(1, 1, -2, -2),
-                        TemplateFlashTag == 1 ? kLime : kYellow, kFramePen);
+    phase = 1 - phase;
+    view->showFrame(LayerView::Frame::Flash, area, phase == 1 ? colour : kYellow, kFramePen);
+}
+
+} // namespace
+
+void TForm1::TemplateFlashTimer1Timer()
+{
+    FlashTick(ImagePan, TemplateFlashTimer1, TemplateFlashTag, TemplateFrame, ImagePan->rect().adjusted(1, 1, -2, -2),
+              kLime);
 }
 
 void TForm1::PhotoFlashTimer1Timer()
 {
-    if (!PhotoFrame || !PhotoFrame->IsDragging()) {
-        PhotoFlashTimer1->stop();
-        PhotoFlashTag = 0;
-        ImagePan->repaintView();
-        return;
-    }
-    PhotoFlashTag = 1 - PhotoFlashTag;
-    ImagePan->showFrame(LayerView::Frame::Flash, ViewRect(ImagePan, HoleBoxInComposition()),
-                        PhotoFlashTag == 1 ? kRed : kYellow, kFramePen);
+    FlashTick(ImagePan, PhotoFlashTimer1, PhotoFlashTag, PhotoFrame, ViewRect(ImagePan, HoleBoxInComposition()), kRed);
 }
