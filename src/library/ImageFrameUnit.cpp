@@ -325,13 +325,6 @@ void TImageFrame::ForEachSideFile(const std::function<void(TFileGRVT&)>& action)
     }
 }
 
-// Adding, editing, cropping and removing pictures come with the library's
-// file commands; until then these menu commands do nothing.
-void TImageFrame::ClickAddPicture() {}
-void TImageFrame::ClickEditMask() {}
-void TImageFrame::ClickCrop() {}
-void TImageFrame::ClickRemove() {}
-
 void TImageFrame::ClickUseTemplate()
 {
     SetButtonClick();

@@ -76,13 +76,9 @@ public:
 
     // Menu-bar commands: each runs the button's handler, whatever its
     // enabled state.
-    void ClickAddPicture();
     void ClickUseTemplate();
     void ClickSetFace();
     void ClickAddToTemplate();
-    void ClickEditMask();
-    void ClickCrop();
-    void ClickRemove();
 
     // --- state ---
     bool TemplateMode() const { return templateMode_; }
