@@ -9,6 +9,7 @@
 #include "editor/Registry.h"
 #include "imaging/Geometry.h"
 #include "library/ImageFrameUnit.h"
+#include "library/ImgPreviewFormUnit.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -251,6 +252,8 @@ void TForm1::FormDestroy()
     PhotoFrame = nullptr;
     delete TemplateFrame;
     TemplateFrame = nullptr;
+    // The shared hover preview has no owner window.
+    CloseHoverPreview();
     ViewWork.reset();
     DeleteProjectDir();
     ProjectDirRef = nullptr;
