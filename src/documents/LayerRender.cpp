@@ -45,13 +45,31 @@ void RotateBy(Layer& work, const PhotoData& r)
         imaging::Rotate(work, double(angle), imaging::RotateQuality::Bilinear);
 }
 
+// A copy of source resampled to the record's size, made in one pass (no
+// full-size copy first): this runs on every pointer move of a handle drag.
+Layer ResampledCopy(const Layer& source, const PhotoData& r)
+{
+    if (source.empty() || source.alpha.width() != source.width() || source.alpha.height() != source.height()) {
+        Layer work = WorkCopy(source);
+        ResampleTo(work, r);
+        return work;
+    }
+    const int w = EffectiveLayerSide(r.Width, source.width());
+    const int h = EffectiveLayerSide(r.Height, source.height());
+    if (w == source.width() && h == source.height())
+        return WorkCopy(source);
+    return imaging::Resampled(source, w, h, imaging::Filter::FastLinear);
+}
+
+// The layer forms leave the colour under fully transparent pixels alone,
+// which nobody sees, and skip that work.
 void AdjustColours(Layer& work, const PhotoData& r)
 {
     if (r.Hue != 0 || r.Saturation != 0 || r.Brightness != 0)
-        imaging::HSLShift(work.bitmap, WrappedHue(r.Hue), ClampedColourOffset(r.Saturation),
+        imaging::HSLShift(work, WrappedHue(r.Hue), ClampedColourOffset(r.Saturation),
                           ClampedColourOffset(r.Brightness));
     if (r.Contrast != 0)
-        imaging::Contrast(work.bitmap, ClampedColourOffset(r.Contrast));
+        imaging::Contrast(work, ClampedColourOffset(r.Contrast));
 }
 
 void FlipIfSet(Layer& work, const PhotoData& r)
@@ -74,8 +92,7 @@ void Deliver(Layer& work, Layer& target)
 
 void ApplyLayerAdjustments(const Layer& source, const PhotoData& record, Layer& target)
 {
-    Layer work = WorkCopy(source);
-    ResampleTo(work, record);
+    Layer work = ResampledCopy(source, record);
     RotateBy(work, record);
     AdjustColours(work, record);
     Deliver(work, target);

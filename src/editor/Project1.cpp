@@ -5,6 +5,7 @@
 #include "editor/SingleInstance.h"
 #include "editor/Unit1.h"
 #include "editor/menuUnit.h"
+#include "imaging/Memory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +41,9 @@ void ApplySkin(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts: handle drags render same-sized pictures over
+    // and over, so freed picture memory is kept for the next one.
+    imaging::KeepFreedPictureMemory();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Grinvale");
     QApplication::setOrganizationName("Grinvale");
