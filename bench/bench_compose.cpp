@@ -13,6 +13,7 @@
 // Figures are medians of whole runs; the summary line checks that the editor
 // takes at most half the time of convert.
 
+#include "imaging/Memory.h"
 #include "documents/FileGRVT.h"
 #include "documents/PhotoData.h"
 #include "editor/LayerView.h"
@@ -233,6 +234,7 @@ private:
 
 int main(int argc, char** argv)
 {
+    imaging::KeepFreedPictureMemory(); // as the program does at start-up
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

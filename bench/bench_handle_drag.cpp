@@ -5,6 +5,7 @@
 // Each repetition is one step, so the median reported is the median step.
 //
 //   QT_QPA_PLATFORM=offscreen bench_handle_drag
+#include "imaging/Memory.h"
 #include "documents/LayerRender.h"
 #include "documents/PhotoData.h"
 #include "editor/HandleImage.h"
@@ -138,6 +139,7 @@ BENCHMARK(BM_HandleDragStep)->Iterations(1)->Repetitions(61)->ReportAggregatesOn
 
 int main(int argc, char** argv)
 {
+    imaging::KeepFreedPictureMemory(); // as the program does at start-up
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
