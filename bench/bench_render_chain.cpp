@@ -76,8 +76,7 @@ void BM_RenderChain(benchmark::State& state)
     for (auto _ : state) {
         imaging::Layer l = imaging::Resampled(src, kHalf, kHalf, imaging::Filter::FastLinear);
         imaging::Rotate(l, kAngle);
-        imaging::HSLShift(l, 20, 15, 10);
-        imaging::Contrast(l, 20);
+        imaging::HSLShiftContrast(l, 20, 15, 10, 20); // as the layer rendering does
         benchmark::DoNotOptimize(l.bitmap.bytes());
     }
 }

@@ -65,11 +65,10 @@ Layer ResampledCopy(const Layer& source, const PhotoData& r)
 // which nobody sees, and skip that work.
 void AdjustColours(Layer& work, const PhotoData& r)
 {
-    if (r.Hue != 0 || r.Saturation != 0 || r.Brightness != 0)
-        imaging::HSLShift(work, WrappedHue(r.Hue), ClampedColourOffset(r.Saturation),
-                          ClampedColourOffset(r.Brightness));
-    if (r.Contrast != 0)
-        imaging::Contrast(work, ClampedColourOffset(r.Contrast));
+    // Neutral steps are skipped inside: no shift when hue, saturation and
+    // brightness are 0, no contrast change at 0.
+    imaging::HSLShiftContrast(work, WrappedHue(r.Hue), ClampedColourOffset(r.Saturation),
+                              ClampedColourOffset(r.Brightness), ClampedColourOffset(r.Contrast));
 }
 
 void FlipIfSet(Layer& work, const PhotoData& r)

@@ -284,7 +284,45 @@ void ApplyContrast(Bitmap& bitmap, const Plane* alpha, int amount)
     ForEachRow(bitmap, alpha, [&](std::uint32_t* px, int n) { LinearRow(px, n, a, b); });
 }
 
+// HSL shift then contrast in one sweep: each slice of a row gets both while it
+// is still in the cache. Per pixel the arithmetic is that of the two calls.
+void ApplyHslContrast(Bitmap& bitmap, const Plane* alpha, int hue, int saturation, int lightness, int amount)
+{
+    hue %= 360;
+    saturation = std::clamp(saturation, -100, 100);
+    lightness = std::clamp(lightness, -100, 100);
+    amount = std::clamp(amount, -100, 100);
+    const bool shift = hue != 0 || saturation != 0 || lightness != 0;
+    if (!shift || amount == 0) {
+        ApplyHsl(bitmap, alpha, hue, saturation, lightness);
+        ApplyContrast(bitmap, alpha, amount);
+        return;
+    }
+    if (bitmap.empty())
+        return;
+    const ShiftParams p = MakeParams(hue, saturation, lightness);
+    const bool lightnessOnly = hue == 0 && saturation == 0;
+    const double slope = std::min(std::tan((amount / 100.0 + 1.0) * kPi / 4.0), 512.0);
+    const float a = float(slope), b = float(127.5 - 127.5 * slope);
+    constexpr int kSlice = 1024;
+    ForEachRow(bitmap, alpha, [&](std::uint32_t* px, int n) {
+        for (int i = 0; i < n; i += kSlice) {
+            const int m = std::min(kSlice, n - i);
+            if (lightnessOnly)
+                LinearRow(px + i, m, p.la, p.lb);
+            else
+                ShiftRowHsl(px + i, m, p);
+            LinearRow(px + i, m, a, b);
+        }
+    });
+}
+
 } // namespace
+
+void HSLShiftContrast(Layer& layer, int hue, int saturation, int lightness, int contrast)
+{
+    ApplyHslContrast(layer.bitmap, VisibleSpans(layer), hue, saturation, lightness, contrast);
+}
 
 void HSLShift(Bitmap& bitmap, int hue, int saturation, int lightness)
 {

@@ -23,6 +23,9 @@ void Contrast(Bitmap& bitmap, int amount);
 void HSLShift(Layer& layer, int hue, int saturation, int lightness);
 void HSVShift(Layer& layer, int hue, int saturation, int value);
 void Contrast(Layer& layer, int amount);
+// HSLShift followed by Contrast on the same layer, in one sweep over the
+// pixels; the result equals the two calls.
+void HSLShiftContrast(Layer& layer, int hue, int saturation, int lightness, int contrast);
 // Grey by luminance (0.299 R + 0.587 G + 0.114 B).
 void Grey(Bitmap& bitmap);
 void Grey(const Bitmap& bitmap, Plane& out);

@@ -200,3 +200,31 @@ TEST(Colour, GreyAndNegative)
     Grey(empty, p);
     EXPECT_TRUE(p.empty());
 }
+
+TEST(Colour, FusedShiftAndContrastEqualTheTwoCalls)
+{
+    // Rows wider than one slice of the fused sweep, with a transparent start.
+    const Bitmap sampler = Sampler();
+    Layer source;
+    source.reset(2600, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2600; ++x) {
+            source.bitmap.row(y)[x] = sampler.row(0)[(x * 7 + y) % sampler.width()];
+            source.alpha.row(y)[x] = x < 100 * y ? 0 : 255;
+        }
+    struct Case {
+        int hue, saturation, lightness, contrast;
+    } cases[] = {
+        {20, 15, 10, 20}, {0, 0, 30, -40}, {-170, 100, -100, 100}, {0, 0, 0, 50}, {90, 0, 0, 0}, {0, 0, 0, 0},
+        {400, 250, -250, -300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hue << "/" << c.saturation << "/" << c.lightness << "/" << c.contrast);
+        Layer twoCalls = source;
+        HSLShift(twoCalls, c.hue, c.saturation, c.lightness);
+        Contrast(twoCalls, c.contrast);
+        Layer fused = source;
+        HSLShiftContrast(fused, c.hue, c.saturation, c.lightness, c.contrast);
+        EXPECT_TRUE(fused.bitmap == twoCalls.bitmap);
+    }
+}
