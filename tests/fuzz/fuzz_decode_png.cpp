@@ -1,22 +1,8 @@
 // Feeds arbitrary bytes to the PNG decoder: the pixels, then the size alone.
 
-#include "imaging/CodecsInternal.h"
-
-#include <cstddef>
-#include <cstdint>
-#include <string>
+#include "DecoderFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    using namespace imaging::codec;
-    // A lower cap keeps each run fast; the cap check itself is the same code.
-    DecodeOptions opt;
-    opt.maxPixels = 1 << 20;
-    opt.minSide = (size & 1) ? 80 : 0;
-    DecodeResult result;
-    std::string error;
-    DecodePng(data, size, opt, result, error);
-    opt.headerOnly = true;
-    DecodePng(data, size, opt, result, error);
-    return 0;
+    return FuzzDecoder(imaging::codec::DecodePng, data, size);
 }

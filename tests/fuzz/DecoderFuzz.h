@@ -1,0 +1,24 @@
+#pragma once
+// One fuzz step for a single-format decoder: the pixels, then the size alone.
+
+#include "imaging/CodecsInternal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+template <typename Decoder>
+int FuzzDecoder(Decoder decode, const std::uint8_t* data, std::size_t size)
+{
+    using namespace imaging::codec;
+    // A lower cap keeps each run fast; the cap check itself is the same code.
+    DecodeOptions opt;
+    opt.maxPixels = 1 << 20;
+    opt.minSide = (size & 1) ? 80 : 0;
+    DecodeResult result;
+    std::string error;
+    decode(data, size, opt, result, error);
+    opt.headerOnly = true;
+    decode(data, size, opt, result, error);
+    return 0;
+}
