@@ -2,6 +2,7 @@
 // or starts the main window.
 #include "documents/MessageBoxWidgets.h"
 #include "documents/Prompt.h"
+#include "editor/GrinvaleApplication.h"
 #include "editor/SingleInstance.h"
 #include "editor/Unit1.h"
 #include "editor/menuUnit.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
     // Before any thread starts: handle drags render same-sized pictures over
     // and over, so freed picture memory is kept for the next one.
     imaging::KeepFreedPictureMemory();
-    QApplication app(argc, argv);
+    GrinvaleApplication app(argc, argv);
     QApplication::setApplicationName("Grinvale");
     QApplication::setOrganizationName("Grinvale");
 
@@ -52,7 +53,6 @@ int main(int argc, char** argv)
     SingleInstance instance;
     if (instance.HandOff(CommandLine))
         return 0;
-    instance.Listen();
 
     InitEditorResources();
     ApplySkin(app);
@@ -62,15 +62,17 @@ int main(int argc, char** argv)
     int result = 0;
     try {
         TForm1 form;
+        // The receiver is connected before the server listens, so that no
+        // hand-off arrives while nobody takes it.
         QObject::connect(&instance, &SingleInstance::commandLineReceived, &form, &TForm1::WMCopyData);
+        instance.Listen();
         TmenuForm menu(&form);
         form.show();
         result = QApplication::exec();
-    } catch (const std::exception& e) {
-        ShowPrompt(QString::fromLocal8Bit(e.what()), "Grinvale", PromptIcon::Error);
-        result = 1;
     } catch (...) {
-        ShowPrompt(QString(), "Grinvale", PromptIcon::Error);
+        // Only what escapes outside the event handlers lands here (those are
+        // caught by the application object).
+        GrinvaleApplication::ShowException(std::current_exception());
         result = 1;
     }
     SetPrompter(nullptr);

@@ -78,9 +78,12 @@ bool SingleInstance::HandOff(const QString& commandLine, int timeoutMs)
     if (!probe.waitForConnected(timeoutMs))
         return false;
     probe.disconnectFromServer();
-    if (!commandLine.isEmpty())
-        SendMessage(serverName_, kHandOffKind, commandLine.toUtf8(), timeoutMs);
-    return true;
+    if (commandLine.isEmpty())
+        return true;
+    // An instance that does not acknowledge the message in time (hung, or
+    // busy starting up) does not get it: this start then runs as a normal
+    // instance and opens the file itself, so no hand-off is ever lost.
+    return SendMessage(serverName_, kHandOffKind, commandLine.toUtf8(), timeoutMs);
 }
 
 bool SingleInstance::Listen()

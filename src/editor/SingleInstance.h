@@ -30,9 +30,10 @@ public:
     ~SingleInstance() override;
 
     // Looks for a running instance. When there is one, hands it commandLine
-    // (unless empty) and returns true: this process should end. False when
-    // no instance answers.
-    bool HandOff(const QString& commandLine, int timeoutMs = 5000);
+    // (unless empty) and returns true once it acknowledged it: this process
+    // should end. False when no instance answers or the message was not
+    // acknowledged within timeoutMs: this process starts as a normal one.
+    bool HandOff(const QString& commandLine, int timeoutMs = 3000);
 
     // Starts listening. A socket left behind by a crashed instance is
     // removed first; a live one is left alone (false then).

@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -193,6 +194,17 @@ public:
     std::function<void(const QString& path)> LoadProjectHook;
     // Raises the window after a hand-over.
     void BringToFront();
+    // Hand-offs and the command-line project wait here while a modal window
+    // is open or another hand-off is being opened; ProcessHandOffs opens them
+    // in order, one at a time (Unit1CommandLine.cpp).
+    struct PendingHandOff {
+        QString path;
+        bool askSave;
+    };
+    std::deque<PendingHandOff> PendingHandOffs;
+    bool HandOffBusy = false;
+    bool CommandLineTaken = false; // the command-line project was looked at
+    void ProcessHandOffs();
     // The path in a command line: without its first and last character when
     // both are double quotes.
     static QString PathFromCommandLine(const QString& commandLine);
@@ -393,6 +405,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void WatchModalWindows(bool on);
+    QObject* modalWatcher_ = nullptr;
+    QTimer* handOffRecheck_ = nullptr;
     void CreateControls();
     void ConnectCommandSurface();
     void InstallKeyFilter();

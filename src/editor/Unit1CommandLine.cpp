@@ -1,9 +1,47 @@
 // TForm1: the project named on the command line, and the one a second start
 // hands over.
+//
+// A project handed over never loads under a modal window (the text dialog,
+// a file dialog, a message box, any dialog run with exec()): those dialogs
+// edit records that a load would free. Hand-offs wait in a queue and are
+// opened, each with the save question, once no modal window is open; one at
+// a time, so one arriving while another's save question is up waits its turn.
+// The queue is looked at again whenever a modal window closes (and, as a
+// safety net, on a slow timer while anything waits).
 #include "editor/Unit1.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QTimer>
+#include <QWidget>
+
+namespace {
+
+constexpr int kHandOffRecheckMs = 250;
+
+// Watches the whole application for a modal window that closes and then asks
+// the main window to look at its queue again, after the close has finished.
+class ModalCloseWatcher : public QObject {
+public:
+    explicit ModalCloseWatcher(TForm1* form) : QObject(form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            const auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow() && w->isModal())
+                QTimer::singleShot(0, form_, [f = form_] { f->ProcessHandOffs(); });
+        }
+        return false;
+    }
+
+private:
+    TForm1* form_;
+};
+
+} // namespace
 
 QString TForm1::PathFromCommandLine(const QString& commandLine)
 {
@@ -17,17 +55,64 @@ void TForm1::WMCopyData(const QString& commandLine)
     const QString path = PathFromCommandLine(commandLine);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
-    OpenProjectFromCommandLine(path, true);
-    BringToFront();
+    PendingHandOffs.push_back({path, true});
+    ProcessHandOffs();
 }
 
 void TForm1::ProjectOpenTimerTimer()
 {
     ProjectOpenTimer->stop();
-    if (CommandLine.isEmpty())
+    // The timer runs on every showing of the window (the start-up wizard hides
+    // and shows it); the project named on the command line is opened on the
+    // first run only, never again over the user's work.
+    if (CommandLineTaken || CommandLine.isEmpty())
         return;
+    CommandLineTaken = true;
     CommandLine = PathFromCommandLine(CommandLine);
-    OpenProjectFromCommandLine(CommandLine, false);
+    if (CommandLine.isEmpty() || !QFileInfo(CommandLine).isFile())
+        return;
+    PendingHandOffs.push_back({CommandLine, false});
+    ProcessHandOffs();
+}
+
+void TForm1::ProcessHandOffs()
+{
+    if (HandOffBusy)
+        return;
+    while (!PendingHandOffs.empty()) {
+        if (QApplication::activeModalWidget()) {
+            WatchModalWindows(true);
+            return;
+        }
+        const PendingHandOff next = PendingHandOffs.front();
+        PendingHandOffs.pop_front();
+        struct Busy {
+            bool& flag;
+            explicit Busy(bool& f) : flag(f) { flag = true; }
+            ~Busy() { flag = false; }
+        } busy(HandOffBusy);
+        OpenProjectFromCommandLine(next.path, next.askSave);
+        if (next.askSave)
+            BringToFront();
+    }
+    WatchModalWindows(false);
+}
+
+void TForm1::WatchModalWindows(bool on)
+{
+    if (on && !modalWatcher_) {
+        modalWatcher_ = new ModalCloseWatcher(this);
+        qApp->installEventFilter(modalWatcher_);
+        handOffRecheck_ = new QTimer(this);
+        handOffRecheck_->setInterval(kHandOffRecheckMs);
+        connect(handOffRecheck_, &QTimer::timeout, this, &TForm1::ProcessHandOffs);
+        handOffRecheck_->start();
+    } else if (!on && modalWatcher_) {
+        delete modalWatcher_;
+        modalWatcher_ = nullptr;
+        delete handOffRecheck_;
+        handOffRecheck_ = nullptr;
+    }
 }
 
 void TForm1::OpenProjectFromCommandLine(const QString& path, bool askSave)

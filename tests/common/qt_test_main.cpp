@@ -1,7 +1,11 @@
 // Test entry point for suites that need a Qt application object.
 #include <gtest/gtest.h>
 
-#ifdef GRINVALE_TEST_WIDGETS
+#if defined(GRINVALE_TEST_EDITOR_APP)
+// The editor's suites run under the program's own application object.
+#include "editor/GrinvaleApplication.h"
+using TestApplication = GrinvaleApplication;
+#elif defined(GRINVALE_TEST_WIDGETS)
 #include <QApplication>
 using TestApplication = QApplication;
 #else

@@ -155,9 +155,13 @@ TEST(CommandLine, OpenTimerOpensTheNamedProjectWithoutAsking)
         EXPECT_FALSE(e.form->ProjectOpenTimer->isActive());
         EXPECT_EQ(loaded, c.opens ? QStringList{project} : QStringList{});
         EXPECT_EQ(questions, 0);
-        // A later showing runs the timer again on the shortened text: still the same file.
+        // Showing the window again (the start-up wizard hides and shows it)
+        // restarts the timer, but never reopens the project over the user's work.
+        e.form->hide();
+        e.form->show();
+        EXPECT_TRUE(e.form->ProjectOpenTimer->isActive());
         e.form->ProjectOpenTimerTimer();
-        EXPECT_EQ(loaded.size(), c.opens ? 2 : 0);
+        EXPECT_EQ(loaded.size(), c.opens ? 1 : 0);
     }
     CommandLine.clear();
 }

@@ -136,3 +136,19 @@ TEST(SingleInstance, OtherKindsAndOtherUsersAreIgnored)
     EXPECT_TRUE(RunClient([&] { return SingleInstance::SendMessage(s.name, 12, "\"/x.grvp\"", 2000); }));
     EXPECT_EQ(s.received, QStringList{"\"/x.grvp\""});
 }
+
+TEST(SingleInstance, UnacknowledgedHandOffStartsANormalInstance)
+{
+    // An instance that takes the connection but never answers (hung, or not
+    // yet reading): the second start must not end and lose the file.
+    QTemporaryDir dir;
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(dir.path() + "/Grinvale Class"));
+    SingleInstance second(silent.fullServerName());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(second.HandOff("\"/x.grvp\"", 300));
+    EXPECT_LT(t.elapsed(), 5000);
+    // Without a command line there is nothing to lose: it still ends.
+    EXPECT_TRUE(second.HandOff(QString(), 300));
+}

@@ -1,0 +1,207 @@
+// Projects handed over by a second start wait for every modal window and are
+// opened one at a time; exceptions out of event handlers are shown and the
+// program runs on.
+#include "EditorTestSupport.h"
+
+#include "documents/Prompt.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
+
+using namespace editortest;
+
+namespace {
+
+struct HandOffs : Editor {
+    QTemporaryDir files;
+    QStringList loaded;
+    int questions = 0;
+    std::function<void()> duringQuestion;
+
+    HandOffs()
+    {
+        form->LoadProjectHook = [this](const QString& path) { loaded << path; };
+        form->ConfirmSaveChangesHook = [this] {
+            ++questions;
+            if (duringQuestion)
+                duringQuestion();
+            return true;
+        };
+    }
+    QString Project(const QString& name)
+    {
+        const QString path = files.path() + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return path;
+    }
+    void HandOver(const QString& path) { form->WMCopyData('"' + path + '"'); }
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+};
+
+// Runs dialog modally; while it is open, calls whileOpen, then closes the
+// dialog that is on top.
+void ExecWhile(QDialog& dialog, const std::function<void()>& whileOpen)
+{
+    QTimer::singleShot(0, &dialog, [&] {
+        whileOpen();
+        if (QWidget* top = QApplication::activeModalWidget())
+            top->close();
+    });
+    dialog.exec();
+}
+
+} // namespace
+
+TEST(HandOff, WaitsForEveryKindOfModalWindow)
+{
+    struct Case {
+        const char* name;
+        std::function<QDialog*(QWidget* owner)> make; // null: a plain modal widget
+    };
+    const Case cases[] = {
+        {"dialog", [](QWidget* owner) { return new QDialog(owner); }},
+        {"message box",
+         [](QWidget* owner) {
+             return new QMessageBox(QMessageBox::Question, "Note", "Sure?", QMessageBox::Yes | QMessageBox::No, owner);
+         }},
+        {"file dialog",
+         [](QWidget* owner) {
+             auto* d = new QFileDialog(owner);
+             d->setOption(QFileDialog::DontUseNativeDialog);
+             return d;
+         }},
+        {"application-modal widget", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandOffs h;
+        const QString project = h.Project("handed.grvp");
+        if (c.make) {
+            std::unique_ptr<QDialog> dialog(c.make(h.form.get()));
+            ExecWhile(*dialog, [&] {
+                h.HandOver(project);
+                h.Settle();
+                // Under the dialog nothing is asked and nothing is loaded.
+                EXPECT_EQ(h.questions, 0);
+                EXPECT_TRUE(h.loaded.isEmpty());
+            });
+        } else {
+            QWidget modal;
+            modal.setWindowModality(Qt::ApplicationModal);
+            modal.show();
+            h.HandOver(project);
+            h.Settle();
+            EXPECT_TRUE(h.loaded.isEmpty());
+            modal.close();
+        }
+        h.Settle();
+        // Once the last modal window is gone: asked, then opened.
+        EXPECT_EQ(h.questions, 1);
+        EXPECT_EQ(h.loaded, QStringList{project});
+    }
+}
+
+TEST(HandOff, NestedDialogsWaitForTheLastOne)
+{
+    HandOffs h;
+    const QString project = h.Project("nested.grvp");
+    QDialog outer(h.form.get());
+    ExecWhile(outer, [&] {
+        QDialog inner(&outer);
+        ExecWhile(inner, [&] { h.HandOver(project); });
+        h.Settle();
+        EXPECT_TRUE(h.loaded.isEmpty());
+    });
+    h.Settle();
+    EXPECT_EQ(h.loaded, QStringList{project});
+}
+
+TEST(HandOff, OneAtATimeInTheOrderTheyCame)
+{
+    HandOffs h;
+    const QString first = h.Project("first.grvp");
+    const QString second = h.Project("second.grvp");
+    // The second arrives while the first one's save question is shown.
+    h.duringQuestion = [&] {
+        h.duringQuestion = nullptr;
+        h.HandOver(second);
+        h.Settle();
+        EXPECT_EQ(h.questions, 1);
+        EXPECT_TRUE(h.loaded.isEmpty());
+    };
+    h.HandOver(first);
+    h.Settle();
+    EXPECT_EQ(h.questions, 2);
+    EXPECT_EQ(h.loaded, (QStringList{first, second}));
+}
+
+TEST(HandOff, CommandLineProjectWaitsForAModalWindowToo)
+{
+    HandOffs h;
+    const QString project = h.Project("start.grvp");
+    CommandLine = '"' + project + '"';
+    QDialog dialog(h.form.get());
+    ExecWhile(dialog, [&] {
+        h.form->ProjectOpenTimerTimer();
+        h.Settle();
+        EXPECT_TRUE(h.loaded.isEmpty());
+    });
+    h.Settle();
+    EXPECT_EQ(h.loaded, QStringList{project});
+    EXPECT_EQ(h.questions, 0);
+    CommandLine.clear();
+}
+
+TEST(ApplicationExceptions, ShownAndTheProgramRunsOn)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> thrower;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"std exception", [] { throw std::runtime_error("Disk on fire"); }, "Disk on fire"},
+        {"failed allocation", [] { throw std::bad_alloc(); }, "Out of memory"},
+        {"something else", [] { throw 42; }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompter prompter;
+        PrompterGuard guard(&prompter);
+        // From a timer's slot.
+        QTimer::singleShot(0, qApp, c.thrower);
+        QApplication::processEvents();
+        // From a button's click handler, clicked with the mouse.
+        QPushButton button;
+        button.resize(40, 20);
+        QObject::connect(&button, &QPushButton::clicked, c.thrower);
+        Press(&button, QPoint(5, 5));
+        Release(&button, QPoint(5, 5));
+        ASSERT_EQ(prompter.shown.size(), 2);
+        for (const ScriptedPrompter::Shown& s : prompter.shown) {
+            EXPECT_EQ(s.text, c.shown);
+            EXPECT_EQ(s.caption, "Grinvale");
+            EXPECT_EQ(s.icon, PromptIcon::Error);
+        }
+        // Events still flow afterwards.
+        bool ran = false;
+        QTimer::singleShot(0, qApp, [&] { ran = true; });
+        QApplication::processEvents();
+        EXPECT_TRUE(ran);
+    }
+}
