@@ -400,6 +400,17 @@ public:
     // Starts the window system's move of this window.
     std::function<void()> StartWindowMove;
 
+    // ---------------------------------------------------------------- mail, preview, output size, help, tips, update
+    // Mail through the user's mail client (Unit1Mail.cpp). window is the
+    // owner of any message; the result is kMailSuccess or kMailFailure
+    // (documents/Mail.h), and every failure has been told to the user.
+    int SendMail(QWidget* window, const QStringList& list);
+    void sBitBtn6Click();        // "Mail to Friends": the picture as "mail.jpg"
+    void sSpeedButton16Click();  // "Report Bug / Submit Question"
+    void Reportabug1Click();     // menu "Report a bug..."
+    // Connects the buttons of this block (Unit1Dialogs.cpp).
+    void ConnectDialogCommands();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

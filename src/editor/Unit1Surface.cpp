@@ -76,6 +76,7 @@ void TForm1::ConnectCommandSurface()
                          static_cast<QWidget*>(sPanel2)})
         bar->installEventFilter(bars);
 
+    ConnectDialogCommands();
     InstallKeyFilter();
 }
 

@@ -245,6 +245,7 @@ void TmenuForm::ConnectItems()
     click(Howtouse1, f->sSpeedButton14);
     click(SubmitQuestions1, f->sSpeedButton16);
     click(C1, f->sBitBtn9);
+    connect(Reportabug1, &QAction::triggered, f, &TForm1::Reportabug1Click);
 
     // Title buttons act on the press; the dialog takes the release.
     connect(TitleButton0, &QToolButton::pressed, f, [this, f] {

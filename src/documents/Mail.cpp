@@ -1,0 +1,177 @@
+#include "documents/Mail.h"
+
+#include "documents/Prompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+namespace {
+
+const char* const kMailProgram = "xdg-email";
+
+// The index of the first line named name, or -1.
+qsizetype FindLine(const QStringList& list, const QString& name)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString& line = list[i];
+        const qsizetype eq = line.indexOf(u'=');
+        const QString lineName = eq < 0 ? line : line.left(eq);
+        if (lineName.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+MailLauncher g_system;
+std::atomic<MailLauncher*> g_launcher{&g_system};
+
+void Report(const QString& text) { ShowPrompt(text, QStringLiteral("Notice"), PromptIcon::Warning); }
+
+// Copies each attachment into folder, keeping its file name; a second file of
+// the same name goes into a numbered subfolder. Empty on failure.
+QStringList CopyAttachments(const QStringList& sources, const QString& folder, QString* failed)
+{
+    QStringList copies;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const QFileInfo source(sources[i]);
+        QString target = folder + u'/' + source.fileName();
+        if (QFileInfo::exists(target)) {
+            const QString sub = folder + u'/' + QString::number(i);
+            QDir().mkpath(sub);
+            target = sub + u'/' + source.fileName();
+        }
+        if (!source.isFile() || !QFile::copy(source.absoluteFilePath(), target)) {
+            *failed = sources[i];
+            return {};
+        }
+        copies.append(QFileInfo(target).absoluteFilePath());
+    }
+    return copies;
+}
+
+} // namespace
+
+QString MailListValue(const QStringList& list, const QString& name)
+{
+    const qsizetype i = FindLine(list, name);
+    if (i < 0)
+        return QString();
+    const qsizetype eq = list[i].indexOf(u'=');
+    return eq < 0 ? QString() : list[i].mid(eq + 1);
+}
+
+void SetMailListValue(QStringList& list, const QString& name, const QString& value)
+{
+    const qsizetype i = FindLine(list, name);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            list.removeAt(i);
+        return;
+    }
+    const QString line = name + u'=' + value;
+    if (i >= 0)
+        list[i] = line;
+    else
+        list.append(line);
+}
+
+QStringList MailListAttachments(const QStringList& list)
+{
+    QStringList paths;
+    for (int n = 0;; ++n) {
+        const QString path = MailListValue(list, QStringLiteral("Attachment") + QString::number(n));
+        if (path.isEmpty())
+            return paths;
+        paths.append(path);
+    }
+}
+
+bool IsPlainMailAddress(const QString& address)
+{
+    if (!address.contains(u'@') || address.startsWith(u'-') ||
+        address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return false;
+    for (QChar c : address)
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+QStringList XdgEmailArguments(const QString& to, const QString& subject, const QString& body,
+                              const QStringList& attachments)
+{
+    QStringList args;
+    if (!subject.isEmpty())
+        args << QStringLiteral("--subject") << subject;
+    if (!body.isEmpty())
+        args << QStringLiteral("--body") << body;
+    for (const QString& file : attachments)
+        args << QStringLiteral("--attach") << file;
+    if (!to.isEmpty())
+        args << to;
+    return args;
+}
+
+QString MailLauncher::FindProgram(const QString& program) { return QStandardPaths::findExecutable(program); }
+
+bool MailLauncher::StartDetached(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+MailLauncher& CurrentMailLauncher() { return *g_launcher.load(); }
+
+void SetMailLauncher(MailLauncher* launcher) { g_launcher.store(launcher ? launcher : &g_system); }
+
+QString MakeMailAttachmentFolder()
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/grinvale-mail-XXXXXX"));
+    if (!dir.isValid())
+        return QString();
+    // The mail client reads the copies after we return; they stay.
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+int SendMailList(const QStringList& list)
+{
+    const QString to = MailListValue(list, QStringLiteral("To"));
+    if (!to.isEmpty() && !IsPlainMailAddress(to)) {
+        Report(QStringLiteral("The mail address \"%1\" cannot be used.").arg(to));
+        return kMailFailure;
+    }
+    MailLauncher& launcher = CurrentMailLauncher();
+    const QString program = launcher.FindProgram(QLatin1String(kMailProgram));
+    if (program.isEmpty()) {
+        Report(QStringLiteral("No mail program was found.\n\"%1\" (package xdg-utils) is needed to send mail.")
+                   .arg(QLatin1String(kMailProgram)));
+        return kMailFailure;
+    }
+
+    QStringList copies;
+    const QStringList attachments = MailListAttachments(list);
+    if (!attachments.isEmpty()) {
+        const QString folder = MakeMailAttachmentFolder();
+        QString failed = folder.isEmpty() ? attachments.first() : QString();
+        if (!folder.isEmpty())
+            copies = CopyAttachments(attachments, folder, &failed);
+        if (copies.isEmpty()) {
+            Report(QStringLiteral("The file \"%1\" could not be attached.").arg(QDir::toNativeSeparators(failed)));
+            return kMailFailure;
+        }
+    }
+
+    const QStringList args = XdgEmailArguments(to, MailListValue(list, QStringLiteral("Subject")),
+                                               MailListValue(list, QStringLiteral("Body")), copies);
+    if (!launcher.StartDetached(program, args)) {
+        Report(QStringLiteral("The mail program \"%1\" could not be started.").arg(QDir::toNativeSeparators(program)));
+        return kMailFailure;
+    }
+    return kMailSuccess;
+}
