@@ -204,11 +204,16 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     h.FaceLayerIndex = binio::GetI32(head + 516);
     h.OutputWidth = binio::GetI32(head + 520);
     h.OutputHeight = binio::GetI32(head + 524);
-    if (h.LayerCount < 1 || h.LayerCount > (size - kGrvpFirstBlock) / kGrvpBlockOverhead ||
-        !FaceIndexValid(h.FaceLayerIndex, h.LayerCount)) {
+    if (h.LayerCount < 1 || h.LayerCount > (size - kGrvpFirstBlock) / kGrvpBlockOverhead) {
         error_ = damaged;
         return false;
     }
+    // Removing a layer below a lifted face leaves the index past the layers,
+    // so such files exist. A face index that names no face layer is taken as
+    // "no face" (the face stays an ordinary layer); only a file whose layers
+    // cannot be read is refused.
+    if (!FaceIndexValid(h.FaceLayerIndex, h.LayerCount))
+        h.FaceLayerIndex = -1;
 
     // First pass: every block's size must be sane and the blocks must fill
     // the file exactly.

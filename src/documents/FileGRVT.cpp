@@ -150,22 +150,11 @@ bool TFileGRVT::IsValid(const QString& path)
     return ok;
 }
 
-bool TFileGRVT::LoadFromFile(const QString& path)
-{
-    if (IsValid(path) && ReadFile(path, false))
-        return true;
-    // FileName may now name the refused file: no thumb change may follow.
-    loaded_ = false;
-    return false;
-}
+// A refused load changes nothing in the object (FileName and HasThumb
+// included): it still describes the file it held before, if any.
+bool TFileGRVT::LoadFromFile(const QString& path) { return ReadFile(path, false); }
 
-bool TFileGRVT::LoadThumb(const QString& path)
-{
-    if (IsValid(path) && ReadFile(path, true))
-        return true;
-    loaded_ = false;
-    return false;
-}
+bool TFileGRVT::LoadThumb(const QString& path) { return ReadFile(path, true); }
 
 bool TFileGRVT::ReadFile(const QString& path, bool thumbOnly)
 {
@@ -319,7 +308,7 @@ void TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
     const QString picturePath = FindPicture(record);
     imaging::Layer picture;
     if (!QFileInfo(picturePath).isFile() || !imaging::LoadPicture(picturePath.toStdString(), picture)) {
-        PostNotice(picturePath, QStringLiteral("This file has been corrupted."), PromptIcon::Question);
+        ShowNotice(picturePath, QStringLiteral("This file has been corrupted."), PromptIcon::Question);
         Thumb = PlaceholderPicture("corrupted");
         thumbIsPlaceholder_ = true;
         return;

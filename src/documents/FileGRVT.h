@@ -44,7 +44,8 @@ public:
     // Checks the file against the size rule; notes FileName and HasThumb.
     bool IsValid(const QString& path);
     // Reads everything (header, record, mask, thumb or a thumb built from the
-    // picture). False, with nothing changed, when the file is refused.
+    // picture). False, with nothing changed (FileName and HasThumb included),
+    // when the file is refused.
     bool LoadFromFile(const QString& path);
     // Reads header, record and the thumb (built from the mask when none is
     // stored); the mask is read only when it is needed for that.
@@ -62,7 +63,8 @@ public:
     bool RemoveThumb();
     // Makes Thumb from the picture: the blue, half-transparent hole over the
     // cropped, colour-adjusted picture, longer side 100. A picture that cannot
-    // be read gives the "corrupted" placeholder and a notice on the GUI thread.
+    // be read gives the "corrupted" placeholder and a notice: at once when
+    // built on the GUI thread, queued for it when built on a worker thread.
     void BuildThumb(const imaging::Plane& mask, const PhotoData& record);
 
     const PhotoData& GetPhotoData() const { return Record; }

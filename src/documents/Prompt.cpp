@@ -49,6 +49,16 @@ void PostNotice(const QString& text, const QString& caption, PromptIcon icon)
         app, [text, caption, icon] { ShowPrompt(text, caption, icon, PromptButtons::Ok); }, Qt::QueuedConnection);
 }
 
+void ShowNotice(const QString& text, const QString& caption, PromptIcon icon)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        ShowPrompt(text, caption, icon, PromptButtons::Ok);
+        return;
+    }
+    PostNotice(text, caption, icon);
+}
+
 PromptAnswer ScriptedPrompter::Ask(const QString& text, const QString& caption, PromptIcon icon,
                                    PromptButtons buttons)
 {

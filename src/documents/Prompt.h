@@ -34,6 +34,10 @@ PromptAnswer ShowPrompt(const QString& text, const QString& caption = QString(),
 // prompter, queued behind what the GUI thread is doing. Without a running
 // application object it is shown at once.
 void PostNotice(const QString& text, const QString& caption, PromptIcon icon = PromptIcon::Information);
+// Thread-safe: on the GUI thread (or without an application object) the
+// message is shown at once, before the caller goes on; from any other thread
+// it is queued for the GUI thread as PostNotice does.
+void ShowNotice(const QString& text, const QString& caption, PromptIcon icon = PromptIcon::Information);
 
 // A prompter for tests: records every prompt and answers from a script
 // (the default answer when the script is used up: Ok, or Cancel for

@@ -273,10 +273,6 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
         {"huge layer count", WithI32(b, 512, INT32_MAX), false, 0},
         {"one layer more than stored", WithI32(b, 512, 5), false, 0},
         {"one layer fewer than stored", WithI32(b, 512, 3), false, 0},
-        {"face on the template", WithI32(b, 516, 0), false, 0},
-        {"face on the overlay", WithI32(b, 516, 2), false, 0},
-        {"face beyond the layers", WithI32(b, 516, 4), false, 0},
-        {"face -2", WithI32(b, 516, -2), false, 0},
         {"negative width", WithI32(b, 5048, -6), false, 0},
         {"negative height", WithI32(b, 5052, -4), false, 0},
         {"largest sides", WithI32(WithI32(b, 5048, 65535), 5052, 65535), false, 0},
@@ -311,6 +307,39 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
     Project open = MakeProject(5, 5, {});
     EXPECT_FALSE(f.LoadFromFile(at("missing.grvp"), open.originals, open.masks, open.records, open.header));
     EXPECT_EQ(open.originals.count(), 3);
+}
+
+// Deleting a layer below a lifted face leaves the face index past the
+// layers, so such files exist: they open with no face, nothing else changed.
+TEST_F(FileGRVPTest, FaceIndexOutsideTheLayersIsTakenAsNoFace)
+{
+    const Project source = MakeProject(6, 4, {{3, 2}});
+    const QString good = at("face.grvp");
+    TFileGRVP w;
+    ASSERT_TRUE(w.SaveToFile(good, source.originals, source.masks, source.records, source.header));
+    const QByteArray b = ReadAll(good);
+    const struct {
+        std::int32_t stored, read;
+    } cases[] = {
+        {1, 1}, {3, 3}, {-1, -1},                                  // as written
+        {4, -1}, {INT32_MAX, -1}, {0, -1}, {2, -1}, {-2, -1}, {INT32_MIN, -1},
+    };
+    for (const auto& c : cases) {
+        const QString path = at("face-index.grvp");
+        WriteAll(path, WithI32(b, 516, c.stored));
+        Project open = MakeProject(5, 5, {});
+        TFileGRVP f;
+        ASSERT_TRUE(f.LoadFromFile(path, open.originals, open.masks, open.records, open.header)) << c.stored;
+        EXPECT_EQ(open.header.FaceLayerIndex, c.read) << c.stored;
+        EXPECT_EQ(f.Header.FaceLayerIndex, c.read) << c.stored;
+        ProjectHeader expected = source.header;
+        expected.LayerCount = 4;
+        expected.FaceLayerIndex = c.read;
+        EXPECT_EQ(open.header, expected) << c.stored;
+        ExpectSameStack(open.originals, source.originals, true, "originals");
+        ExpectSameStack(open.masks, source.masks, false, "masks");
+        EXPECT_EQ(open.records, source.records) << c.stored;
+    }
 }
 
 } // namespace

@@ -287,15 +287,13 @@ TEST_F(FileGRVTTest, MissingPictureGivesThePlaceholderWhichIsNeverStored)
 
     TFileGRVT f;
     ASSERT_TRUE(f.LoadFromFile(path));
+    // On the GUI thread the notice is shown at once, inside the load.
+    ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_TRUE(f.ThumbIsPlaceholder());
     EXPECT_EQ(f.GetThumb(), PlaceholderPicture("corrupted"));
     EXPECT_FALSE(f.AddThumb());
     EXPECT_EQ(ReadAll(path), before);
 
-    // The notice is queued for the GUI thread, not shown inside the load.
-    ASSERT_TRUE(prompter.shown.isEmpty());
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(prompter.shown.isEmpty());
     EXPECT_EQ(prompter.shown[0].text, at(QStringLiteral("Beach.png")));
     EXPECT_EQ(prompter.shown[0].caption, kCorrupted);
     EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Question);
@@ -435,10 +433,12 @@ TEST_F(FileGRVTTest, HostileFilesAreRefusedWithoutSideEffects)
         const imaging::Plane mask = f.GetMask();
         const imaging::Bitmap thumb = f.GetThumb();
         const TemplateHeader header = f.Header;
+        const QString fileName = f.FileName;
+        const bool hasThumb = f.HasThumb;
         TFileGRVT fresh;
 
         AllocationProbe probe;
-        EXPECT_EQ(fresh.IsValid(file), c.valid) << c.name;
+        EXPECT_EQ(TFileGRVT().IsValid(file), c.valid) << c.name;
         EXPECT_EQ(fresh.LoadFromFile(file), c.valid) << c.name;
         EXPECT_EQ(TFileGRVT().LoadThumb(file), c.valid) << c.name;
         EXPECT_EQ(f.LoadFromFile(file), c.valid) << c.name;
@@ -448,12 +448,22 @@ TEST_F(FileGRVTTest, HostileFilesAreRefusedWithoutSideEffects)
             EXPECT_EQ(f.GetMask(), mask) << c.name;
             EXPECT_EQ(f.GetThumb(), thumb) << c.name;
             EXPECT_EQ(f.Header, header) << c.name;
+            // Nothing of the object changes, its file name and thumb flag
+            // included: it still describes the earlier file.
+            EXPECT_EQ(f.FileName, fileName) << c.name;
+            EXPECT_EQ(f.HasThumb, hasThumb) << c.name;
             EXPECT_EQ(fresh.GetPhotoData(), TemplateDefaultPhotoData()) << c.name;
             EXPECT_TRUE(fresh.GetMask().empty()) << c.name;
             EXPECT_TRUE(fresh.GetThumb().empty()) << c.name;
-            // A refused load ends what the earlier load allowed.
+            EXPECT_TRUE(fresh.FileName.isEmpty()) << c.name;
+            EXPECT_FALSE(fresh.HasThumb) << c.name;
+            // A thumb change after the refused load acts on the earlier file
+            // only, never on the refused one.
+            const QByteArray hostile = ReadAll(file);
             EXPECT_FALSE(f.AddThumb()) << c.name;
-            EXPECT_FALSE(f.RemoveThumb()) << c.name;
+            EXPECT_FALSE(fresh.AddThumb()) << c.name;
+            EXPECT_FALSE(fresh.RemoveThumb()) << c.name;
+            EXPECT_EQ(ReadAll(file), hostile) << c.name;
         }
     }
     EXPECT_TRUE(prompter.shown.isEmpty());
