@@ -42,21 +42,23 @@ inline unsigned EffectiveAlpha(unsigned alpha, unsigned t)
     return (m + (m >> 8)) >> 8;
 }
 
-// Premultiplied ARGB copy of a layer (colour x alpha x transparency / 255).
-QImage Premultiplied(const imaging::Layer& layer)
+// Premultiplied ARGB (colour x alpha x transparency / 255) of the layer's
+// pixels in area, written into out (of the layer's size) at the same place.
+void PremultiplyInto(const imaging::Layer& layer, QImage& out, const QRect& area)
 {
     const int w = layer.bitmap.width(), h = layer.bitmap.height();
-    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull())
-        return out;
+    const QRect r = area.intersected(QRect(0, 0, w, h));
+    if (out.isNull() || r.isEmpty())
+        return;
     const bool hasAlpha = layer.alpha.width() == w && layer.alpha.height() == h;
     const unsigned t = unsigned(std::clamp(layer.transparency, 0, 255));
-    imaging::ParallelRows(h, w, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+    const int xs = r.left(), xe = r.right() + 1;
+    imaging::ParallelRows(r.height(), r.width(), [&](int y0, int y1) {
+        for (int y = r.top() + y0; y < r.top() + y1; ++y) {
             const std::uint32_t* src = layer.bitmap.row(y);
             const std::uint8_t* a = hasAlpha ? layer.alpha.row(y) : nullptr;
             auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-            for (int x = 0; x < w; ++x) {
+            for (int x = xs; x < xe; ++x) {
                 const unsigned alpha = EffectiveAlpha(a ? a[x] : 255u, t);
                 const std::uint32_t p = src[x];
                 if (alpha == 255) {
@@ -74,18 +76,28 @@ QImage Premultiplied(const imaging::Layer& layer)
             }
         }
     });
+}
+
+// Premultiplied ARGB copy of a whole layer.
+QImage Premultiplied(const imaging::Layer& layer)
+{
+    const int w = layer.bitmap.width(), h = layer.bitmap.height();
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    PremultiplyInto(layer, out, QRect(0, 0, w, h));
     return out;
 }
 
 // Premultiplied copy of a layer made smaller to tw x th, bilinear over
 // 2 x 2 source pixels (the view's fast linear zoom filter). Colours are
 // weighted by their alpha, so nothing hidden under alpha 0 shows at edges.
-QImage PremultipliedScaled(const imaging::Layer& layer, int tw, int th)
+// Only the target pixels in area are written into out (of tw x th).
+void ScaleInto(const imaging::Layer& layer, QImage& out, const QRect& area)
 {
     const int sw = layer.bitmap.width(), sh = layer.bitmap.height();
-    QImage out(tw, th, QImage::Format_ARGB32_Premultiplied);
-    if (out.isNull() || sw <= 0 || sh <= 0)
-        return out;
+    const int tw = out.width(), th = out.height();
+    const QRect r = area.intersected(QRect(0, 0, tw, th));
+    if (out.isNull() || sw <= 0 || sh <= 0 || r.isEmpty())
+        return;
     const bool hasAlpha = layer.alpha.width() == sw && layer.alpha.height() == sh;
     const unsigned t = unsigned(std::clamp(layer.transparency, 0, 255));
     // Source column pairs and 7-bit weights for every target column.
@@ -106,8 +118,8 @@ QImage PremultipliedScaled(const imaging::Layer& layer, int tw, int th)
         return v;
     };
     const std::vector<Tap> cols = taps(tw, sw), rows = taps(th, sh);
-    imaging::ParallelRows(th, tw, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
+    imaging::ParallelRows(r.height(), r.width(), [&](int y0, int y1) {
+        for (int y = r.top() + y0; y < r.top() + y1; ++y) {
             const Tap& ry = rows[std::size_t(y)];
             const std::uint32_t* s0 = layer.bitmap.row(ry.i0);
             const std::uint32_t* s1 = layer.bitmap.row(ry.i1);
@@ -115,7 +127,7 @@ QImage PremultipliedScaled(const imaging::Layer& layer, int tw, int th)
             const std::uint8_t* a1 = hasAlpha ? layer.alpha.row(ry.i1) : nullptr;
             auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
             const unsigned wy1 = ry.f, wy0 = 128 - ry.f;
-            for (int x = 0; x < tw; ++x) {
+            for (int x = r.left(); x <= r.right(); ++x) {
                 const Tap& cx = cols[std::size_t(x)];
                 const unsigned wx1 = cx.f, wx0 = 128 - cx.f;
                 const unsigned w[4] = {wx0 * wy0, wx1 * wy0, wx0 * wy1, wx1 * wy1};
@@ -147,7 +159,27 @@ QImage PremultipliedScaled(const imaging::Layer& layer, int tw, int th)
             }
         }
     });
+}
+
+QImage PremultipliedScaled(const imaging::Layer& layer, int tw, int th)
+{
+    QImage out(tw, th, QImage::Format_ARGB32_Premultiplied);
+    ScaleInto(layer, out, QRect(0, 0, tw, th));
     return out;
+}
+
+// The target pixels of a tw x th copy of a sw x sh layer that read one of
+// the layer pixels in area (bilinear taps reach one pixel either way).
+QRect ScaledArea(const QRect& area, int sw, int sh, int tw, int th)
+{
+    if (sw <= 0 || sh <= 0)
+        return QRect();
+    const double fx = double(tw) / sw, fy = double(th) / sh;
+    const int x0 = int(std::floor((area.left() - 1) * fx)) - 1;
+    const int y0 = int(std::floor((area.top() - 1) * fy)) - 1;
+    const int x1 = int(std::ceil((area.right() + 2) * fx)) + 1;
+    const int y1 = int(std::ceil((area.bottom() + 2) * fy)) + 1;
+    return QRect(QPoint(x0, y0), QPoint(x1, y1)).intersected(QRect(0, 0, tw, th));
 }
 
 } // namespace
@@ -173,6 +205,33 @@ void LayerView::layerChanged(int i)
     }
     caches_[std::size_t(i)].dirty = true;
     layerMoved(i);
+}
+
+void LayerView::layerChangedIn(int i, const QRect& pixels)
+{
+    if (!stack_.valid(i))
+        return;
+    if (int(caches_.size()) != stack_.count()) {
+        invalidate();
+        return;
+    }
+    const imaging::Layer& l = stack_[i];
+    const QRect area = pixels.intersected(QRect(0, 0, l.width(), l.height()));
+    if (area.isEmpty())
+        return;
+    Cache& c = caches_[std::size_t(i)];
+    if (!c.dirty)
+        c.stale = c.stale.united(area);
+    // The part of the widget that shows those pixels.
+    const QRect box = layerViewRect(i);
+    if (box.isEmpty() || l.displayWidth <= 0 || l.displayHeight <= 0)
+        return;
+    const double fx = double(box.width()) / l.width(), fy = double(box.height()) / l.height();
+    const QRect shown(QPoint(box.left() + int(std::floor(area.left() * fx)) - 2,
+                             box.top() + int(std::floor(area.top() * fy)) - 2),
+                      QPoint(box.left() + int(std::ceil((area.right() + 1) * fx)) + 2,
+                             box.top() + int(std::ceil((area.bottom() + 1) * fy)) + 2));
+    repaintArea(shown.intersected(box.adjusted(-1, -1, 1, 1)));
 }
 
 void LayerView::layerMoved(int i)
@@ -426,7 +485,13 @@ const QImage& LayerView::cachedImage(int i, QSize target)
     if (c.dirty || c.image.size() != wanted) {
         c.image = smaller ? PremultipliedScaled(l, target.width(), target.height()) : Premultiplied(l);
         c.dirty = false;
+    } else if (!c.stale.isEmpty()) {
+        if (smaller)
+            ScaleInto(l, c.image, ScaledArea(c.stale, l.width(), l.height(), wanted.width(), wanted.height()));
+        else
+            PremultiplyInto(l, c.image, c.stale);
     }
+    c.stale = QRect();
     return c.image;
 }
 

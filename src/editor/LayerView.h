@@ -43,6 +43,9 @@ public:
     const imaging::LayerStack& layers() const { return stack_; }
 
     void layerChanged(int i);
+    // Only the pixels in area (layer pixels) of layer i changed: the cached
+    // copy is brought up to date there and only that part is repainted.
+    void layerChangedIn(int i, const QRect& area);
     void layerMoved(int i);
     void invalidate();
 
@@ -148,6 +151,7 @@ private:
     struct Cache {
         QImage image;      // premultiplied copy of the layer, at its shown size when smaller
         bool dirty = true;
+        QRect stale;       // layer pixels changed since the copy was made
     };
     struct FrameState {
         bool shown = false;

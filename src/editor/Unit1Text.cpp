@@ -74,21 +74,4 @@ void TForm1::EditTextLayer()
 
 void TForm1::Button4Click() { AddText(); }
 
-void TForm1::Button19Click()
-{
-    if (!IsTemplateLoaded())
-        return;
-    const PhotoData* record = CurrentPhotoData();
-    if (record && record->IsText) {
-        EditTextLayer();
-        SetModified();
-        return;
-    }
-    if (GetCurrentLayerIndex() != 2) {
-        ClickButton(Button5);
-        return;
-    }
-    // The overlay's mask is edited in the mask editor, which opens here.
-}
-
 void TForm1::ImagePanDblClick() { ClickButton(Button19); }

@@ -131,7 +131,7 @@ TEST(TextLayers, DoubleClickOnTheViewActsAsEditMask)
     const Case cases[] = {
         {"text layer", Current::Text, 1, 0, true},
         {"photo", Current::Photo, 0, 1, false},
-        {"overlay", Current::Overlay, 0, 0, false},
+        {"overlay (mask editor, modified even when cancelled)", Current::Overlay, 1, 0, true},
         {"no template", Current::Nothing, 0, 0, false},
     };
     for (const Case& c : cases) {

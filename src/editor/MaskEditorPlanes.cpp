@@ -1,0 +1,434 @@
+#include "editor/MaskEditorPlanes.h"
+
+#include "documents/FileGRVT.h"
+#include "documents/MaskHelpers.h"
+#include "imaging/Colour.h"
+#include "imaging/Geometry.h"
+#include "imaging/PictureIO.h"
+#include "imaging/Planes.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+MaskTool CurrentMaskTool = mtBrush;
+
+namespace {
+
+const std::uint32_t kBlue = imaging::MakePixel(0, 0, 255);
+
+imaging::Rect Grown(const imaging::Rect& r, int by, int w, int h)
+{
+    return imaging::Rect{std::max(r.left - by, 0), std::max(r.top - by, 0), std::min(r.right + by, w - 1),
+                         std::min(r.bottom + by, h - 1)};
+}
+
+// How far the blur of BlurBitmap(edge) reaches from a pixel.
+int BlurReach(int edge)
+{
+    const double radius = double(0.1f * float(ClampedEdgeBlur(edge)));
+    return radius > 0 ? int(std::ceil(3.0 * radius)) + 1 : 0;
+}
+
+// out = src blurred as BlurBitmap(edge) blurs it, computed only for the
+// pixels whose blur reads something in changed. Returns the pixels written.
+imaging::Rect BlurInto(const imaging::Plane& src, imaging::Plane& out, int edge, const imaging::Rect& changed)
+{
+    const int w = src.width(), h = src.height();
+    const int reach = BlurReach(edge);
+    const imaging::Rect target = Grown(changed, reach, w, h);
+    if (target.isEmpty())
+        return imaging::Rect{};
+    // What the target needs: the picture edge is clamped as in a whole blur,
+    // and a cut edge lies a full reach away from every pixel written.
+    const imaging::Rect source = Grown(target, reach, w, h);
+    imaging::Plane part(source.width(), source.height());
+    imaging::PlaneRop(part, 0, 0, source.width(), source.height(), src, source.left, source.top,
+                      imaging::RasterOp::Copy);
+    BlurBitmap(part, edge);
+    imaging::PlaneRop(out, target.left, target.top, target.width(), target.height(), part,
+                      target.left - source.left, target.top - source.top, imaging::RasterOp::Copy);
+    return target;
+}
+
+// A blue layer of w x h whose alpha is alphaFill.
+imaging::Layer BlueLayer(int w, int h, std::uint8_t alphaFill)
+{
+    imaging::Layer l;
+    l.reset(w, h, kBlue, alphaFill);
+    l.transparency = 128;
+    l.locked = true;
+    return l;
+}
+
+} // namespace
+
+imaging::Rect UniteRects(const imaging::Rect& a, const imaging::Rect& b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return imaging::Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                         std::max(a.bottom, b.bottom)};
+}
+
+MaskEditorPlanes::MaskEditorPlanes(imaging::LayerStack& view) : view_(view), fileRecord_(DefaultPhotoData()) {}
+
+MaskEditorPlanes::~MaskEditorPlanes() = default;
+
+// ---------------------------------------------------------------- opening
+
+void MaskEditorPlanes::OpenLayer(const imaging::Layer& picture, PhotoData* record, imaging::Layer* mask)
+{
+    layerMode_ = true;
+    picture_ = &picture;
+    target_ = record;
+    mask_ = mask;
+    savedMask_ = mask ? mask->alpha : imaging::Plane();
+    BuildView(picture, savedMask_);
+}
+
+MaskEditorPlanes::FileOpen MaskEditorPlanes::OpenFile(const QString& path)
+{
+    layerMode_ = false;
+    filePath_ = path;
+    imaging::Layer picture;
+    if (!imaging::LoadPicture(path.toStdString(), picture) || picture.empty())
+        return FileOpen::PictureCorrupted;
+    const int w = picture.width(), h = picture.height();
+    fileRecord_ = DefaultPhotoData();
+    fileRecord_.CropRect = PixelBox{0, 0, w - 1, h - 1};
+    fileRecord_.IsText = false;
+    fileRecord_.setFileName(path);
+    // A picture without a side file starts with nothing painted.
+    fileMask_ = imaging::Plane(w, h, 255);
+    FileOpen result = FileOpen::Ok;
+    const QString side = sideFilePath();
+    if (QFileInfo::exists(side)) {
+        TFileGRVT file;
+        if (file.LoadFromFile(side)) {
+            const imaging::Plane& stored = file.GetMask();
+            if (stored.width() == w && stored.height() == h)
+                fileMask_ = stored;
+            else if (!stored.empty())
+                fileMask_ = imaging::Resampled(stored, w, h, imaging::Filter::FastLinear);
+            fileRecord_ = file.GetPhotoData();
+        } else {
+            result = FileOpen::SideFileCorrupted;
+        }
+    }
+    BuildView(picture, fileMask_);
+    return result;
+}
+
+const PhotoData& MaskEditorPlanes::record() const
+{
+    return layerMode_ && target_ ? *target_ : fileRecord_;
+}
+
+int MaskEditorPlanes::initialEdge() const { return std::clamp(int(record().EdgeBlur), kMinEdge, kMaxEdge); }
+
+QString MaskEditorPlanes::sideFilePath() const { return SideFilePath(filePath_); }
+
+void MaskEditorPlanes::BuildView(const imaging::Layer& picture, const imaging::Plane& storedMask)
+{
+    const PhotoData& r = record();
+    crop_ = EffectiveCropRect(r.CropRect, picture.width(), picture.height());
+
+    imaging::Layer shown;
+    shown.bitmap = picture.bitmap;
+    imaging::Crop(shown.bitmap, crop_);
+    shown.alpha = imaging::Plane(shown.bitmap.width(), shown.bitmap.height(), 255);
+    shown.fitDisplayToBitmap();
+    shown.locked = true;
+    const int hue = WrappedHue(r.Hue), sat = ClampedColourOffset(r.Saturation),
+              light = ClampedColourOffset(r.Brightness);
+    if (hue != 0 || sat != 0 || light != 0)
+        imaging::HSLShift(shown.bitmap, hue, sat, light);
+    const int w = shown.width(), h = shown.height();
+
+    // The hard mask: the stored mask under the crop, inverted. A mask smaller
+    // than the picture leaves the rest unpainted.
+    imaging::Layer hard = BlueLayer(w, h, 0);
+    imaging::Plane cut(w, h, 255);
+    imaging::PlaneRop(cut, 0, 0, w, h, storedMask, crop_.left, crop_.top, imaging::RasterOp::Copy);
+    InvertBitmap(cut);
+    hard.alpha = std::move(cut);
+
+    imaging::Layer feathered = BlueLayer(w, h, 0);
+    feathered.visible = false;
+    imaging::Layer cursor = BlueLayer(w, h, 0);
+
+    view_.clear();
+    view_[0] = std::move(shown);
+    view_.append(std::move(hard));
+    view_.append(std::move(feathered));
+    view_.append(std::move(cursor));
+    view_.setCurrent(kHardMask);
+    edgeValid_ = false;
+    dirty_ = imaging::Rect{};
+    disc_ = face_ = CursorBox{};
+    lassoOpen_ = false;
+    lasso_.clear();
+}
+
+// ---------------------------------------------------------------- painting
+
+imaging::Rect MaskEditorPlanes::Clip(int x, int y, int w, int h) const
+{
+    const imaging::Layer& l = view_[kHardMask];
+    const imaging::Rect r{std::max(x, 0), std::max(y, 0), std::min(x + w - 1, l.width() - 1),
+                          std::min(y + h - 1, l.height() - 1)};
+    return r.isEmpty() ? imaging::Rect{} : r;
+}
+
+void MaskEditorPlanes::MarkChanged(const imaging::Rect& r) { dirty_ = UniteRects(dirty_, r); }
+
+imaging::Rect MaskEditorPlanes::Dab(int x, int y, int s, std::uint8_t value)
+{
+    if (view_.count() <= kCursor || s <= 0)
+        return imaging::Rect{};
+    imaging::FillEllipse(view_[kHardMask].alpha, x - s, y - s, 2.0 * s, 2.0 * s, value);
+    const imaging::Rect r = Clip(x - s, y - s, 2 * s, 2 * s);
+    MarkChanged(r);
+    return r;
+}
+
+void MaskEditorPlanes::BuildFaceStamp(const imaging::Plane& source, int s)
+{
+    const int side = 5 * std::clamp(s, kMinSize, kMaxSize);
+    stamp_ = source.empty() ? imaging::Plane() : imaging::Resampled(source, side, side, imaging::Filter::FastLinear);
+    stampNegative_ = stamp_;
+    imaging::Negative(stampNegative_);
+}
+
+imaging::Rect MaskEditorPlanes::Stamp(int x, int y, bool add)
+{
+    if (view_.count() <= kCursor || stamp_.empty())
+        return imaging::Rect{};
+    const int w = stamp_.width(), h = stamp_.height();
+    const int left = x - w / 2, top = y - h / 2;
+    imaging::PlaneRop(view_[kHardMask].alpha, left, top, add ? stamp_ : stampNegative_,
+                      add ? imaging::RasterOp::Or : imaging::RasterOp::And);
+    const imaging::Rect r = Clip(left, top, w, h);
+    MarkChanged(r);
+    return r;
+}
+
+imaging::Rect MaskEditorPlanes::ClearCursor()
+{
+    if (view_.count() <= kCursor)
+        return imaging::Rect{};
+    imaging::Plane& a = view_[kCursor].alpha;
+    imaging::Rect changed;
+    if (disc_.isSet()) {
+        // A little more than the disc, as the disc's soft edge may reach out.
+        imaging::FillRect(a, disc_.left - 10, disc_.top - 10, disc_.width + 20, disc_.height + 20, 0);
+        changed = UniteRects(changed, Clip(disc_.left - 10, disc_.top - 10, disc_.width + 20, disc_.height + 20));
+        disc_ = CursorBox{};
+    }
+    if (face_.isSet()) {
+        imaging::FillRect(a, face_.left, face_.top, face_.width, face_.height, 0);
+        changed = UniteRects(changed, Clip(face_.left, face_.top, face_.width, face_.height));
+        face_ = CursorBox{};
+    }
+    return changed;
+}
+
+imaging::Rect MaskEditorPlanes::DrawCursor(MaskTool tool, int x, int y, int s)
+{
+    if (view_.count() <= kCursor || IsLassoTool(tool))
+        return imaging::Rect{};
+    imaging::Rect changed = ClearCursor();
+    imaging::Plane& a = view_[kCursor].alpha;
+    if (IsDiscTool(tool)) {
+        if (s <= 0)
+            return changed;
+        imaging::FillEllipse(a, x - s, y - s, 2.0 * s, 2.0 * s, 255);
+        disc_ = CursorBox{x - s, y - s, 2 * s, 2 * s};
+        return UniteRects(changed, Clip(x - s, y - s, 2 * s, 2 * s));
+    }
+    if (stamp_.empty())
+        return changed;
+    const int w = stamp_.width(), h = stamp_.height();
+    const int left = x - w / 2, top = y - h / 2;
+    imaging::PlaneRop(a, left, top, stamp_, imaging::RasterOp::Or);
+    face_ = CursorBox{left, top, w, h};
+    return UniteRects(changed, Clip(left, top, w, h));
+}
+
+void MaskEditorPlanes::Invert()
+{
+    if (view_.count() <= kCursor)
+        return;
+    InvertBitmap(view_[kHardMask].alpha);
+    InvertBitmap(view_[kFeathered].alpha);
+}
+
+void MaskEditorPlanes::Fill()
+{
+    if (view_.count() <= kCursor)
+        return;
+    FillBitmapWhite(view_[kHardMask].alpha);
+    FillBitmapWhite(view_[kFeathered].alpha);
+}
+
+void MaskEditorPlanes::Clear()
+{
+    if (view_.count() <= kCursor)
+        return;
+    FillBitmapBlack(view_[kHardMask].alpha);
+    FillBitmapBlack(view_[kFeathered].alpha);
+}
+
+imaging::Rect MaskEditorPlanes::UpdateEdge(int edge)
+{
+    if (view_.count() <= kCursor)
+        return imaging::Rect{};
+    const imaging::Plane& hard = view_[kHardMask].alpha;
+    imaging::Plane& soft = view_[kFeathered].alpha;
+    imaging::Rect changed;
+    if (!edgeValid_ || edge != edgeDone_) {
+        soft = hard;
+        BlurBitmap(soft, edge);
+        changed = imaging::Rect{0, 0, hard.width() - 1, hard.height() - 1};
+    } else if (!dirty_.isEmpty()) {
+        changed = BlurInto(hard, soft, edge, dirty_);
+    }
+    edgeValid_ = true;
+    edgeDone_ = edge;
+    dirty_ = imaging::Rect{};
+    return changed;
+}
+
+void MaskEditorPlanes::ShowHardMask(bool hard)
+{
+    if (view_.count() <= kCursor)
+        return;
+    view_[kHardMask].visible = hard;
+    view_[kFeathered].visible = !hard;
+}
+
+bool MaskEditorPlanes::hardMaskShown() const { return view_.count() > kCursor && view_[kHardMask].visible; }
+
+// ---------------------------------------------------------------- saving
+
+MaskEditorPlanes::SaveResult MaskEditorPlanes::Save(int edge, QString* errorText)
+{
+    if (view_.count() <= kCursor)
+        return SaveResult::Empty;
+    PixelBox ink;
+    if (!GetInkBounds(view_[kHardMask].alpha, ink))
+        return SaveResult::Empty;
+    imaging::Plane painted = view_[kHardMask].alpha;
+    InvertBitmap(painted);
+    const int w = painted.width(), h = painted.height();
+    const int blur = std::clamp(edge, kMinEdge, kMaxEdge);
+    if (layerMode_) {
+        if (mask_) {
+            // Copied into the crop rectangle only, clipped to the mask.
+            imaging::PlaneRop(mask_->alpha, crop_.left, crop_.top, w, h, painted, 0, 0, imaging::RasterOp::Copy);
+        }
+        if (target_)
+            target_->EdgeBlur = blur;
+        return SaveResult::Saved;
+    }
+    imaging::Plane whole = fileMask_;
+    imaging::PlaneRop(whole, crop_.left, crop_.top, w, h, painted, 0, 0, imaging::RasterOp::Copy);
+    PhotoData out = fileRecord_;
+    out.EdgeBlur = blur;
+    out.setFileName(filePath_);
+    TFileGRVT file;
+    if (!file.SaveToFile(sideFilePath(), whole, out)) {
+        if (errorText)
+            *errorText = QStringLiteral("Unable to write to ") + sideFilePath();
+        return SaveResult::WriteFailed;
+    }
+    fileMask_ = std::move(whole);
+    fileRecord_ = out;
+    return SaveResult::Saved;
+}
+
+void MaskEditorPlanes::RestoreMask()
+{
+    if (layerMode_ && mask_)
+        mask_->alpha = savedMask_;
+}
+
+// ---------------------------------------------------------------- lasso
+
+void MaskEditorPlanes::StartLasso(QPoint p, MaskTool tool)
+{
+    lasso_.clear();
+    lasso_.push_back(p);
+    lassoStart_ = p;
+    lassoTool_ = tool;
+    lassoOpen_ = true;
+}
+
+bool MaskEditorPlanes::AddLassoPoint(QPoint p)
+{
+    if (!lassoOpen_ || int(lasso_.size()) >= kMaxLassoPoints)
+        return false;
+    lasso_.push_back(p);
+    return true;
+}
+
+imaging::Rect MaskEditorPlanes::CloseLasso(std::uint8_t value)
+{
+    imaging::Rect changed;
+    if (lassoOpen_ && view_.count() > kCursor && lasso_.size() >= 3) {
+        std::vector<imaging::PointF> polygon;
+        polygon.reserve(lasso_.size());
+        int x0 = lasso_[0].x(), x1 = x0, y0 = lasso_[0].y(), y1 = y0;
+        for (const QPoint& p : lasso_) {
+            // Through the pixels' centres, so that the outline's own pixels
+            // are filled as far as they lie inside.
+            polygon.push_back({p.x() + 0.5, p.y() + 0.5});
+            x0 = std::min(x0, p.x());
+            x1 = std::max(x1, p.x());
+            y0 = std::min(y0, p.y());
+            y1 = std::max(y1, p.y());
+        }
+        imaging::FillPolygon(view_[kHardMask].alpha, polygon, value);
+        changed = Clip(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+        MarkChanged(changed);
+    }
+    lasso_.clear();
+    lassoOpen_ = false;
+    return changed;
+}
+
+void MaskEditorPlanes::XorLine(QImage& image, QPoint a, QPoint b)
+{
+    if (image.isNull() || image.depth() != 32)
+        return;
+    const int w = image.width(), h = image.height();
+    // Far beyond any view: nothing of it could be seen.
+    constexpr long long kFar = 1 << 20;
+    if (std::llabs((long long)b.x() - a.x()) > kFar || std::llabs((long long)b.y() - a.y()) > kFar)
+        return;
+    int x = a.x(), y = a.y();
+    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
+    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+    int err = dx + dy;
+    // The end pixel is left out, so that joined lines cross each pixel once.
+    while (x != b.x() || y != b.y()) {
+        if (x >= 0 && y >= 0 && x < w && y < h) {
+            auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+            row[x] ^= 0x00FFFFFFu;
+        }
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
