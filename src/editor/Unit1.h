@@ -410,6 +410,11 @@ public:
     void Reportabug1Click();     // menu "Report a bug..."
     // Connects the buttons of this block (Unit1Dialogs.cpp).
     void ConnectDialogCommands();
+    // The composed picture full screen (TPreviewForm), shown modally.
+    void ShowPreview();
+    void sSpeedButton11Click();  // "Preview"
+    // The output-size dialog (TResizeForm); OK stores the size in Header.
+    void ResizeButtonClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

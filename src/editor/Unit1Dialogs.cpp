@@ -1,10 +1,59 @@
-// TForm1: the buttons that open the small dialogs and the mail.
+// TForm1: the buttons that open the small dialogs (preview, output size) and
+// the mail.
 #include "editor/Unit1.h"
 
+#include "editor/PreviewFormUnit.h"
+#include "editor/ResizeFormUnit.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include <QToolButton>
 
 void TForm1::ConnectDialogCommands()
 {
     connect(sBitBtn6, &QToolButton::clicked, this, &TForm1::sBitBtn6Click);
     connect(sSpeedButton16, &QToolButton::clicked, this, &TForm1::sSpeedButton16Click);
+    connect(sSpeedButton11, &QToolButton::clicked, this, &TForm1::sSpeedButton11Click);
+    connect(ResizeButton, &QToolButton::clicked, this, &TForm1::ResizeButtonClick);
+}
+
+void TForm1::ShowPreview()
+{
+    if (!IsTemplateLoaded())
+        return;
+    TPreviewForm preview(this);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        preview.setGeometry(screen->geometry());
+    preview.setWindowState(Qt::WindowFullScreen);
+    {
+        imaging::LayerStack view;
+        ComposePicture(view);
+        preview.SetPicture(view.at(0));
+    }
+    ExecModal(preview);
+}
+
+void TForm1::sSpeedButton11Click() { ShowPreview(); }
+
+void TForm1::ResizeButtonClick()
+{
+    if (!IsTemplateLoaded())
+        return;
+    TResizeForm dialog(this);
+    const imaging::Layer& source = ViewOriginals->at(0);
+    const int width = Header.OutputWidth != -1 ? Header.OutputWidth : source.width();
+    const int height = Header.OutputWidth != -1 ? Header.OutputHeight : source.height();
+    dialog.SetSizes(source.width(), source.height(), width, height);
+    if (ExecModal(dialog) != QDialog::Accepted)
+        return;
+    int newWidth = 0, newHeight = 0;
+    dialog.GetNewSize(newWidth, newHeight);
+    if (newWidth == source.width()) {
+        Header.OutputWidth = -1;
+        Header.OutputHeight = -1;
+    } else {
+        Header.OutputWidth = newWidth;
+        Header.OutputHeight = newHeight;
+    }
 }
