@@ -5,6 +5,7 @@
 #include "documents/Placeholders.h"
 #include "documents/Prompt.h"
 #include "imaging/Colour.h"
+#include "imaging/FileOpen.h"
 #include "imaging/Geometry.h"
 #include "imaging/Merge.h"
 #include "imaging/PictureIO.h"
@@ -17,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +36,21 @@ struct Layout {
     bool hasThumb = false;
     int thumbW = 0, thumbH = 0;
 };
+
+// Opens a side file for reading. Only a regular file is opened, and the
+// open never waits: a pipe under a side file's name would otherwise hang the
+// thumbnail reader for good.
+bool OpenForReading(QFile& f, const QString& path)
+{
+    const imaging::OpenResult opened = imaging::OpenRegularFile(QFile::encodeName(path).toStdString());
+    if (opened.fd < 0)
+        return false;
+    if (!f.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
+        return false;
+    }
+    return true;
+}
 
 bool ReadExact(QIODevice& f, void* data, qint64 n) { return n == 0 || f.read(static_cast<char*>(data), n) == n; }
 
@@ -141,7 +159,7 @@ bool TFileGRVT::IsValid(const QString& path)
 {
     FileName = path;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!OpenForReading(f, path))
         return false;
     Layout layout;
     const bool ok = Probe(f, layout);
@@ -162,7 +180,7 @@ bool TFileGRVT::ReadFile(const QString& path, bool thumbOnly)
     Layout layout;
     // The size rule is checked again on this handle, so a file changed since
     // IsValid is refused rather than half read.
-    if (!f.open(QIODevice::ReadOnly) || !Probe(f, layout))
+    if (!OpenForReading(f, path) || !Probe(f, layout))
         return false;
 
     unsigned char head[kHeaderBlock];
@@ -276,7 +294,7 @@ bool TFileGRVT::RewriteThumbSection(bool withThumb)
 {
     QFile in(FileName);
     Layout layout;
-    if (!in.open(QIODevice::ReadOnly) || !Probe(in, layout) || layout.flagOffset != ThumbFlagOffset ||
+    if (!OpenForReading(in, FileName) || !Probe(in, layout) || layout.flagOffset != ThumbFlagOffset ||
         !in.seek(0))
         return false;
     QSaveFile out(FileName);

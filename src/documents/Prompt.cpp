@@ -11,21 +11,29 @@ namespace {
 
 class ConsolePrompter : public Prompter {
 public:
-    PromptAnswer Ask(const QString& text, const QString& caption, PromptIcon, PromptButtons buttons) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
-        switch (buttons) {
-        case PromptButtons::Ok: return PromptAnswer::Ok;
-        case PromptButtons::OkCancel: return PromptAnswer::Cancel;
-        case PromptButtons::YesNo: return PromptAnswer::No;
-        case PromptButtons::YesNoCancel: return PromptAnswer::Cancel;
-        }
-        return PromptAnswer::Cancel;
-    }
+    PromptAnswer Ask(const QString& text, const QString& caption, PromptIcon, PromptButtons buttons) override;
 };
 
 ConsolePrompter g_console;
 std::atomic<Prompter*> g_prompter{&g_console};
+thread_local bool t_quiet = false;
+
+PromptAnswer UnansweredAnswer(PromptButtons buttons)
+{
+    switch (buttons) {
+    case PromptButtons::Ok: return PromptAnswer::Ok;
+    case PromptButtons::OkCancel: return PromptAnswer::Cancel;
+    case PromptButtons::YesNo: return PromptAnswer::No;
+    case PromptButtons::YesNoCancel: return PromptAnswer::Cancel;
+    }
+    return PromptAnswer::Cancel;
+}
+
+PromptAnswer ConsolePrompter::Ask(const QString& text, const QString& caption, PromptIcon, PromptButtons buttons)
+{
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+    return UnansweredAnswer(buttons);
+}
 
 } // namespace
 
@@ -35,11 +43,15 @@ void SetPrompter(Prompter* p) { g_prompter.store(p ? p : &g_console); }
 
 PromptAnswer ShowPrompt(const QString& text, const QString& caption, PromptIcon icon, PromptButtons buttons)
 {
+    if (t_quiet)
+        return UnansweredAnswer(buttons);
     return CurrentPrompter().Ask(text, caption, icon, buttons);
 }
 
 void PostNotice(const QString& text, const QString& caption, PromptIcon icon)
 {
+    if (t_quiet)
+        return;
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) {
         ShowPrompt(text, caption, icon, PromptButtons::Ok);
@@ -74,3 +86,7 @@ PromptAnswer ScriptedPrompter::Ask(const QString& text, const QString& caption, 
 PrompterGuard::PrompterGuard(Prompter* p) : previous_(&CurrentPrompter()) { SetPrompter(p); }
 
 PrompterGuard::~PrompterGuard() { SetPrompter(previous_); }
+
+QuietPrompts::QuietPrompts() : previous_(t_quiet) { t_quiet = true; }
+
+QuietPrompts::~QuietPrompts() { t_quiet = previous_; }

@@ -39,6 +39,21 @@ void PostNotice(const QString& text, const QString& caption, PromptIcon icon = P
 // it is queued for the GUI thread as PostNotice does.
 void ShowNotice(const QString& text, const QString& caption, PromptIcon icon = PromptIcon::Information);
 
+// While one lives, ShowPrompt and PostNotice called on the same thread show
+// nothing (ShowPrompt gives the answer of a prompt left unanswered: Ok, or
+// Cancel / No). For work that must fail without a word, such as the hover
+// preview of a library picture.
+class QuietPrompts {
+public:
+    QuietPrompts();
+    ~QuietPrompts();
+    QuietPrompts(const QuietPrompts&) = delete;
+    QuietPrompts& operator=(const QuietPrompts&) = delete;
+
+private:
+    bool previous_;
+};
+
 // A prompter for tests: records every prompt and answers from a script
 // (the default answer when the script is used up: Ok, or Cancel for
 // Yes/No/Cancel questions).

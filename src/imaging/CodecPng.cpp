@@ -79,6 +79,14 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, const DecodeOptions& 
     }
     // Our own size check gives the clearer message; libpng's limits stay out of its way.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+#ifdef GRINVALE_FUZZING
+    if (opt.ignoreChecksums) {
+        png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#ifdef PNG_IGNORE_ADLER32
+        png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+    }
+#endif
     png_set_read_fn(png, &reader, ReadFromMemory);
     png_read_info(png, info);
 

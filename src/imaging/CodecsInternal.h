@@ -24,6 +24,11 @@ struct DecodeOptions {
     bool headerOnly = false;
     // Largest picture accepted (never above kMaxPixels).
     std::int64_t maxPixels = kMaxPixels;
+#ifdef GRINVALE_FUZZING
+    // Fuzz builds only: take PNG chunks whatever their CRC and zlib streams
+    // whatever their Adler-32, so that mutated input reaches the decoder.
+    bool ignoreChecksums = false;
+#endif
 };
 
 struct DecodeResult {

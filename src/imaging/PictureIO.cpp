@@ -1,6 +1,7 @@
 #include "imaging/PictureIO.h"
 
 #include "imaging/CodecsInternal.h"
+#include "imaging/FileOpen.h"
 
 #include <algorithm>
 #include <atomic>
@@ -98,21 +99,18 @@ bool ReadFile(const std::string& path, std::size_t maxBytes, std::vector<std::ui
     // bytes a pixel, the largest any of our formats stores).
     constexpr std::uint64_t kMaxFileBytes = std::uint64_t(kMaxPixels) * 8;
 
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Unable to open " + path + " (" + ErrnoText(errno) + ").";
+    // Never a blocking open: a pipe under a picture's name is refused at once.
+    const OpenResult opened = OpenRegularFile(path);
+    if (opened.fd < 0) {
+        error = OpenFailureText(path, opened);
         return false;
     }
+    const int fd = opened.fd;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int e = errno;
         ::close(fd);
         error = "Unable to open " + path + " (" + ErrnoText(e) + ").";
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = "Unable to open " + path + (S_ISDIR(st.st_mode) ? " (it is a folder)." : " (it is not a file).");
         return false;
     }
     fileSize = std::uint64_t(st.st_size);

@@ -80,12 +80,28 @@ void TFilesManager::Open(const QString& root)
 
 void TFilesManager::Refresh()
 {
-    Files.clear();
-    for (const QString& category : std::as_const(Categories)) {
-        QStringList list;
-        ListFiles(RootDir + kSep + category, list);
-        Files += list;
+    // ListFiles lets pending events run, and one of them may ask this lister
+    // to refresh while it lists. That refresh never runs inside the listing
+    // (the outer pass would go on appending to the list rebuilt under it): it
+    // is noted, and the listing starts over once the current pass has ended.
+    // An entry added, removed or renamed meanwhile is likewise taken from the
+    // folders by that next pass.
+    if (refreshing_) {
+        refreshAgain_ = true;
+        return;
     }
+    refreshing_ = true;
+    do {
+        refreshAgain_ = false;
+        QStringList files;
+        for (const QString& category : std::as_const(Categories)) {
+            QStringList list;
+            ListFiles(RootDir + kSep + category, list);
+            files += list;
+        }
+        Files = files;
+    } while (refreshAgain_);
+    refreshing_ = false;
 }
 
 void TFilesManager::ListSubFolders(const QString& folder, QStringList& list)
@@ -146,11 +162,15 @@ void TFilesManager::GetCategoryFiles(QStringList& list, int index) const
 
 void TFilesManager::AddFile(const QString& path)
 {
+    if (refreshing_)
+        refreshAgain_ = true; // the listing in progress will find it on disk
     Files.prepend(path);
 }
 
 void TFilesManager::RemoveFile(const QString& path)
 {
+    if (refreshing_)
+        refreshAgain_ = true; // the listing in progress will find it on disk
     const qsizetype i = Files.indexOf(path);
     if (i >= 0)
         Files.removeAt(i);
@@ -158,6 +178,8 @@ void TFilesManager::RemoveFile(const QString& path)
 
 bool TFilesManager::RenameFile(const QString& oldPath, const QString& newPath)
 {
+    if (refreshing_)
+        refreshAgain_ = true;
     const qsizetype i = Files.indexOf(oldPath);
     if (i < 0)
         return false;

@@ -15,7 +15,10 @@ public:
     // Opens the root (once per instance): makes sure a trash folder exists,
     // lists and orders the categories, then Refresh.
     void Open(const QString& root);
-    // Rebuilds Files from all categories.
+    // Rebuilds Files from all categories. A refresh asked for while one is
+    // listing (from the events the listing lets run) is not run inside it:
+    // the running one lists again when it has ended. Files keeps its old
+    // entries until the listing is complete.
     void Refresh();
     // Appends the names of folder's visible sub-folders, in listing order.
     void ListSubFolders(const QString& folder, QStringList& list);
@@ -43,6 +46,10 @@ public:
     QStringList Masks;
     QStringList Files;
     QStringList Categories;
+
+private:
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
 };
 
 // The name of the folder that directly contains path ("/lib/Cats/a.jpg"

@@ -118,6 +118,10 @@ void TImageFrame::ImageGroupStartDrag()
 
 void TImageFrame::ImageGroupEndDrag()
 {
+    // However the drag ended (a drop anywhere, Escape, a way out of the list
+    // that it did not notice), the drop list never stays over the grid.
+    if (!LabelPanel->isHidden())
+        HideLabelPanel();
     if (dragForm_) {
         dragForm_->StopFollow();
         dragForm_.reset();
@@ -251,11 +255,12 @@ bool TImageFrame::DropListEvent(QObject* watched, QEvent* event)
         return false;
     case QEvent::DragLeave:
     case QEvent::Leave:
-        if (isLabel) {
+        if (isLabel)
             LabelMouseLeave(label);
-        } else {
+        // A drag that leaves a label straight out of the list reaches no
+        // event of the list itself: the label's leave checks for it too.
+        if (!isLabel || type == QEvent::DragLeave)
             HideLabelPanelUnlessCursorIn(true);
-        }
         return type == QEvent::DragLeave;
     case QEvent::Drop:
         if (isLabel) {

@@ -197,6 +197,14 @@ void TImageFrame::FormCreate()
     connect(Button9, &QToolButton::clicked, this, &TImageFrame::Button9Click);
     connect(ComboBox1, &QComboBox::activated, this, &TImageFrame::ComboBox1Change);
     connect(ScrollBar2, &QScrollBar::valueChanged, this, &TImageFrame::ScrollBar2Change);
+    // The bar's page step is the grid's height (it sizes the slider), but a
+    // click beside the slider moves one row of 85 px, as the arrows do.
+    connect(ScrollBar2, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action == QAbstractSlider::SliderPageStepAdd)
+            ScrollBar2->setSliderPosition(ScrollBar2->value() + ThumbGrid::kPitch);
+        else if (action == QAbstractSlider::SliderPageStepSub)
+            ScrollBar2->setSliderPosition(ScrollBar2->value() - ThumbGrid::kPitch);
+    });
     connect(Timer2, &QTimer::timeout, this, &TImageFrame::Timer2Timer);
 
     ComboBox1->installEventFilter(this);
@@ -291,10 +299,8 @@ void TImageFrame::LoadCategory(ThumbGrid* grid, int k)
 
 void TImageFrame::StopReader()
 {
-    if (reader_) {
-        reader_->Stop();
-        reader_.reset();
-    }
+    // Bounded: a reader stuck in a read is let go rather than waited for.
+    ImageReader::StopReader(std::move(reader_));
 }
 
 void TImageFrame::AddThumbs()

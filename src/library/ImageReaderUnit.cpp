@@ -4,9 +4,13 @@
 #include "library/ThumbGrid.h"
 
 #include <algorithm>
+#include <QDeadlineTimer>
+
 #include <atomic>
 #include <thread>
 #include <vector>
+
+ImageReader::ThumbMakerFn ImageReader::ThumbMaker;
 
 ImageReader::ImageReader(QObject* parent) : QThread(parent) {}
 
@@ -36,6 +40,21 @@ void ImageReader::Stop()
     wait();
 }
 
+bool ImageReader::StopReader(std::unique_ptr<ImageReader> reader, int maxWaitMs)
+{
+    if (!reader)
+        return true;
+    reader->requestInterruption();
+    if (reader->wait(QDeadlineTimer(std::max(maxWaitMs, 0))))
+        return true; // reader is deleted here
+    ImageReader* stray = reader.release();
+    disconnect(stray, &ImageReader::ThumbReady, nullptr, nullptr);
+    connect(stray, &QThread::finished, stray, &QObject::deleteLater);
+    if (stray->isFinished())
+        stray->deleteLater(); // it ended between the wait and the connect
+    return false;
+}
+
 QImage ImageReader::MakeGridThumb(const QString& path)
 {
     const imaging::Bitmap bmp = MakeThumb(path, ThumbGrid::kCell);
@@ -62,6 +81,7 @@ void ImageReader::run()
     // pictures already begun.
     const int count = int(files_.size());
     std::atomic<int> next{0};
+    const std::function<bool()> stopRequested = [this] { return isInterruptionRequested(); };
     auto work = [&] {
         for (;;) {
             if (isInterruptionRequested())
@@ -70,7 +90,7 @@ void ImageReader::run()
             if (i >= count)
                 return;
             const QString& path = files_.at(i); // const access: no detach across threads
-            emit ThumbReady(generation_, i, path, MakeGridThumb(path));
+            emit ThumbReady(generation_, i, path, ThumbMaker ? ThumbMaker(path, stopRequested) : MakeGridThumb(path));
         }
     };
     std::vector<std::thread> helpers;

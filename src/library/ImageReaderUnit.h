@@ -5,11 +5,16 @@
 // so the first screen of a large category fills quickly. Each thumb travels
 // by a queued signal with the load's generation, its index and its path, so
 // the grid's GUI thread stores it and the worker never waits for the GUI
-// thread: stopping (requestInterruption, then wait) cannot deadlock.
+// thread: stopping (requestInterruption, then wait) cannot deadlock. Files
+// that are not regular files are refused without being waited for, and a
+// stop waits a bounded time (StopReader) even if a read hangs.
 
 #include <QImage>
 #include <QStringList>
 #include <QThread>
+
+#include <functional>
+#include <memory>
 
 class ThumbGrid;
 
@@ -24,8 +29,15 @@ public:
     void SetNotifyWindow(ThumbGrid* grid);
     // Appends the paths (index i is grid item i). Before start only.
     void SetFileList(const QStringList& files);
-    // Asks the thread to stop after the picture it is making and waits.
+    // Asks the thread to stop after the pictures it is making and waits.
     void Stop();
+    // Stops reader and deletes it, waiting at most maxWaitMs for the pictures
+    // in hand. A reader that has not ended by then (a read that hangs on a
+    // stalled file system) is let go: it is cut off from every grid, so its
+    // thumbs arrive nowhere, and it deletes itself once it ends. True when
+    // the reader ended within the time.
+    static constexpr int kStopWaitMs = 2000;
+    static bool StopReader(std::unique_ptr<ImageReader> reader, int maxWaitMs = kStopWaitMs);
 
     // The thumb of one library picture as the grid stores it: MakeThumb with
     // a scaled decode, then 80 on its longer side. Any thread.
@@ -33,6 +45,12 @@ public:
     // Pictures decoded at once: the machine's cores, at most kMaxDecodeThreads.
     static constexpr int kMaxDecodeThreads = 4;
     static int DecodeThreads();
+
+    // Makes each thumb for run(): MakeGridThumb unless replaced, so tests can
+    // hold the reader at a chosen picture. stopRequested tells whether the
+    // reader has been asked to stop. Set it only while no reader runs.
+    using ThumbMakerFn = std::function<QImage(const QString& path, const std::function<bool()>& stopRequested)>;
+    static ThumbMakerFn ThumbMaker;
 
 signals:
     void ThumbReady(quint64 generation, int index, const QString& path, const QImage& thumb);

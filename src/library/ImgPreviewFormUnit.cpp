@@ -2,6 +2,7 @@
 
 #include "documents/FileGRVT.h"
 #include "documents/PictureHelpers.h"
+#include "documents/Prompt.h"
 #include "imaging/Geometry.h"
 #include "imaging/Merge.h"
 
@@ -84,6 +85,11 @@ void TImgPreviewForm::LoadFile(const QString& path)
     if (isVisible())
         hide();
     samePath_ = false;
+
+    // A preview is never worth a message: a picture or side file that does
+    // not load (or whose side file names a picture that does not) gives no
+    // preview and no message box, now or queued for later.
+    const QuietPrompts quiet;
 
     // The side file, when there is one, must be accepted, and the picture must read.
     const QString side = SideFilePath(path);

@@ -1,5 +1,6 @@
 #include "library/ThumbGrid.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -104,20 +105,15 @@ void ThumbModel::DeliverThumb(quint64 generation, int index, const QString& path
         return;
     }
     // The item moved since the load began (an insert or a delete): find it
-    // by its path, preferring one that still shows the placeholder.
-    int any = holds(index) ? index : -1;
+    // by its path among the items still waiting for their thumb. An item that
+    // already has its thumb keeps it: a thumb delivered for it now was made
+    // before the picture last changed and would paint over the newer one.
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].path != path)
-            continue;
-        if (!items_[i].loaded) {
+        if (items_[i].path == path && !items_[i].loaded) {
             SetThumb(int(i), thumb);
             return;
         }
-        if (any < 0)
-            any = int(i);
     }
-    if (any >= 0)
-        SetThumb(any, thumb);
 }
 
 QImage FitThumb(const QImage& picture)
@@ -283,6 +279,13 @@ void ThumbGrid::mouseReleaseEvent(QMouseEvent*) {}
 void ThumbGrid::mouseDoubleClickEvent(QMouseEvent*)
 {
     emit DoubleClicked();
+}
+
+void ThumbGrid::keyPressEvent(QKeyEvent* e)
+{
+    // The grid has no keyboard interaction: arrows, paging and typing never
+    // move the selection; the key travels on to the grid's parents.
+    e->ignore();
 }
 
 void ThumbGrid::leaveEvent(QEvent* e)

@@ -10,7 +10,8 @@
 // Thumbs from a reader thread arrive through DeliverThumb with the load's
 // generation and the picture's path: a thumb of an older load is dropped, and
 // one whose item has moved (an insert or delete since the load began) is put
-// on the item that holds its path, never on another picture's item.
+// on the item that holds its path, never on another picture's item. A thumb
+// for an item that already has its thumb is dropped too (it would be older).
 
 #include <QAbstractListModel>
 #include <QImage>
@@ -47,8 +48,8 @@ public:
 
 public slots:
     // A thumb from a reader: dropped unless generation is the current one;
-    // put on item index when it still holds path, else on the item that
-    // does (one still waiting for its thumb first), else dropped.
+    // put on item index when it still holds path and waits for its thumb,
+    // else on the first item of that path still waiting, else dropped.
     void DeliverThumb(quint64 generation, int index, const QString& path, const QImage& thumb);
 
 private:
@@ -123,6 +124,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;

@@ -15,6 +15,9 @@ int FuzzDecoder(Decoder decode, const std::uint8_t* data, std::size_t size)
     DecodeOptions opt;
     opt.maxPixels = 1 << 20;
     opt.minSide = (size & 1) ? 80 : 0;
+    // As libpng's own fuzzing does: checksums would reject nearly every
+    // mutation before it reaches the decoder.
+    opt.ignoreChecksums = true;
     DecodeResult result;
     std::string error;
     decode(data, size, opt, result, error);

@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DecodeOptions opt;
     opt.maxPixels = 1 << 20;
     opt.minSide = (size & 1) ? 80 : 0;
+    // As libpng's own fuzzing does: checksums would reject nearly every
+    // mutation before it reaches the decoder.
+    opt.ignoreChecksums = true;
     DecodeResult result;
     std::string error;
     if (!DecodeAny(data, size, opt, result, error) && error.empty())

@@ -5,12 +5,16 @@
 
 #include "documents/ProjectDir.h"
 #include "library/ImageFrameUnit.h"
+#include "library/ImageReaderUnit.h"
 #include "library/ImgPreviewFormUnit.h"
 #include "library/ThumbGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
+
+#include <functional>
 
 #include <memory>
 
@@ -31,6 +35,32 @@ inline bool WaitForThumbs(ThumbGrid* grid, int ms = 10000)
     }
     return false;
 }
+
+// Runs the event loop until done() or ms have passed; the last done().
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// Replaces the reader's thumb maker for the lifetime of the guard.
+class ThumbMakerGuard {
+public:
+    explicit ThumbMakerGuard(ImageReader::ThumbMakerFn maker) : saved_(ImageReader::ThumbMaker)
+    {
+        ImageReader::ThumbMaker = std::move(maker);
+    }
+    ~ThumbMakerGuard() { ImageReader::ThumbMaker = saved_; }
+
+private:
+    ImageReader::ThumbMakerFn saved_;
+};
 
 class PanelTest : public ::testing::Test {
 protected:

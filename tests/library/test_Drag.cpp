@@ -231,6 +231,46 @@ TEST_F(DragTest, TheDropListSitsUnderTheComboWithTheCurrentCategoryInBold)
     EXPECT_TRUE(QFileInfo::exists(feature[0]));
 }
 
+TEST_F(DragTest, TheDropListNeverOutlivesTheDrag)
+{
+    MakeLibrary();
+    const struct {
+        const char* name;
+        bool dropOnGrid;     // else the drag is cancelled (Escape): no target
+        bool leaveViaLabel;  // the drag leaves a label straight out of the list
+    } cases[] = {{"cancelled", false, false}, {"dropped on the grid", true, false},
+                 {"out through a label", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPanel(true, true);
+        bool openDuringDrag = false, openAfterLabel = true;
+        TImageFrame::RunDrag = [&](QDrag* drag) -> QObject* {
+            DragEnter(frame->ComboBox1, drag->mimeData());
+            QCursor::setPos(frame->LabelPanel->mapToGlobal(QPoint(10, 10)));
+            DragLeave(frame->ComboBox1);
+            openDuringDrag = !frame->LabelPanel->isHidden();
+            if (c.leaveViaLabel) {
+                QLabel* label = frame->DropLabels()[1];
+                DragEnter(label, drag->mimeData());
+                QCursor::setPos(frame->mapToGlobal(QPoint(100, 600)));
+                DragLeave(label);
+                openAfterLabel = !frame->LabelPanel->isHidden();
+            }
+            if (c.dropOnGrid)
+                Drop(view(), drag->mimeData());
+            return c.dropOnGrid ? view() : nullptr;
+        };
+        Press(QPoint(25, 25));
+        MoveHeld(QPoint(35, 35));
+        EXPECT_TRUE(openDuringDrag);
+        if (c.leaveViaLabel)
+            EXPECT_FALSE(openAfterLabel);
+        EXPECT_TRUE(frame->LabelPanel->isHidden());
+        EXPECT_TRUE(QFileInfo::exists(feature[0]));
+        frame.reset();
+    }
+}
+
 TEST_F(DragTest, DroppingOnACategoryMovesThePictureWithItsSideFile)
 {
     MakeLibrary();

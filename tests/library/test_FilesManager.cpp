@@ -5,6 +5,7 @@
 #include "LibraryFixture.h"
 
 #include <QFileInfo>
+#include <QTimer>
 
 using libtest::Library;
 
@@ -193,4 +194,31 @@ TEST(FilesManager, MissingRootGivesNothing)
     fm.Open(lib.root() + "/does-not-exist");
     EXPECT_TRUE(fm.Categories.isEmpty());
     EXPECT_TRUE(fm.Files.isEmpty());
+}
+
+TEST(FilesManager, ARefreshAskedForWhileListingRunsAfterIt)
+{
+    Library lib;
+    for (int i = 0; i < 4; ++i) {
+        lib.addPicture("feature", QString("f%1.png").arg(i), i);
+        lib.addPicture("Animals", QString("a%1.png").arg(i), i);
+    }
+    TFilesManager fm;
+    // An event that runs while the lister lets events through asks it to
+    // refresh again, and a picture appears on disk meanwhile.
+    int asked = 0;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        ++asked;
+        lib.addPicture("Animals", "late.png", 99);
+        fm.Refresh();
+    });
+    fm.Open(lib.root());
+    ASSERT_EQ(asked, 1);
+    // Every picture once, the late one included, in category order.
+    QStringList names = FileNames(fm.Files);
+    EXPECT_EQ(names.size(), 9);
+    EXPECT_EQ(names.removeDuplicates(), 0);
+    EXPECT_EQ(CategoryFiles(fm, 0), (QStringList{"f3.png", "f2.png", "f1.png", "f0.png"}));
+    EXPECT_EQ(CategoryFiles(fm, 1).first(), "late.png");
 }

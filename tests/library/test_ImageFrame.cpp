@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGraphicsColorizeEffect>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -195,6 +196,41 @@ TEST_F(PanelTest, ScrollBarShownOnlyWhenThumbsDoNotFit)
             }
             frame.reset();
         }
+    }
+}
+
+TEST_F(PanelTest, ScrollBarStepsOneRowForSmallAndLargeSteps)
+{
+    for (int i = 0; i < 12; ++i)
+        lib.addPicture("feature", QString("p%1.png").arg(i), i);
+    OpenPanel(true, true);
+    ASSERT_FALSE(frame->ScrollBar2->isHidden());
+    const struct {
+        QAbstractSlider::SliderAction action;
+        int value;
+    } steps[] = {{QAbstractSlider::SliderPageStepAdd, 85}, {QAbstractSlider::SliderSingleStepAdd, 170},
+                 {QAbstractSlider::SliderPageStepAdd, 255}, {QAbstractSlider::SliderPageStepSub, 170},
+                 {QAbstractSlider::SliderSingleStepSub, 85}};
+    for (const auto& s : steps) {
+        frame->ScrollBar2->triggerAction(s.action);
+        EXPECT_EQ(frame->ScrollBar2->value(), s.value) << int(s.action);
+        EXPECT_EQ(grid()->ScrollOffsetY(), s.value);
+    }
+}
+
+TEST_F(PanelTest, TheGridTakesNoKeys)
+{
+    MakeLibrary();
+    OpenPanel(true, true);
+    // Choosing a category gives the grid the focus, but keys move nothing.
+    frame->ComboBox1->setCurrentIndex(0);
+    emit frame->ComboBox1->activated(0);
+    grid()->SetSelectedItem(1);
+    for (int key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End, Qt::Key_PageDown, Qt::Key_F}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_F ? "f" : "");
+        QCoreApplication::sendEvent(grid(), &press);
+        EXPECT_FALSE(press.isAccepted()) << key;
+        EXPECT_EQ(grid()->SelectedItem(), 1) << key;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "PanelFixture.h"
 
+#include "documents/Prompt.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -120,4 +122,45 @@ TEST_F(PanelTest, WithTheOptionOffNoPreviewShows)
     Press(grid()->viewport(), QPoint(40, 40), Qt::RightButton);
     grid()->SetSelectedItem(2);
     EXPECT_EQ(HoverPreviewForm, nullptr);
+}
+
+TEST(ImgPreview, AFailingPreviewShowsNoMessage)
+{
+    libtest::Library lib;
+    ScriptedPrompter prompts;
+    PrompterGuard guard(&prompts);
+    // A template whose side file names a picture that is nowhere: the side
+    // file loads, but building its thumb cannot read the picture.
+    const QString orphan = lib.addPicture("a", "orphan.png");
+    {
+        imaging::Plane mask(40, 30, 255);
+        PhotoData rec = TemplateDefaultPhotoData();
+        rec.setFileName("/elsewhere/gone.gif");
+        TFileGRVT side;
+        ASSERT_TRUE(side.SaveToFile(SideFilePath(orphan), mask, rec));
+        QCoreApplication::processEvents(); // its own notice, if any, is not the preview's
+        prompts.shown.clear();
+    }
+    const QString broken = lib.folder("a") + "/broken.png";
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    const QString damaged = lib.addPicture("a", "damaged.png");
+    libtest::WriteDamagedSideFile(damaged);
+
+    for (const QString& path : {orphan, broken, damaged, lib.folder("a") + "/missing.png"}) {
+        TImgPreviewForm& form = EnsureHoverPreview();
+        form.LoadFile(path);
+        form.ShowAt(0, 0);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompts.shown.isEmpty()) << path.toStdString();
+        prompts.shown.clear();
+        CloseHoverPreview();
+    }
+    // Prompts outside the preview are shown as before.
+    PostNotice("after", "Note");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompts.shown.size(), 1);
 }

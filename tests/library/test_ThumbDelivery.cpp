@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QTest>
+#include <QThread>
 
 using libtest::PanelTest;
 
@@ -52,6 +53,15 @@ TEST(ThumbModel, DeliveryByGenerationAndPath)
         {"deleted itself", [](ThumbModel& m) { m.Remove(1); }, 0, 1, "b", -1},
         {"index past the end", [](ThumbModel& m) { m.Remove(0); }, 0, 2, "c", 1},
         {"reloaded", [](ThumbModel& m) { m.Fill({"a", "b", "c"}, Solid(Qt::gray)); }, -1, 1, "b", -1},
+        // A late thumb never paints over one the item already has (the
+        // picture was changed and its new thumb set meanwhile).
+        {"already has its thumb", [](ThumbModel& m) { m.SetThumb(1, Solid(Qt::black)); }, 0, 1, "b", -1},
+        {"moved and already has its thumb",
+         [](ThumbModel& m) {
+             m.Insert(0, "n", Solid(Qt::black));
+             m.SetThumb(2, Solid(Qt::black));
+         },
+         0, 1, "b", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,24 +167,35 @@ TEST_F(DeliveryTest, InsertAndDeleteDuringALoad)
 
 TEST_F(DeliveryTest, ClosingOrStoppingWhileLoadingEndsTheReader)
 {
+    // The reader makes the first two thumbs at once and holds every later
+    // picture until it is told to stop, so the stop lands mid-load on any
+    // machine. The pictures in hand at the stop are finished and delivered.
+    libtest::ThumbMakerGuard maker([](const QString& path, const std::function<bool()>& stopRequested) {
+        if (!path.endsWith("/p00.png") && !path.endsWith("/p01.png")) {
+            while (!stopRequested())
+                QThread::msleep(1);
+        }
+        return ImageReader::MakeGridThumb(path);
+    });
     MakeColouredLibrary(10);
     OpenPanel(true, true);
-    frame->StopReader();
-    QApplication::processEvents();
-    const int loaded = [&] {
+    auto loadedCount = [&] {
         int n = 0;
         for (int row = 0; row < grid()->Count(); ++row)
             n += Loaded(*grid(), row) ? 1 : 0;
         return n;
-    }();
+    };
+    ASSERT_TRUE(libtest::WaitUntil([&] { return loadedCount() >= 2; }));
+    ASSERT_EQ(loadedCount(), 2);
+    frame->StopReader();
+    QApplication::processEvents();
+    const int loaded = loadedCount();
+    EXPECT_LE(loaded, 2 + ImageReader::DecodeThreads());
     EXPECT_LT(loaded, grid()->Count());
     ExpectThumbsMatchPaths();
     // Thumbs not yet delivered keep the loading picture.
     QTest::qWait(100);
-    int after = 0;
-    for (int row = 0; row < grid()->Count(); ++row)
-        after += Loaded(*grid(), row) ? 1 : 0;
-    EXPECT_EQ(after, loaded);
+    EXPECT_EQ(loadedCount(), loaded);
 
     // A panel destroyed mid-load stops its reader before its grid goes.
     frame->ComboBox1->setCurrentIndex(1);

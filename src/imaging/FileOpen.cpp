@@ -1,0 +1,54 @@
+#include "imaging/FileOpen.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace imaging {
+
+OpenResult OpenRegularFile(const std::string& path)
+{
+    OpenResult result;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        result.error = errno;
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.error = errno;
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.isFolder = S_ISDIR(st.st_mode);
+        result.notRegular = !result.isFolder;
+        ::close(fd);
+        return result;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        result.error = errno;
+        ::close(fd);
+        return result;
+    }
+    result.fd = fd;
+    return result;
+}
+
+std::string OpenFailureText(const std::string& path, const OpenResult& result)
+{
+    if (result.isFolder)
+        return "Unable to open " + path + " (it is a folder).";
+    if (result.notRegular)
+        return "Unable to open " + path + " (it is not a file).";
+    return "Unable to open " + path + " (" + std::strerror(result.error) + ").";
+}
+
+} // namespace imaging

@@ -1,0 +1,27 @@
+#pragma once
+// Opening outside files for reading. A library folder may hold anything:
+// a named pipe, a device or a socket under a picture's name (or a symbolic
+// link to one) must never be opened the ordinary way, because open() on a
+// pipe waits for a writer and the thread that called it would hang for good.
+
+#include <string>
+
+namespace imaging {
+
+struct OpenResult {
+    int fd = -1;             // the open file (blocking reads, close-on-exec), or -1
+    int error = 0;           // errno when the open or the status query failed
+    bool isFolder = false;   // refused: a folder
+    bool notRegular = false; // refused: a pipe, device, socket or the like
+};
+
+// Opens path for reading when it is a regular file (symbolic links are
+// followed). The open itself never blocks: the file is opened non-blocking,
+// its type checked on the open descriptor, and only a regular file is kept
+// (then switched back to blocking reads). Anything else is closed again.
+OpenResult OpenRegularFile(const std::string& path);
+
+// A message for the user about a refused open of path ("Unable to open ...").
+std::string OpenFailureText(const std::string& path, const OpenResult& result);
+
+} // namespace imaging

@@ -1,0 +1,178 @@
+// Library folders hold whatever users and other programs put there: named
+// pipes (and links to them) under picture and side-file names must never be
+// opened as files, and stopping the thumbnail reader must never hang.
+
+#include "PanelFixture.h"
+
+#include "documents/FileGRVT.h"
+#include "documents/PictureHelpers.h"
+#include "documents/Prompt.h"
+#include "imaging/PictureIO.h"
+#include "library/ImageReaderUnit.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPointer>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using libtest::PanelTest;
+
+namespace {
+
+void MakeFifo(const QString& path)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0) << path.toStdString();
+}
+
+// Wakes a reader blocked in open() on the pipe (a writer appears and goes),
+// so that a regression fails its test instead of hanging the suite.
+void ReleaseFifo(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Runs call on another thread; false when it has not returned within a few
+// seconds (it is then still blocked, and pipes are released to free it).
+bool ReturnsPromptly(const std::function<void()>& call, const QStringList& pipes)
+{
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return true;
+    for (const QString& p : pipes)
+        ReleaseFifo(p);
+    done.wait();
+    return false;
+}
+
+} // namespace
+
+class HostileFileTest : public PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        lib.addCategory("feature");
+        pipePicture = lib.folder("feature") + "/pipe.png";
+        MakeFifo(pipePicture);
+        linkPicture = lib.folder("feature") + "/link.jpg";
+        ASSERT_TRUE(QFile::link(pipePicture, linkPicture));
+        pictureWithPipeSide = lib.addPicture("feature", "face.png", 10, Qt::green);
+        pipeSide = SideFilePath(pictureWithPipeSide);
+        MakeFifo(pipeSide);
+        good = lib.addPicture("feature", "good.png", 5, Qt::blue);
+        lib.addPicture("Animals", "a.png", 1);
+    }
+    void TearDown() override
+    {
+        PanelTest::TearDown();
+        for (const QString& p : {pipePicture, pipeSide})
+            ReleaseFifo(p);
+    }
+
+    QString pipePicture, linkPicture, pictureWithPipeSide, pipeSide, good;
+};
+
+TEST_F(HostileFileTest, PipesAreRefusedWithoutWaiting)
+{
+    const QStringList pipes{pipePicture, pipeSide};
+    for (const QString& path : {pipePicture, linkPicture, pipeSide}) {
+        SCOPED_TRACE(path.toStdString());
+        bool loaded = true, sized = true, sideValid = true, sideLoaded = true;
+        std::string error;
+        EXPECT_TRUE(ReturnsPromptly(
+            [&] {
+                imaging::Layer layer;
+                loaded = imaging::LoadPicture(path.toStdString(), layer, &error);
+                int w = 0, h = 0;
+                sized = imaging::PictureSize(path.toStdString(), w, h);
+                sideValid = TFileGRVT().IsValid(path);
+                sideLoaded = TFileGRVT().LoadThumb(path);
+            },
+            pipes));
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(error.find("it is not a file"), std::string::npos) << error;
+        EXPECT_FALSE(sized);
+        EXPECT_FALSE(sideValid);
+        EXPECT_FALSE(sideLoaded);
+    }
+    // The thumbnails of such entries are placeholders, made without waiting.
+    const struct {
+        QString path;
+        ThumbSource source;
+    } thumbs[] = {{pipePicture, ThumbSource::Corrupted},
+                  {linkPicture, ThumbSource::Corrupted},
+                  {pictureWithPipeSide, ThumbSource::MaskCorrupted}};
+    for (const auto& t : thumbs) {
+        ThumbSource source = ThumbSource::Picture;
+        EXPECT_TRUE(ReturnsPromptly([&] { MakeThumb(t.path, 80, &source); }, pipes));
+        EXPECT_EQ(int(source), int(t.source)) << t.path.toStdString();
+    }
+}
+
+TEST_F(HostileFileTest, APanelOverPipesLoadsSwitchesAndCloses)
+{
+    ScriptedPrompter prompts;
+    PrompterGuard guard(&prompts);
+    ProjectDir().ShowPreviewOnHover = true;
+    OpenPanel(true, true);
+    ASSERT_TRUE(libtest::WaitForThumbs(grid(), 5000));
+    // The real picture's thumb still arrives among the placeholders.
+    const int row = grid()->Model()->RowOfPath(good);
+    ASSERT_GE(row, 0);
+    const QImage thumb = grid()->Model()->ThumbAt(row);
+    EXPECT_EQ(thumb.pixel(thumb.width() / 2, thumb.height() / 2), QColor(Qt::blue).rgb());
+
+    // Selecting the pipes (the hover preview tries them) shows nothing.
+    for (const QString& p : {pipePicture, linkPicture, pictureWithPipeSide}) {
+        grid()->SetSelectedItem(grid()->Model()->RowOfPath(p));
+        EXPECT_FALSE(HoverPreviewForm && HoverPreviewForm->isVisible()) << p.toStdString();
+    }
+    frame->ComboBox1->setCurrentIndex(1);
+    emit frame->ComboBox1->activated(1);
+    ASSERT_TRUE(libtest::WaitForThumbs(grid(), 5000));
+    frame.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST(ImageReader, AStopNeverWaitsForAReadThatHangs)
+{
+    // A thumb maker stuck as a read on a stalled file system would be: it
+    // ignores the stop until the test lets it go.
+    std::atomic<bool> release{false};
+    std::atomic<int> started{0};
+    libtest::ThumbMakerGuard maker([&](const QString&, const std::function<bool()>&) {
+        ++started;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        QImage img(80, 80, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        return img;
+    });
+    ThumbGrid grid;
+    grid.Model()->Fill({"a", "b"}, QImage(80, 80, QImage::Format_RGB32));
+    auto reader = std::make_unique<ImageReader>();
+    reader->SetNotifyWindow(&grid);
+    reader->SetFileList({"a", "b"});
+    reader->start();
+    while (started == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QPointer<ImageReader> stray(reader.get());
+
+    EXPECT_FALSE(ImageReader::StopReader(std::move(reader), 50));
+    // Let the stray reader finish: its thumbs reach no grid, and it goes.
+    release = true;
+    EXPECT_TRUE(libtest::WaitUntil([&] { return stray.isNull(); }));
+    for (int row = 0; row < grid.Count(); ++row)
+        EXPECT_FALSE(grid.Model()->index(row).data(ThumbModel::LoadedRole).toBool());
+}
