@@ -94,7 +94,6 @@ public:
     QFrame* SelectDot() const { return selectDot_; }
     QWidget* LassoOverlay() const;
     QImage LassoSnapshot() const;
-    const Ui::MaskEditor& Form() const { return *ui_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
