@@ -4,6 +4,7 @@
 #include "documents/MaskHelpers.h"
 #include "imaging/Colour.h"
 #include "imaging/Geometry.h"
+#include "imaging/Parallel.h"
 #include "imaging/PictureIO.h"
 #include "imaging/Planes.h"
 
@@ -32,8 +33,25 @@ int BlurReach(int edge)
     return radius > 0 ? int(std::ceil(3.0 * radius)) + 1 : 0;
 }
 
+// True when every pixel of r in p holds the same value (given in v).
+bool Uniform(const imaging::Plane& p, const imaging::Rect& r, std::uint8_t& v)
+{
+    v = p.row(r.top)[r.left];
+    for (int y = r.top; y <= r.bottom; ++y) {
+        const std::uint8_t* row = p.row(y);
+        for (int x = r.left; x <= r.right; ++x)
+            if (row[x] != v)
+                return false;
+    }
+    return true;
+}
+
 // out = src blurred as BlurBitmap(edge) blurs it, computed only for the
 // pixels whose blur reads something in changed. Returns the pixels written.
+// The work goes by tiles: a tile whose surroundings hold one value keeps
+// that value (a flat area stays exactly flat under the blur), the others are
+// blurred from a copy with a full reach of margin, so that every pixel
+// written equals what a blur of the whole plane gives.
 imaging::Rect BlurInto(const imaging::Plane& src, imaging::Plane& out, int edge, const imaging::Rect& changed)
 {
     const int w = src.width(), h = src.height();
@@ -41,15 +59,30 @@ imaging::Rect BlurInto(const imaging::Plane& src, imaging::Plane& out, int edge,
     const imaging::Rect target = Grown(changed, reach, w, h);
     if (target.isEmpty())
         return imaging::Rect{};
-    // What the target needs: the picture edge is clamped as in a whole blur,
-    // and a cut edge lies a full reach away from every pixel written.
-    const imaging::Rect source = Grown(target, reach, w, h);
-    imaging::Plane part(source.width(), source.height());
-    imaging::PlaneRop(part, 0, 0, source.width(), source.height(), src, source.left, source.top,
-                      imaging::RasterOp::Copy);
-    BlurBitmap(part, edge);
-    imaging::PlaneRop(out, target.left, target.top, target.width(), target.height(), part,
-                      target.left - source.left, target.top - source.top, imaging::RasterOp::Copy);
+    constexpr int kTile = 128;
+    const int tilesX = (target.width() + kTile - 1) / kTile, tilesY = (target.height() + kTile - 1) / kTile;
+    imaging::ParallelRows(tilesY, (long long)tilesX * kTile * kTile * 4, [&](int ty0, int ty1) {
+        imaging::Plane part;
+        for (int ty = ty0; ty < ty1; ++ty) {
+            for (int tx = 0; tx < tilesX; ++tx) {
+                const imaging::Rect tile{target.left + tx * kTile, target.top + ty * kTile,
+                                         std::min(target.left + (tx + 1) * kTile - 1, target.right),
+                                         std::min(target.top + (ty + 1) * kTile - 1, target.bottom)};
+                const imaging::Rect source = Grown(tile, reach, w, h);
+                std::uint8_t v = 0;
+                if (Uniform(src, source, v)) {
+                    imaging::FillRect(out, tile.left, tile.top, tile.width(), tile.height(), v);
+                    continue;
+                }
+                part.reset(source.width(), source.height());
+                imaging::PlaneRop(part, 0, 0, source.width(), source.height(), src, source.left, source.top,
+                                  imaging::RasterOp::Copy);
+                BlurBitmap(part, edge);
+                imaging::PlaneRop(out, tile.left, tile.top, tile.width(), tile.height(), part,
+                                  tile.left - source.left, tile.top - source.top, imaging::RasterOp::Copy);
+            }
+        }
+    });
     return target;
 }
 
@@ -292,9 +325,9 @@ imaging::Rect MaskEditorPlanes::UpdateEdge(int edge)
     imaging::Plane& soft = view_[kFeathered].alpha;
     imaging::Rect changed;
     if (!edgeValid_ || edge != edgeDone_) {
-        soft = hard;
-        BlurBitmap(soft, edge);
-        changed = imaging::Rect{0, 0, hard.width() - 1, hard.height() - 1};
+        if (soft.width() != hard.width() || soft.height() != hard.height())
+            soft.reset(hard.width(), hard.height());
+        changed = BlurInto(hard, soft, edge, imaging::Rect{0, 0, hard.width() - 1, hard.height() - 1});
     } else if (!dirty_.isEmpty()) {
         changed = BlurInto(hard, soft, edge, dirty_);
     }

@@ -21,6 +21,9 @@ void TForm1::Button19Click()
         return;
     }
     const int i = GetCurrentLayerIndex();
+    // The face slot without a face holds nothing to edit.
+    if (i == 1 && Header.FaceLayerIndex != 1)
+        return;
     if (i != 2) {
         ClickButton(Button5);
         return;

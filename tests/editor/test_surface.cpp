@@ -120,7 +120,7 @@ TEST(TextLayers, DialogUpdatesTheLayerLiveAndCancelRestores)
 // layer, the crop button for a photo.
 TEST(TextLayers, DoubleClickOnTheViewActsAsEditMask)
 {
-    enum class Current { Text, Photo, Overlay, Nothing };
+    enum class Current { Text, Photo, Overlay, EmptySlot, Nothing };
     struct Case {
         const char* what;
         Current current;
@@ -132,6 +132,7 @@ TEST(TextLayers, DoubleClickOnTheViewActsAsEditMask)
         {"text layer", Current::Text, 1, 0, true},
         {"photo", Current::Photo, 0, 1, false},
         {"overlay (mask editor, modified even when cancelled)", Current::Overlay, 1, 0, true},
+        {"empty face slot", Current::EmptySlot, 0, 0, false},
         {"no template", Current::Nothing, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -141,7 +142,10 @@ TEST(TextLayers, DoubleClickOnTheViewActsAsEditMask)
         if (c.current != Current::Nothing) {
             e.Compose();
             f.AddTextLayer(200, 150);
-            f.SelectLayer(c.current == Current::Text ? e.Count() - 1 : c.current == Current::Photo ? 3 : 2);
+            f.SelectLayer(c.current == Current::Text        ? e.Count() - 1
+                          : c.current == Current::Photo     ? 3
+                          : c.current == Current::EmptySlot ? 1
+                                                            : 2);
         }
         f.Modified = false;
         QSignalSpy crop(f.Button5, &QToolButton::clicked);
