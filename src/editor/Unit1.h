@@ -46,8 +46,11 @@ class QPrinter;
 class QScrollBar;
 class QTimer;
 class QToolButton;
+class TAutoCloseForm;
+class TColorForm;
 class TFileGRVT;
 class TImageFrame;
+struct ColorRenderCache;
 class TOptions;
 class TProjectDir;
 
@@ -415,6 +418,30 @@ public:
     void sSpeedButton11Click();  // "Preview"
     // The output-size dialog (TResizeForm); OK stores the size in Header.
     void ResizeButtonClick();
+
+    // ---------------------------------------------------------------- crop editor and colours
+    // The crop editor on the current layer (Unit1Crop.cpp).
+    void Button5Click();
+    // Turns a layer's pixels in place by angle degrees (quarter turns exact).
+    static void RotateLayerCopy(imaging::Layer& layer, int angle);
+    // The colour pop-up under the Color button, the wizard's face colours and
+    // the rendering of a colour change (Unit1Color.cpp).
+    void sBitBtn1Click();
+    void EmbedFaceColorForm(QWidget* host);
+    void NoOp();
+    void LayerColorChanged(PhotoData* record);
+    void FaceColorChanged(PhotoData* record);
+    // Takes the four colour fields of record into layer i (and, for the
+    // overlay, the background) and renders it; nothing for an index outside
+    // the stack or a face slot without a face.
+    void ApplyColorToLayer(int i, const PhotoData& record);
+    QPointer<TAutoCloseForm> ColorPopup;
+    QPointer<TColorForm> ColorPopupForm;
+    QPointer<TColorForm> FaceColorForm;
+    // Masked and cropped copies of the layers being recoloured, kept while
+    // one colour form is in use so that a slider step renders only the
+    // colour steps.
+    std::shared_ptr<ColorRenderCache> ColorCache;
 
 protected:
     void showEvent(QShowEvent* event) override;

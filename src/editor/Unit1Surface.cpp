@@ -68,6 +68,8 @@ void TForm1::ConnectCommandSurface()
     connect(sBitBtn3, &QToolButton::clicked, this, &TForm1::sBitBtn3Click);
     connect(Button4, &QToolButton::clicked, this, &TForm1::Button4Click);
     connect(Button19, &QToolButton::clicked, this, &TForm1::Button19Click);
+    connect(Button5, &QToolButton::clicked, this, &TForm1::Button5Click);
+    connect(sBitBtn1, &QToolButton::clicked, this, &TForm1::sBitBtn1Click);
     connect(ImagePan, &LayerView::doubleClicked, this, &TForm1::ImagePanDblClick);
 
     auto* bars = new BarPressFilter(this);

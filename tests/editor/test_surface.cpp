@@ -130,7 +130,7 @@ TEST(TextLayers, DoubleClickOnTheViewActsAsEditMask)
     };
     const Case cases[] = {
         {"text layer", Current::Text, 1, 0, true},
-        {"photo", Current::Photo, 0, 1, false},
+        {"photo: the crop editor, cancelled", Current::Photo, 1, 1, true},
         {"overlay (mask editor, modified even when cancelled)", Current::Overlay, 1, 0, true},
         {"empty face slot", Current::EmptySlot, 0, 0, false},
         {"no template", Current::Nothing, 0, 0, false},

@@ -1,0 +1,128 @@
+#pragma once
+// TPhotoEditor, the "Crop Editor": chooses the part of a picture a layer shows
+// (its crop rectangle), turns the picture by quarter turns and sets its
+// colours in the embedded colour form.
+//
+// Layer mode (the main window's Crop button): works on copies of a layer's
+// picture and mask and on a copy of its record; OK writes the record back to
+// the caller, who then turns its own copies of the layer by GetRotation().
+// File mode (the library panels, the wizard): works on a picture file; OK
+// writes the picture (only when it was turned) and its side file ".grvt".
+//
+// Nothing reaches the caller's record or any file before OK. Modal results:
+// 1 after OK, 2 after Cancel, Esc or the close box.
+
+#include "documents/PhotoData.h"
+#include "imaging/Image.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class SelectionView;
+class TColorForm;
+
+class TPhotoEditor : public QDialog {
+    Q_OBJECT
+public:
+    enum Result { ResultOk = 1, ResultCancel = 2 };
+
+    // Layer mode: picture and mask (its alpha is the mask) are copied; record
+    // is the caller's, written by OK (and by Cancel, with its opening state).
+    TPhotoEditor(const imaging::Layer& picture, PhotoData* record, const imaging::Layer& mask);
+    // File mode: the picture at path with its side file, when it has one.
+    explicit TPhotoEditor(const QString& path);
+    ~TPhotoEditor() override;
+
+    // ---- controls
+    SelectionView* ImageEn1 = nullptr;
+    QLabel* Label1 = nullptr;             // "Image Size: w x h"
+    QLabel* Label2 = nullptr;             // "New Size: w x h"
+    QPushButton* Button1 = nullptr;       // "OK"
+    QPushButton* Button2 = nullptr;       // "Cancel"
+    QToolButton* sBitBtn6 = nullptr;      // "Rotate 90" (clockwise)
+    QToolButton* sBitBtn1 = nullptr;      // "Rotate -90" (counter-clockwise)
+    QToolButton* sBitBtn2 = nullptr;      // the same two in the zoom bar, shown
+    QToolButton* sBitBtn3 = nullptr;      //   when the picture area is embedded
+    QToolButton* ZoomBigButton = nullptr;
+    QToolButton* ZoomSmallButton = nullptr;
+    QToolButton* ZoomFit = nullptr;
+    QToolButton* ZoomNormal = nullptr;
+    QFrame* sPanel1 = nullptr;            // host of the colour form
+    QFrame* sPanel3 = nullptr;            // the picture area (labels, view, zoom bar)
+    QFrame* sPanel7 = nullptr;            // the two rotate buttons
+    QFrame* sPanel8 = nullptr;            // rotate buttons of the zoom bar, hidden
+    QFrame* sPanel9 = nullptr;            // the face hint, hidden
+    QLabel* Label3 = nullptr;
+    QLabel* Image1 = nullptr;
+
+    // ---- state
+    bool LayerMode = false;
+    PhotoData WorkRecord;
+    PhotoData SavedRecord;
+    PhotoData* TargetRecord = nullptr;
+    // Layer 0: the whole picture as loaded; layer 1: the mask in its alpha.
+    // Both are turned with every quarter turn.
+    imaging::LayerStack FullView;
+    QString FilePath;
+    TColorForm* ColorForm = nullptr;
+    int Rotation = 0; // 0, 90, 180 or 270, counter-clockwise
+
+    void ShowFaceHint();
+    // Moves the picture area into host (its layout, when it has one), shows
+    // the zoom bar's rotate buttons and fits the picture.
+    void EmbedIn(QWidget* host);
+    int GetRotation() const { return Rotation; }
+    void ColorChanged(PhotoData* record);
+
+    // Re-renders the view from FullView and WorkRecord and selects the crop.
+    void Refresh();
+    void UpdateSizeLabels();
+    // angle +90 (counter-clockwise, "Rotate -90") or -90 (clockwise, "Rotate 90").
+    void Rotate(int angle);
+    void ImageEn1SelectionChange();
+    void ImageEn1DblClick();
+    // OK. In file mode it writes the files; false (after telling the user)
+    // when they could not be written - both files are then as they were.
+    bool Button1Click();
+    void Button2Click();
+
+    void ZoomBigButtonClick();
+    void ZoomSmallButtonClick();
+    void ZoomFitClick();
+    void ZoomNormalClick();
+    void ImageEn1ViewChange();
+
+    // The crop rectangle after a quarter turn of a w x h picture (w, h
+    // before the turn); angle +90 or -90.
+    static PixelBox TurnedCrop(const PixelBox& crop, int w, int h, int angle);
+    // The size rule: the layer keeps its scale while its crop changes. The
+    // reference record's size follows the change from its crop (on a picture
+    // of pictureWidth x pictureHeight) to a crop of w1 x h1.
+    static void ScaledSize(const PhotoData& reference, int pictureWidth, int pictureHeight, int w1, int h1,
+                           std::int32_t& width, std::int32_t& height);
+
+public slots:
+    void done(int result) override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateColorForm();
+    void SelectCrop();
+    bool WriteFiles();
+
+    bool pictureLoaded_ = true;
+    bool placed_ = false;
+    int originalWidth_ = 0, originalHeight_ = 0; // the picture before any turn
+};

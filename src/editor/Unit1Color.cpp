@@ -1,0 +1,162 @@
+// TForm1: colours of a layer - the pop-up under the Color button, the colour
+// form the wizard embeds for the face, and the rendering of a colour change.
+#include "editor/Unit1.h"
+
+#include "documents/LayerRender.h"
+#include "editor/AutoCloseFormUnit.h"
+#include "editor/ColorFormUnit.h"
+#include "editor/LayerView.h"
+
+#include <QFrame>
+#include <QToolButton>
+
+#include <vector>
+
+// The masked and cropped copy of a layer as ApplyLayerMaskCrop makes it, with
+// what it was made from. A colour change leaves mask, crop and flip alone, so
+// while the sliders move only the colour steps run again; the copy is made
+// anew when anything it came from differs.
+struct ColorRenderCache {
+    struct Entry {
+        int index = -1;
+        PixelBox crop;
+        bool flip = false;
+        const void* source = nullptr;
+        int sourceWidth = 0, sourceHeight = 0;
+        const void* mask = nullptr;
+        int maskWidth = 0, maskHeight = 0;
+        imaging::Layer work;
+    };
+    std::vector<Entry> entries;
+
+    static bool Matches(const Entry& e, int i, const PhotoData& r, const imaging::Layer& source,
+                        const imaging::Layer& mask)
+    {
+        return e.index == i && e.crop == r.CropRect && e.flip == r.FlipH && e.source == source.bitmap.bytes() &&
+               e.sourceWidth == source.width() && e.sourceHeight == source.height() &&
+               e.mask == mask.alpha.bytes() && e.maskWidth == mask.alpha.width() &&
+               e.maskHeight == mask.alpha.height();
+    }
+};
+
+namespace {
+
+void TakeColours(PhotoData& target, const PhotoData& from)
+{
+    target.Brightness = from.Brightness;
+    target.Contrast = from.Contrast;
+    target.Saturation = from.Saturation;
+    target.Hue = from.Hue;
+}
+
+} // namespace
+
+void TForm1::sBitBtn1Click()
+{
+    if (!IsTemplateLoaded())
+        return;
+    const int i = GetCurrentLayerIndex();
+    if (i < 0 || i >= int(Layers.size()))
+        return;
+    // The pop-up of the last click is hidden by now (it closes when this
+    // window is clicked); nothing reaches it any more, so it goes.
+    delete ColorPopup.data();
+    delete ColorPopupForm.data();
+    ColorCache = std::make_shared<ColorRenderCache>();
+
+    auto* popup = new TAutoCloseForm(this);
+    auto* form = new TColorForm(this);
+    form->SetValues(Layers[std::size_t(i)]);
+    form->OnChange = [this](PhotoData* record) { LayerColorChanged(record); };
+    form->EmbedIn(popup);
+    popup->resize(form->size());
+    QWidget* bar = sBitBtn1->parentWidget();
+    const QPoint barTopLeft = bar->mapToGlobal(QPoint(0, 0));
+    popup->move(sBitBtn1->x() + barTopLeft.x(), barTopLeft.y() + bar->height());
+    ColorPopup = popup;
+    ColorPopupForm = form;
+    popup->show();
+    popup->raise();
+    popup->activateWindow();
+}
+
+void TForm1::EmbedFaceColorForm(QWidget* host)
+{
+    if (!FaceColorForm)
+        FaceColorForm = new TColorForm(this);
+    ColorCache = std::make_shared<ColorRenderCache>();
+    FaceColorForm->SetValues(Layers.size() > 1 ? Layers[1] : DefaultPhotoData());
+    FaceColorForm->OnChange = [this](PhotoData* record) { FaceColorChanged(record); };
+    FaceColorForm->EmbedIn(host);
+}
+
+void TForm1::NoOp() {}
+
+void TForm1::LayerColorChanged(PhotoData* record)
+{
+    if (!record)
+        return;
+    ApplyColorToLayer(GetCurrentLayerIndex(), *record);
+    SetModified();
+}
+
+void TForm1::FaceColorChanged(PhotoData* record)
+{
+    if (!record)
+        return;
+    ApplyColorToLayer(1, *record);
+    SetModified();
+}
+
+void TForm1::ApplyColorToLayer(int i, const PhotoData& record)
+{
+    if (!IsTemplateLoaded() || i < 0 || i >= int(Layers.size()))
+        return;
+    imaging::LayerStack& display = Display();
+    auto renderable = [&](int k) {
+        return ViewOriginals->valid(k) && ViewFeathered->valid(k) && display.valid(k) && k < int(Layers.size()) &&
+               !ViewOriginals->at(k).empty();
+    };
+    if (!renderable(i) || (i == 1 && Header.FaceLayerIndex != 1))
+        return;
+    if (!ColorCache)
+        ColorCache = std::make_shared<ColorRenderCache>();
+
+    auto render = [&](int k) {
+        TakeColours(Layers[std::size_t(k)], record);
+        const PhotoData& r = Layers[std::size_t(k)];
+        const imaging::Layer& source = ViewOriginals->at(k);
+        const imaging::Layer& mask = ViewFeathered->at(k);
+        ColorRenderCache::Entry* entry = nullptr;
+        for (ColorRenderCache::Entry& e : ColorCache->entries)
+            if (e.index == k)
+                entry = &e;
+        if (!entry || !ColorRenderCache::Matches(*entry, k, r, source, mask)) {
+            ApplyLayerMaskCrop(source, mask, r, ViewWork->at(0));
+            if (!entry) {
+                ColorCache->entries.emplace_back();
+                entry = &ColorCache->entries.back();
+            }
+            *entry = ColorRenderCache::Entry{k,
+                                             r.CropRect,
+                                             r.FlipH,
+                                             source.bitmap.bytes(),
+                                             source.width(),
+                                             source.height(),
+                                             mask.alpha.bytes(),
+                                             mask.alpha.width(),
+                                             mask.alpha.height(),
+                                             ViewWork->at(0)};
+        }
+        ApplyLayerAdjustments(entry->work, r, display[k]);
+        display[k].fitDisplayToBitmap();
+        ImagePan->layerChanged(k);
+    };
+    {
+        LayerView::PaintLock lock(ImagePan);
+        if (i == 2 && renderable(0))
+            render(0);
+        render(i);
+    }
+    ImagePan->repaintView();
+}
