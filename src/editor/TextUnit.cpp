@@ -232,6 +232,10 @@ void TTextForm::showEvent(QShowEvent* event)
 bool TTextForm::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
+        // A disabled swatch (the shadow colour while "Shadow" is off) takes
+        // no clicks: the press is swallowed and nothing opens.
+        if ((watched == ui_->Shape1 || watched == ui_->Shape2) && !static_cast<QWidget*>(watched)->isEnabled())
+            return true;
         if (watched == ui_->Shape1) {
             Shape1MouseDown();
             return true;

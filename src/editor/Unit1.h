@@ -400,6 +400,8 @@ public:
     // A press on a bar; true when it started moving the window.
     bool sPanel1MouseDown(Qt::MouseButton button);
     void sSkinProvider1TitleButtons0MouseDown();
+    // "Check for new version": clicks sBitBtn9, the manual update check.
+    void sSkinProvider1TitleButtons1MouseDown();
     // Starts the window system's move of this window.
     std::function<void()> StartWindowMove;
 

@@ -72,33 +72,23 @@ void TForm1::Button9Click() { BringForward(); }
 void TForm1::Button18Click() { SendBackward(); }
 void TForm1::Button8Click() { RemoveCurrentLayer(); }
 
-void TForm1::Button6Click()
+// A nudge changes the composition like any other command, so it marks the
+// project modified (when the layer moved) and closing asks before it is lost.
+static void Nudge(TForm1& form, int dx, int dy)
 {
     int x = 0, y = 0;
-    GetLayerPosition(x, y);
-    SetLayerPosition(x - 1, y);
+    form.GetLayerPosition(x, y);
+    form.SetLayerPosition(x + dx, y + dy);
+    int nx = 0, ny = 0;
+    form.GetLayerPosition(nx, ny);
+    if (nx != x || ny != y)
+        form.SetModified();
 }
 
-void TForm1::Button20Click()
-{
-    int x = 0, y = 0;
-    GetLayerPosition(x, y);
-    SetLayerPosition(x + 1, y);
-}
-
-void TForm1::Button10Click()
-{
-    int x = 0, y = 0;
-    GetLayerPosition(x, y);
-    SetLayerPosition(x, y - 1);
-}
-
-void TForm1::Button17Click()
-{
-    int x = 0, y = 0;
-    GetLayerPosition(x, y);
-    SetLayerPosition(x, y + 1);
-}
+void TForm1::Button6Click() { Nudge(*this, -1, 0); }
+void TForm1::Button20Click() { Nudge(*this, 1, 0); }
+void TForm1::Button10Click() { Nudge(*this, 0, -1); }
+void TForm1::Button17Click() { Nudge(*this, 0, 1); }
 
 // ---------------------------------------------------------------- size, turn, flip, reset
 
@@ -271,6 +261,9 @@ void TForm1::BringForward()
         ImagePan->invalidate();
         SelectLayer(3);
         Header.FaceLayerIndex = 3;
+        // Lifting the face changes the composition: marked like every other
+        // command, so closing asks before the change is lost.
+        SetModified();
         return;
     }
     if (a < display.count() - 1) {
@@ -307,6 +300,8 @@ void TForm1::RemoveCurrentLayer()
         Layers[1] = DefaultPhotoData();
         SelectLayer(2);
         Header.FaceLayerIndex = -1;
+        // Emptying the slot is a change to keep too.
+        SetModified();
         return;
     }
     DeleteLayerAt(a);

@@ -100,8 +100,15 @@ void TForm1::ClickButton(QAbstractButton* button)
         emit button->clicked(button->isChecked());
 }
 
+// Alt combinations (Alt+Delete, Alt+arrows, Alt+Space, Ctrl+Alt+letters)
+// belong to the window system and the menu bar: they are never layer keys,
+// preview or commands, and pass on untouched.
+static bool AltHeld(const QKeyEvent* event) { return event->modifiers() & Qt::AltModifier; }
+
 bool TForm1::ApplicationEvents1Message(QKeyEvent* event)
 {
+    if (AltHeld(event))
+        return false;
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
@@ -170,7 +177,7 @@ bool TForm1::ApplicationEvents1Message(QKeyEvent* event)
 
 bool TForm1::FormKeyDown(QKeyEvent* event)
 {
-    if (!IsTemplateLoaded())
+    if (!IsTemplateLoaded() || AltHeld(event))
         return false;
     const int key = event->key();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;

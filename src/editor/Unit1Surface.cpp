@@ -120,3 +120,5 @@ void TForm1::sSkinProvider1TitleButtons0MouseDown()
     if (result == QDialog::Accepted && ProjectDirRef && !ProjectDirRef->ShowTips)
         delete TipForm.data();
 }
+
+void TForm1::sSkinProvider1TitleButtons1MouseDown() { ClickButton(sBitBtn9); }

@@ -252,6 +252,10 @@ void TmenuForm::ConnectItems()
         TitleButton0->setDown(false);
         f->sSkinProvider1TitleButtons0MouseDown();
     });
+    connect(TitleButton1, &QToolButton::pressed, f, [this, f] {
+        TitleButton1->setDown(false);
+        f->sSkinProvider1TitleButtons1MouseDown();
+    });
 }
 
 void TmenuForm::FormCreate()

@@ -155,8 +155,9 @@ TEST(Commands, LiftingAndEmptyingTheSlotChangeEveryStack)
         EXPECT_TRUE(AllZero(s->at(1).alpha));
     EXPECT_EQ(f.Layers[4].fileName(), e.Path("p0.png"));
     EXPECT_FALSE(e.display()[3].locked);
-    EXPECT_FALSE(f.Modified);
+    EXPECT_TRUE(f.Modified);
 
+    f.Modified = false;
     f.Button8Click(); // Remove the lifted face
     EXPECT_EQ(e.Count(), 4);
     e.ExpectStacksInStep();
@@ -178,7 +179,7 @@ TEST(Commands, LiftingAndEmptyingTheSlotChangeEveryStack)
     EXPECT_EQ(slot.bitmap.row(0)[0] & 0xFFFFFFu, 0x0000FFu);
     EXPECT_EQ(slot.alpha.row(0)[0], 128);
     EXPECT_EQ(QSize(slot.displayWidth, slot.displayHeight), QSize(400, 300));
-    EXPECT_FALSE(f.Modified);
+    EXPECT_TRUE(f.Modified);
 }
 
 TEST(Commands, TheFaceIndexStaysOnTheFaceWhenOthersMove)
@@ -288,7 +289,7 @@ TEST(Commands, NudgesMoveTheLayerAndItsRecordByOnePixel)
         const QPoint after(e.display()[3].posX, e.display()[3].posY);
         EXPECT_EQ(after, before + c.step);
         EXPECT_EQ(QPoint(f.Layers[3].X, f.Layers[3].Y), after);
-        EXPECT_FALSE(f.Modified);
+        EXPECT_TRUE(f.Modified);
     }
 }
 

@@ -141,7 +141,7 @@ void RunCase(const KeyCase& c)
 TEST(Keys, RoutingTable)
 {
     const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier,
-                                pad = Qt::KeypadModifier;
+                                pad = Qt::KeypadModifier, alt = Qt::AltModifier;
     const KeyCase cases[] = {
         // Layer keys, while the view has the focus and a layer other than the overlay is current.
         {"Page Up turns left", Focus::View, true, false, Qt::Key_PageUp, none, "angle 1", false},
@@ -201,6 +201,18 @@ TEST(Keys, RoutingTable)
          false},
         {"modal: Space is the edit's", Focus::ModalDialog, true, false, Qt::Key_Space, none, "", true},
         {"modal: F10 is the dialog's", Focus::ModalDialog, true, false, Qt::Key_F10, none, "", true},
+        // Alt combinations are the system's and the menu's: they pass untouched.
+        {"Alt+Delete", Focus::View, true, false, Qt::Key_Delete, alt, "", true},
+        {"Alt+Left", Focus::View, true, false, Qt::Key_Left, alt, "", true},
+        {"Alt+Page Up", Focus::View, true, false, Qt::Key_PageUp, alt, "", true},
+        {"Alt+Home", Focus::View, true, false, Qt::Key_Home, alt, "", true},
+        {"Ctrl+Alt+Delete", Focus::View, true, false, Qt::Key_Delete, ctrl | alt, "", true},
+        {"Alt+Space", Focus::Panel, true, false, Qt::Key_Space, alt, "", true},
+        {"Ctrl+Alt+0", Focus::Panel, true, false, Qt::Key_0, ctrl | alt, "", true},
+        {"Ctrl+Alt+S", Focus::Panel, true, false, Qt::Key_S, ctrl | alt, "", true},
+        {"Ctrl+Alt+O", Focus::Panel, true, false, Qt::Key_O, ctrl | alt, "", true},
+        {"Ctrl+Alt+W", Focus::View, true, false, Qt::Key_W, ctrl | alt, "", true},
+        {"Ctrl+Shift+Alt+S", Focus::Panel, true, false, Qt::Key_S, ctrl | shift | alt, "", true},
     };
     for (const KeyCase& c : cases)
         RunCase(c);

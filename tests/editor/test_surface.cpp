@@ -246,3 +246,13 @@ TEST(Surface, OptionsOkWithTipsOffClosesTheTip)
         delete f.TipForm.data();
     }
 }
+
+TEST(Surface, SecondTitleButtonPressesTheUpdateCheck)
+{
+    Projects e;
+    TForm1& f = *e.form;
+    QSignalSpy checks(f.sBitBtn9, &QToolButton::clicked);
+    emit e.menu->TitleButton1->pressed();
+    EXPECT_EQ(checks.count(), 1);
+    EXPECT_FALSE(e.menu->TitleButton1->isDown());
+}

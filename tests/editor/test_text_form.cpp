@@ -188,6 +188,18 @@ TEST(TextForm, ShadowBoxEnablesItsControls)
     for (const char* n : names)
         EXPECT_FALSE(h.get<QWidget>(n)->isEnabled()) << n;
     EXPECT_EQ(h.refreshes, 2);
+
+    // A click on the disabled shadow swatch does nothing.
+    int picks = 0;
+    h.form.PickColor = [&](const QColor&) {
+        ++picks;
+        return std::optional<QColor>(QColor(10, 20, 30));
+    };
+    const PhotoData before = h.record;
+    QTest::mouseClick(h.get<QFrame>("Shape2"), Qt::LeftButton);
+    EXPECT_EQ(picks, 0);
+    EXPECT_EQ(h.record, before);
+    EXPECT_EQ(h.refreshes, 2);
 }
 
 TEST(TextForm, CancelRestoresTheRecordExactly)
