@@ -10,7 +10,7 @@ namespace {
 void FillPlane(imaging::Plane& plane, std::uint8_t v)
 {
     if (!plane.empty())
-        std::memset(plane.bytes(), v, plane.byteCount());
+        std::memset(plane.overwriteBytes(), v, plane.byteCount());
 }
 
 // Scans rows for values that differ from the background; value(row, x) gives

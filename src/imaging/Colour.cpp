@@ -230,6 +230,7 @@ template <class RowOp>
 void ForEachRow(Bitmap& bmp, const Plane* alpha, RowOp rowOp)
 {
     const int w = bmp.width();
+    bmp.detach(); // before the rows are written from several threads
     ParallelRows(bmp.height(), w, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             int lo = 0, hi = w;
@@ -350,6 +351,7 @@ void Contrast(Layer& layer, int amount) { ApplyContrast(layer.bitmap, VisibleSpa
 
 void Grey(Bitmap& bitmap)
 {
+    bitmap.detach();
     ParallelRows(bitmap.height(), bitmap.width(), [&](int y0, int y1) {
         const int w = bitmap.width();
         for (int y = y0; y < y1; ++y) {

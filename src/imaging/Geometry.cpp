@@ -28,9 +28,10 @@ void CropImage(Image& img, Rect r)
     if (c.left == 0 && c.top == 0 && c.width() == img.width() && c.height() == img.height())
         return;
     Image out(c.width(), c.height());
-    const std::size_t rowBytes = std::size_t(c.width()) * sizeof(*img.row(0));
+    const Image& in = img; // reading: pixels shared with another image are not copied
+    const std::size_t rowBytes = std::size_t(c.width()) * sizeof(*in.row(0));
     for (int y = 0; y < c.height(); ++y)
-        std::memcpy(out.row(y), img.row(c.top + y) + c.left, rowBytes);
+        std::memcpy(out.row(y), in.row(c.top + y) + c.left, rowBytes);
     img = std::move(out);
 }
 

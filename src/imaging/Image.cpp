@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <sys/mman.h>
@@ -16,21 +17,63 @@ void* AllocatePixels(std::size_t bytes)
 {
     if (bytes == 0)
         bytes = 1;
-    void* p = nullptr;
     if (bytes >= 2 * kHugePage) {
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        p = std::aligned_alloc(kHugePage, rounded);
-        if (p)
-            madvise(p, rounded, MADV_HUGEPAGE); // advice only; failure is harmless
-    } else {
-        p = std::malloc(bytes);
+        void* p = ::operator new(rounded, std::align_val_t(kHugePage));
+        madvise(p, rounded, MADV_HUGEPAGE); // advice only; failure is harmless
+        return p;
     }
-    if (!p)
-        throw std::bad_alloc();
-    return p;
+    return ::operator new(bytes);
 }
 
-void FreePixels(void* p) noexcept { std::free(p); }
+void FreePixels(void* p, std::size_t bytes) noexcept
+{
+    if (!p)
+        return;
+    if (bytes >= 2 * kHugePage)
+        ::operator delete(p, std::align_val_t(kHugePage));
+    else
+        ::operator delete(p);
+}
+
+// ---- PixelBuffer ----
+
+PixelBuffer::PixelBuffer(std::size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    data_ = static_cast<std::uint8_t*>(AllocatePixels(bytes));
+    try {
+        block_ = new Block{{1}, bytes};
+    } catch (...) {
+        FreePixels(data_, bytes);
+        data_ = nullptr;
+        throw;
+    }
+}
+
+void PixelBuffer::release() noexcept
+{
+    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        FreePixels(data_, block_->size);
+        delete block_;
+    }
+}
+
+void PixelBuffer::detachSlow(bool keepBytes)
+{
+    PixelBuffer own(block_->size);
+    if (keepBytes)
+        std::memcpy(own.data_, data_, block_->size);
+    swap(own);
+}
+
+std::uint8_t* PixelBuffer::overwriteData()
+{
+    if (block_ && block_->refs.load(std::memory_order_acquire) != 1)
+        detachSlow(false);
+    return data_;
+}
 
 bool SizeAllowed(std::int64_t w, std::int64_t h)
 {
@@ -43,18 +86,33 @@ bool SizeAllowed(std::int64_t w, std::int64_t h)
 
 Bitmap::Bitmap(int w, int h, std::uint32_t fill) { reset(w, h, fill); }
 
+namespace {
+
+// Gives buf exactly bytes of memory that only it holds; the contents are
+// left to the caller.
+void Reserve(PixelBuffer& buf, std::size_t bytes)
+{
+    if (buf.size() != bytes) {
+        buf.clear(); // the old bytes go before the new ones come
+        buf = PixelBuffer(bytes);
+    }
+    else
+        buf.overwriteData();
+}
+
+} // namespace
+
 bool Bitmap::reset(int w, int h, std::uint32_t fill)
 {
     bool ok = SizeAllowed(w, h);
     if (!ok || w == 0 || h == 0) {
         w_ = h_ = 0;
         data_.clear();
-        data_.shrink_to_fit();
         return ok;
     }
+    Reserve(data_, std::size_t(w) * std::size_t(h) * 4);
     w_ = w;
     h_ = h;
-    data_.resize(std::size_t(w) * std::size_t(h) * 4);
     this->fill(fill);
     return true;
 }
@@ -63,8 +121,15 @@ void Bitmap::fill(std::uint32_t pixel)
 {
     if (empty())
         return;
-    std::uint32_t* p = row(0);
+    auto* p = reinterpret_cast<std::uint32_t*>(data_.overwriteData());
     std::fill(p, p + std::size_t(w_) * std::size_t(h_), pixel);
+}
+
+bool Bitmap::operator==(const Bitmap& o) const
+{
+    return w_ == o.w_ && h_ == o.h_ &&
+           (data_.sharesWith(o.data_) || data_.size() == 0 ||
+            std::memcmp(data_.data(), o.data_.data(), data_.size()) == 0);
 }
 
 // ---- Plane ----
@@ -77,16 +142,27 @@ bool Plane::reset(int w, int h, std::uint8_t fill)
     if (!ok || w == 0 || h == 0) {
         w_ = h_ = 0;
         data_.clear();
-        data_.shrink_to_fit();
         return ok;
     }
+    Reserve(data_, std::size_t(w) * std::size_t(h));
     w_ = w;
     h_ = h;
-    data_.assign(std::size_t(w) * std::size_t(h), fill);
+    this->fill(fill);
     return true;
 }
 
-void Plane::fill(std::uint8_t v) { std::fill(data_.begin(), data_.end(), v); }
+void Plane::fill(std::uint8_t v)
+{
+    if (data_.size() > 0)
+        std::memset(data_.overwriteData(), v, data_.size());
+}
+
+bool Plane::operator==(const Plane& o) const
+{
+    return w_ == o.w_ && h_ == o.h_ &&
+           (data_.sharesWith(o.data_) || data_.size() == 0 ||
+            std::memcmp(data_.data(), o.data_.data(), data_.size()) == 0);
+}
 
 // ---- Layer ----
 

@@ -4,6 +4,7 @@
 // QImage::Format_Grayscale8).
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <utility>
@@ -11,11 +12,13 @@
 
 namespace imaging {
 
-// Allocates pixel memory. Large buffers are aligned for transparent huge
-// pages, which makes first touching a big picture several times faster, and
-// elements are not value-initialised on resize (the owner fills them once).
+// Allocates pixel memory through operator new, so that whatever watches the
+// program's allocations sees picture buffers too. Large buffers are aligned
+// for transparent huge pages, which makes first touching a big picture
+// several times faster. The memory is not initialised. FreePixels takes the
+// byte count given to AllocatePixels.
 void* AllocatePixels(std::size_t bytes);
-void FreePixels(void* p) noexcept;
+void FreePixels(void* p, std::size_t bytes) noexcept;
 
 template <typename T>
 struct PixelAllocator {
@@ -29,7 +32,7 @@ struct PixelAllocator {
             throw std::bad_alloc();
         return static_cast<T*>(AllocatePixels(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t) noexcept { FreePixels(p); }
+    void deallocate(T* p, std::size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
     template <typename U>
     void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
     template <typename U, typename... Args>
@@ -39,6 +42,89 @@ struct PixelAllocator {
 };
 
 using PixelBytes = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
+
+// Pixel memory shared between copies and copied only when written (copy on
+// write). Copying a buffer shares its bytes; the first write through a holder
+// whose bytes are shared gives that holder a copy of its own first, so no
+// holder ever sees another one's change. The count of holders is atomic:
+// holders of the same bytes may live and write on different threads. One
+// holder object is, as any object, used by one thread at a time; a function
+// that writes one holder's rows from several threads calls detach() first.
+class PixelBuffer {
+public:
+    PixelBuffer() noexcept = default;
+    // bytes of memory of its own, not initialised (none for 0).
+    explicit PixelBuffer(std::size_t bytes);
+    PixelBuffer(const PixelBuffer& o) noexcept : block_(o.block_), data_(o.data_) { retain(); }
+    PixelBuffer(PixelBuffer&& o) noexcept : block_(o.block_), data_(o.data_)
+    {
+        o.block_ = nullptr;
+        o.data_ = nullptr;
+    }
+    PixelBuffer& operator=(const PixelBuffer& o) noexcept
+    {
+        PixelBuffer copy(o);
+        swap(copy);
+        return *this;
+    }
+    PixelBuffer& operator=(PixelBuffer&& o) noexcept
+    {
+        PixelBuffer moved(std::move(o));
+        swap(moved);
+        return *this;
+    }
+    ~PixelBuffer() { release(); }
+
+    void swap(PixelBuffer& o) noexcept
+    {
+        std::swap(block_, o.block_);
+        std::swap(data_, o.data_);
+    }
+
+    std::size_t size() const noexcept { return block_ ? block_->size : 0; }
+    // Reading never copies.
+    const std::uint8_t* data() const noexcept { return data_; }
+    // Writing: makes the bytes this holder's own first (a copy when shared).
+    std::uint8_t* mutableData()
+    {
+        detach();
+        return data_;
+    }
+    // As mutableData, for a caller that overwrites every byte: shared bytes
+    // are not copied, the holder gets fresh memory of the same size.
+    std::uint8_t* overwriteData();
+    void detach()
+    {
+        if (block_ && block_->refs.load(std::memory_order_acquire) != 1)
+            detachSlow(true);
+    }
+    // True when another holder has the same bytes.
+    bool isShared() const noexcept { return block_ && block_->refs.load(std::memory_order_acquire) != 1; }
+    bool sharesWith(const PixelBuffer& o) const noexcept { return block_ && block_ == o.block_; }
+    // Lets go of the bytes (size 0 then).
+    void clear() noexcept
+    {
+        release();
+        block_ = nullptr;
+        data_ = nullptr;
+    }
+
+private:
+    struct Block {
+        std::atomic<int> refs;
+        std::size_t size;
+    };
+    void retain() noexcept
+    {
+        if (block_)
+            block_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept;
+    void detachSlow(bool keepBytes);
+
+    Block* block_ = nullptr;
+    std::uint8_t* data_ = nullptr;
+};
 
 // Largest picture any operation or decoder will allocate.
 inline constexpr std::int64_t kMaxPixels = 200'000'000;
@@ -65,17 +151,31 @@ public:
     bool reset(int w, int h, std::uint32_t fill = 0xFF000000u);
     void fill(std::uint32_t pixel);
 
-    std::uint32_t* row(int y) { return reinterpret_cast<std::uint32_t*>(data_.data()) + std::size_t(y) * w_; }
+    // Pixels are shared between copies of a bitmap: the const accessors never
+    // copy, the others give this bitmap pixels of its own first (see
+    // PixelBuffer). A pointer from a non-const accessor stays this bitmap's
+    // own until the bitmap is copied or changed in size.
+    std::uint32_t* row(int y) { return reinterpret_cast<std::uint32_t*>(data_.mutableData()) + std::size_t(y) * w_; }
     const std::uint32_t* row(int y) const { return reinterpret_cast<const std::uint32_t*>(data_.data()) + std::size_t(y) * w_; }
-    std::uint8_t* bytes() { return data_.data(); }
+    std::uint8_t* bytes() { return data_.mutableData(); }
     const std::uint8_t* bytes() const { return data_.data(); }
+    const std::uint8_t* constBytes() const { return data_.data(); }
     std::size_t byteCount() const { return data_.size(); }
+    // For a caller that writes every pixel: this bitmap's own memory, with
+    // any contents (shared pixels are not copied first).
+    std::uint8_t* overwriteBytes() { return data_.overwriteData(); }
+    // Makes the pixels this bitmap's own now (before writing rows from
+    // several threads).
+    void detach() { data_.detach(); }
+    // True when this bitmap and o show the same pixel memory.
+    bool sharesPixelsWith(const Bitmap& o) const { return data_.sharesWith(o.data_); }
+    const PixelBuffer& buffer() const { return data_; }
 
-    bool operator==(const Bitmap& o) const { return w_ == o.w_ && h_ == o.h_ && data_ == o.data_; }
+    bool operator==(const Bitmap& o) const;
 
 private:
     int w_ = 0, h_ = 0;
-    PixelBytes data_;
+    PixelBuffer data_;
 };
 
 // Helpers for the 0xXXRRGGBB pixel word.
@@ -100,17 +200,23 @@ public:
     bool reset(int w, int h, std::uint8_t fill = 0);
     void fill(std::uint8_t v);
 
-    std::uint8_t* row(int y) { return data_.data() + std::size_t(y) * w_; }
+    // Shared between copies as Bitmap's pixels are.
+    std::uint8_t* row(int y) { return data_.mutableData() + std::size_t(y) * w_; }
     const std::uint8_t* row(int y) const { return data_.data() + std::size_t(y) * w_; }
-    std::uint8_t* bytes() { return data_.data(); }
+    std::uint8_t* bytes() { return data_.mutableData(); }
     const std::uint8_t* bytes() const { return data_.data(); }
+    const std::uint8_t* constBytes() const { return data_.data(); }
     std::size_t byteCount() const { return data_.size(); }
+    std::uint8_t* overwriteBytes() { return data_.overwriteData(); }
+    void detach() { data_.detach(); }
+    bool sharesPixelsWith(const Plane& o) const { return data_.sharesWith(o.data_); }
+    const PixelBuffer& buffer() const { return data_; }
 
-    bool operator==(const Plane& o) const { return w_ == o.w_ && h_ == o.h_ && data_ == o.data_; }
+    bool operator==(const Plane& o) const;
 
 private:
     int w_ = 0, h_ = 0;
-    PixelBytes data_;
+    PixelBuffer data_;
 };
 
 // One layer of a view: colour and alpha kept apart (never premultiplied).

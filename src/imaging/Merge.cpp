@@ -54,6 +54,8 @@ template <bool HasAlpha>
 void DrawRows(Layer& dst, const Layer& src, int x, int y, int cx0, int cx1, int cy0, int cy1,
               const std::array<std::uint8_t, 256>& scale)
 {
+    dst.bitmap.detach(); // before the rows are written from several threads
+    dst.alpha.detach();
     ParallelRows(cy1 - cy0, cx1 - cx0, [&](int r0, int r1) {
         for (int dy = cy0 + r0; dy < cy0 + r1; ++dy) {
             const std::uint32_t* s = src.bitmap.row(dy - y);
@@ -77,6 +79,8 @@ void DrawRowsStretched(Layer& dst, const Layer& src, int x, int y, int dw, int d
     std::vector<LinearTap> tx(std::size_t(cx1 - cx0));
     for (int dx = cx0; dx < cx1; ++dx)
         tx[std::size_t(dx - cx0)] = LinearTapAt((long long)dx - x, src.width(), dw);
+    dst.bitmap.detach();
+    dst.alpha.detach();
     ParallelRows(cy1 - cy0, cx1 - cx0, [&](int r0, int r1) {
         for (int dy = cy0 + r0; dy < cy0 + r1; ++dy) {
             const LinearTap ty = LinearTapAt((long long)dy - y, src.height(), dh);

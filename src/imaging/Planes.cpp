@@ -51,11 +51,12 @@ void GaussianBlur(Plane& plane, double radius)
     // Horizontal pass into 8.8 fixed point, edges clamped through a padded row.
     // Every value is written by the first pass: no need to clear it.
     std::unique_ptr<std::uint16_t[]> mid(new std::uint16_t[std::size_t(w) * std::size_t(h)]);
+    const Plane& in = plane;
     ParallelRows(h, (long long)w * taps, [&](int y0, int y1) {
         std::vector<std::uint8_t> pad(std::size_t(w) + 2 * std::size_t(k));
         std::vector<int> acc(static_cast<std::size_t>(w));
         for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = plane.row(y);
+            const std::uint8_t* row = in.row(y);
             std::fill(pad.begin(), pad.begin() + k, row[0]);
             std::memcpy(pad.data() + k, row, std::size_t(w));
             std::fill(pad.begin() + k + w, pad.end(), row[w - 1]);
@@ -72,7 +73,9 @@ void GaussianBlur(Plane& plane, double radius)
         }
     });
 
-    // Vertical pass back to bytes, edges clamped by row index.
+    // Vertical pass back to bytes, edges clamped by row index. It writes every
+    // byte, so pixels shared with another plane are not copied first.
+    std::uint8_t* const outBytes = plane.overwriteBytes();
     ParallelRows(h, (long long)w * taps, [&](int y0, int y1) {
         std::vector<std::uint32_t> acc(static_cast<std::size_t>(w));
         for (int y = y0; y < y1; ++y) {
@@ -84,7 +87,7 @@ void GaussianBlur(Plane& plane, double radius)
                 for (int x = 0; x < w; ++x)
                     acc[std::size_t(x)] += wj * m[x];
             }
-            std::uint8_t* out = plane.row(y);
+            std::uint8_t* out = outBytes + std::size_t(y) * std::size_t(w);
             for (int x = 0; x < w; ++x)
                 out[x] = std::uint8_t(std::min<std::uint32_t>(acc[std::size_t(x)] >> 22, 255));
         }

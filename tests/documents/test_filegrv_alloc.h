@@ -1,6 +1,7 @@
 #pragma once
-// Largest single allocation made through operator new while a probe is alive,
-// so the file-reader tests can show that hostile sizes allocate nothing big.
+// Largest single allocation made through operator new while a probe is alive
+// (picture buffers included: they are allocated through it too), so the
+// file-reader tests can show that hostile sizes allocate nothing big.
 
 #include <cstddef>
 

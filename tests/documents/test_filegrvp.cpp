@@ -239,6 +239,15 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
     const qsizetype big = 1664 + 5 * 24;   // a 6 x 4 block
     const qsizetype last = 5048 + 3 * big; // the 3 x 2 block
 
+    // The probe sees picture buffers of every size, so a reader that made
+    // its pictures before checking the file would be caught below.
+    for (const int side : {300, 1100}) {
+        AllocationProbe probe;
+        imaging::Layer picture;
+        picture.reset(side, side);
+        EXPECT_GE(probe.largest(), std::size_t(side) * side * 4) << side;
+    }
+
     // One layer of w x h = 0: no pixel rows, only sizes and the record.
     auto emptyLayer = [&](std::int32_t w, std::int32_t h) {
         QByteArray e = WithI32(WithI32(b.left(5048), 512, 1), 516, -1);
