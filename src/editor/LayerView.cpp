@@ -43,11 +43,12 @@ inline unsigned EffectiveAlpha(unsigned alpha, unsigned t)
 }
 
 // Premultiplied ARGB (colour x alpha x transparency / 255) of the layer's
-// pixels in area, written into out (of the layer's size) at the same place.
-void PremultiplyInto(const imaging::Layer& layer, QImage& out, const QRect& area)
+// pixels in area, written into out, which holds the layer's pixels from
+// origin on.
+void PremultiplyInto(const imaging::Layer& layer, QImage& out, const QPoint& origin, const QRect& area)
 {
     const int w = layer.bitmap.width(), h = layer.bitmap.height();
-    const QRect r = area.intersected(QRect(0, 0, w, h));
+    const QRect r = area.intersected(QRect(0, 0, w, h)).intersected(QRect(origin, out.size()));
     if (out.isNull() || r.isEmpty())
         return;
     const bool hasAlpha = layer.alpha.width() == w && layer.alpha.height() == h;
@@ -57,7 +58,7 @@ void PremultiplyInto(const imaging::Layer& layer, QImage& out, const QRect& area
         for (int y = r.top() + y0; y < r.top() + y1; ++y) {
             const std::uint32_t* src = layer.bitmap.row(y);
             const std::uint8_t* a = hasAlpha ? layer.alpha.row(y) : nullptr;
-            auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+            auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y - origin.y())) - origin.x();
             for (int x = xs; x < xe; ++x) {
                 const unsigned alpha = EffectiveAlpha(a ? a[x] : 255u, t);
                 const std::uint32_t p = src[x];
@@ -78,24 +79,23 @@ void PremultiplyInto(const imaging::Layer& layer, QImage& out, const QRect& area
     });
 }
 
-// Premultiplied ARGB copy of a whole layer.
-QImage Premultiplied(const imaging::Layer& layer)
+// Premultiplied ARGB copy of the part of a layer (layer pixels).
+QImage Premultiplied(const imaging::Layer& layer, const QRect& part)
 {
-    const int w = layer.bitmap.width(), h = layer.bitmap.height();
-    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    PremultiplyInto(layer, out, QRect(0, 0, w, h));
+    QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+    PremultiplyInto(layer, out, part.topLeft(), part);
     return out;
 }
 
 // Premultiplied copy of a layer made smaller to tw x th, bilinear over
 // 2 x 2 source pixels (the view's fast linear zoom filter). Colours are
 // weighted by their alpha, so nothing hidden under alpha 0 shows at edges.
-// Only the target pixels in area are written into out (of tw x th).
-void ScaleInto(const imaging::Layer& layer, QImage& out, const QRect& area)
+// Only the target pixels in area are written into out, which holds the
+// target pixels from origin on.
+void ScaleInto(const imaging::Layer& layer, int tw, int th, QImage& out, const QPoint& origin, const QRect& area)
 {
     const int sw = layer.bitmap.width(), sh = layer.bitmap.height();
-    const int tw = out.width(), th = out.height();
-    const QRect r = area.intersected(QRect(0, 0, tw, th));
+    const QRect r = area.intersected(QRect(0, 0, tw, th)).intersected(QRect(origin, out.size()));
     if (out.isNull() || sw <= 0 || sh <= 0 || r.isEmpty())
         return;
     const bool hasAlpha = layer.alpha.width() == sw && layer.alpha.height() == sh;
@@ -125,7 +125,7 @@ void ScaleInto(const imaging::Layer& layer, QImage& out, const QRect& area)
             const std::uint32_t* s1 = layer.bitmap.row(ry.i1);
             const std::uint8_t* a0 = hasAlpha ? layer.alpha.row(ry.i0) : nullptr;
             const std::uint8_t* a1 = hasAlpha ? layer.alpha.row(ry.i1) : nullptr;
-            auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+            auto* dst = reinterpret_cast<std::uint32_t*>(out.scanLine(y - origin.y())) - origin.x();
             const unsigned wy1 = ry.f, wy0 = 128 - ry.f;
             for (int x = r.left(); x <= r.right(); ++x) {
                 const Tap& cx = cols[std::size_t(x)];
@@ -161,10 +161,11 @@ void ScaleInto(const imaging::Layer& layer, QImage& out, const QRect& area)
     });
 }
 
-QImage PremultipliedScaled(const imaging::Layer& layer, int tw, int th)
+// The part (target pixels) of a premultiplied copy made smaller to tw x th.
+QImage PremultipliedScaled(const imaging::Layer& layer, int tw, int th, const QRect& part)
 {
-    QImage out(tw, th, QImage::Format_ARGB32_Premultiplied);
-    ScaleInto(layer, out, QRect(0, 0, tw, th));
+    QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+    ScaleInto(layer, tw, th, out, part.topLeft(), part);
     return out;
 }
 
@@ -473,26 +474,66 @@ LayerView::PaintLock::~PaintLock()
 
 // ---------------------------------------------------------------- painting
 
-const QImage& LayerView::cachedImage(int i, QSize target)
+void LayerView::paintLayer(QPainter& p, int i, const QRect& target, const QRect& onScreen)
 {
     Cache& c = caches_[std::size_t(i)];
     const imaging::Layer& l = stack_[i];
-    // Made smaller, the layer is kept at the size it is shown; at full size
-    // or enlarged it is kept as it is and scaled while painting.
-    const bool smaller = target.width() <= l.bitmap.width() && target.height() <= l.bitmap.height() &&
-                         target != QSize(l.bitmap.width(), l.bitmap.height());
-    const QSize wanted = smaller ? target : QSize(l.bitmap.width(), l.bitmap.height());
-    if (c.dirty || c.image.size() != wanted) {
-        c.image = smaller ? PremultipliedScaled(l, target.width(), target.height()) : Premultiplied(l);
+    const int bw = l.bitmap.width(), bh = l.bitmap.height();
+    const QSize full(bw, bh);
+    // The cache holds only what the widget shows of the layer. Made smaller,
+    // the layer is kept at the size it is shown; at full size or enlarged its
+    // own pixels are kept and scaled while painting.
+    const bool smaller = target.width() <= bw && target.height() <= bh && target.size() != full;
+    if (smaller) {
+        const int tw = target.width(), th = target.height();
+        const QRect need = onScreen.translated(-target.topLeft());
+        if (c.dirty || !c.scaled || c.made != target.size() || !c.part.contains(need)) {
+            c.image = QImage(); // the old copy goes before the new one comes
+            c.image = PremultipliedScaled(l, tw, th, need);
+            c.scaled = true;
+            c.made = target.size();
+            c.part = need;
+            c.dirty = false;
+        } else if (!c.stale.isEmpty()) {
+            ScaleInto(l, tw, th, c.image, c.part.topLeft(), ScaledArea(c.stale, bw, bh, tw, th));
+        }
+        c.stale = QRect();
+        if (!c.image.isNull())
+            p.drawImage(target.topLeft() + c.part.topLeft(), c.image);
+        return;
+    }
+    // Layer pixels under the shown part, with one more on each side for the
+    // smooth scaling.
+    const double sx = double(target.width()) / bw, sy = double(target.height()) / bh;
+    const int x0 = std::clamp(int(std::floor((onScreen.left() - target.left()) / sx)) - 1, 0, bw);
+    const int y0 = std::clamp(int(std::floor((onScreen.top() - target.top()) / sy)) - 1, 0, bh);
+    const int x1 = std::clamp(int(std::ceil((onScreen.right() + 1 - target.left()) / sx)) + 1, 0, bw);
+    const int y1 = std::clamp(int(std::ceil((onScreen.bottom() + 1 - target.top()) / sy)) + 1, 0, bh);
+    const QRect need(x0, y0, x1 - x0, y1 - y0);
+    if (need.isEmpty())
+        return;
+    if (c.dirty || c.scaled || c.made != full || !c.part.contains(need)) {
+        c.image = QImage();
+        c.image = Premultiplied(l, need);
+        c.scaled = false;
+        c.made = full;
+        c.part = need;
         c.dirty = false;
     } else if (!c.stale.isEmpty()) {
-        if (smaller)
-            ScaleInto(l, c.image, ScaledArea(c.stale, l.width(), l.height(), wanted.width(), wanted.height()));
-        else
-            PremultiplyInto(l, c.image, c.stale);
+        PremultiplyInto(l, c.image, c.part.topLeft(), c.stale);
     }
     c.stale = QRect();
-    return c.image;
+    if (c.image.isNull())
+        return;
+    if (target.size() == full) {
+        p.drawImage(target.topLeft() + c.part.topLeft(), c.image);
+        return;
+    }
+    const QRectF to(target.left() + c.part.left() * sx, target.top() + c.part.top() * sy, c.part.width() * sx,
+                    c.part.height() * sy);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(to, c.image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
 void LayerView::paintEvent(QPaintEvent* event)
@@ -509,18 +550,13 @@ void LayerView::paintEvent(QPaintEvent* event)
         const imaging::Layer& l = stack_[i];
         const QRect target = layerViewRect(i);
         lastRects_[std::size_t(i)] = target;
-        if (!l.visible || target.isEmpty() || !target.intersects(exposed))
+        const QRect onScreen = target.intersected(rect());
+        if (!l.visible || onScreen.isEmpty()) {
+            caches_[std::size_t(i)] = Cache(); // nothing of it shows: keep no copy
             continue;
-        const QImage& img = cachedImage(i, target.size());
-        if (img.isNull())
-            continue;
-        if (img.size() == target.size()) {
-            p.drawImage(target.topLeft(), img);
-        } else {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.drawImage(target, img);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         }
+        if (onScreen.intersects(exposed))
+            paintLayer(p, i, target, onScreen);
     }
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const FrameState& f : frames_) {
@@ -539,6 +575,14 @@ QImage LayerView::grabPicture()
     out.fill(Qt::transparent);
     render(&out);
     return out;
+}
+
+std::size_t LayerView::cachedBytes() const
+{
+    std::size_t n = 0;
+    for (const Cache& c : caches_)
+        n += std::size_t(c.image.sizeInBytes());
+    return n;
 }
 
 void LayerView::resizeEvent(QResizeEvent* event)

@@ -3,8 +3,10 @@
 // view of the main window and the picture view of the layer dialogs.
 //
 // - Layers are painted bottom-up at position x zoom - scroll, stretched to
-//   their displayed size, from a premultiplied copy per layer that is rebuilt
-//   only when the owner reports a change (layerChanged / invalidate); only the
+//   their displayed size, from a premultiplied copy of the part of each layer
+//   that the widget shows (never more than the widget's size in pixels, none
+//   for a layer off the widget), rebuilt when the owner reports a change
+//   (layerChanged / invalidate) or another part comes into view; only the
 //   exposed region is drawn.
 // - The picture is layer 0: its displayed size is the extent that zoom, fit,
 //   scrolling and centring refer to. A picture smaller than the widget is
@@ -25,6 +27,8 @@
 #include <QImage>
 #include <QRect>
 #include <QWidget>
+
+class QPainter;
 
 #include <functional>
 #include <vector>
@@ -123,6 +127,9 @@ public:
 
     // The picture as the widget shows it right now (for tests and benchmarks).
     QImage grabPicture();
+    // Bytes held by the copies the widget paints from (for tests and
+    // benchmarks).
+    std::size_t cachedBytes() const;
 
 signals:
     // 1 = zoom, 0 = scroll.
@@ -148,10 +155,16 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Premultiplied copy of the part of a layer that the widget shows; none
+    // for a layer that is off the widget or hidden.
     struct Cache {
-        QImage image;      // premultiplied copy of the layer, at its shown size when smaller
+        QImage image;
         bool dirty = true;
-        QRect stale;       // layer pixels changed since the copy was made
+        QRect stale;         // layer pixels changed since the copy was made
+        bool scaled = false; // made smaller: part is in shown pixels of a box of size made;
+                             // else part is in layer pixels of a layer of size made
+        QSize made;
+        QRect part;
     };
     struct FrameState {
         bool shown = false;
@@ -166,7 +179,7 @@ private:
     void clampScroll();
     double centreOffsetX() const;
     double centreOffsetY() const;
-    const QImage& cachedImage(int i, QSize target);
+    void paintLayer(QPainter& p, int i, const QRect& target, const QRect& onScreen);
     int topLayerAt(QPoint pos) const;
     QRect frameBounds(const FrameState& f) const;
 

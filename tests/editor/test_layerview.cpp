@@ -170,6 +170,56 @@ TEST(LayerView, SmallerZoomPaintsTheSameColours)
     }
 }
 
+TEST(LayerView, KeepsOnlyWhatItShowsAtEveryZoomAndScroll)
+{
+    // Layer 0 in four quarters: red, green / blue, white; the top layer blue.
+    View v;
+    imaging::Layer& picture = v.view.layers()[0];
+    const std::uint32_t quarter[4] = {imaging::MakePixel(255, 0, 0), imaging::MakePixel(0, 255, 0),
+                                      imaging::MakePixel(0, 0, 255), imaging::MakePixel(255, 255, 255)};
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            picture.bitmap.row(y)[x] = quarter[(y >= 200) * 2 + (x >= 300)];
+    v.view.layerChanged(0);
+    const QRgb want[4] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    // The widget is 300 x 200; two layers show at most, with a pixel or two
+    // of margin each.
+    const std::size_t most = 2 * std::size_t(304) * 204 * 4;
+    const struct {
+        double zoom;
+        int scrollX, scrollY;
+    } cases[] = {{100, 0, 0}, {100, 250, 180}, {250, 600, 300}, {400, 1900, 1300}, {40, 0, 0}, {70, 90, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << "% at " << c.scrollX << ", " << c.scrollY);
+        v.view.setZoom(c.zoom);
+        v.view.setScroll(c.scrollX, c.scrollY);
+        const QImage shot = v.view.grabPicture();
+        EXPECT_LE(v.view.cachedBytes(), most);
+        int checked = 0;
+        for (int y = 5; y < 400; y += 20) {
+            for (int x = 5; x < 600; x += 20) {
+                const int sx = v.view.xBmp2Scr(x), sy = v.view.yBmp2Scr(y);
+                const bool nearEdge = std::abs(x - 300) < 5 || std::abs(y - 200) < 5;
+                const bool underTop = x >= 95 && x < 155 && y >= 55 && y < 105;
+                if (nearEdge || underTop || !QRect(2, 2, 296, 196).contains(sx, sy))
+                    continue;
+                EXPECT_EQ(shot.pixel(sx, sy), want[(y >= 200) * 2 + (x >= 300)]) << x << ", " << y;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 0);
+    }
+    // A layer that leaves the widget keeps no copy.
+    v.view.setZoom(100);
+    v.view.setScroll(0, 0);
+    v.view.grabPicture();
+    const std::size_t both = v.view.cachedBytes();
+    v.view.layers()[1].posX = 5000;
+    v.view.layerMoved(1);
+    EXPECT_EQ(v.pixelAtPicture(110, 70), want[0]);
+    EXPECT_EQ(v.view.cachedBytes(), both - std::size_t(50) * 40 * 4);
+}
+
 TEST(LayerView, FramesGoWhenTheirAreaIsRepainted)
 {
     View v;
