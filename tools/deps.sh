@@ -10,6 +10,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils fonts-liberation fonts-dejavu-core xvfb xauth
   clang libclang-rt-14-dev
+  qt6-multimedia-dev
+  gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good
 )
 PACKAGES+=("$@")
 

@@ -45,6 +45,26 @@ QImage MakeThumbBack1()
     return img;
 }
 
+QImage MakeSelectedBadge()
+{
+    QImage img(52, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(87, 158, 255, 235));
+    p.drawRoundedRect(QRectF(0.5, 0.5, img.width() - 1, img.height() - 1), 7, 7);
+    // A check mark and the word.
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(4.5, 8.0), QPointF(7.0, 10.5), QPointF(11.5, 5.0)}));
+    QFont f;
+    f.setPixelSize(9);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRectF(13, 0, img.width() - 15, img.height()), Qt::AlignCenter, QStringLiteral("Selected"));
+    return img;
+}
+
 void DrawIcon(QPainter& p, LibraryIcon which, const QRectF& r)
 {
     p.setRenderHint(QPainter::Antialiasing);
@@ -132,6 +152,18 @@ QImage ThumbBack1Picture()
 {
     static const QImage img = MakeThumbBack1();
     return img;
+}
+
+QImage SelectedBadgePicture()
+{
+    static const QImage img = MakeSelectedBadge();
+    return img;
+}
+
+void DrawSelectedBadge(QPainter& painter, const QRect& cell)
+{
+    const QImage badge = SelectedBadgePicture();
+    painter.drawImage(cell.right() + 1 - 2 - badge.width(), cell.bottom() + 1 - 2 - badge.height(), badge);
 }
 
 QIcon LibraryButtonIcon(LibraryIcon which)

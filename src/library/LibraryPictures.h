@@ -10,6 +10,12 @@
 QImage ThumbLoadingPicture();
 // "ThumbBack1": the background of the selected thumbnail's cell.
 QImage ThumbBack1Picture();
+// "Selected" with its alpha "SelectAlpha" (one ARGB picture): the badge in
+// the bottom right corner of the selected thumbnail of the choosers and the
+// webcam strip.
+QImage SelectedBadgePicture();
+// Draws the badge over cell's bottom right corner, 2 px in from both edges.
+void DrawSelectedBadge(class QPainter& painter, const QRect& cell);
 
 enum class LibraryIcon {
     AddPicture,   // AddButton

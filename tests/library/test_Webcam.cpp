@@ -1,0 +1,252 @@
+// The webcam window with a frame source of our own: the numbered strip,
+// taking, removing and selecting pictures, the save name and the save, and
+// the window without any camera.
+
+#include "LibraryFixture.h"
+
+#include "documents/Prompt.h"
+#include "imaging/PictureIO.h"
+#include "library/WebcamFormUnit.h"
+#include "library/WebcamSource.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+class FakeSource : public WebcamSource {
+public:
+    QStringList inputs{"Camera A", "Camera B"};
+    bool running = false;
+    int starts = 0;
+    int startedInput = -1;
+
+    QStringList InputNames() override { return inputs; }
+    bool IsRunning() const override { return running; }
+    bool Start(int input, int, int) override
+    {
+        ++starts;
+        if (input < 0 || input >= inputs.size())
+            return false;
+        running = true;
+        startedInput = input;
+        return true;
+    }
+    void Stop() override { running = false; }
+    QList<Format> Formats() override { return {}; }
+    int CurrentFormat() override { return -1; }
+    bool SetFormat(int) override { return false; }
+    QList<Control> Controls() override { return {}; }
+    bool SetControl(const QString&, int) override { return false; }
+
+    void Feed(QColor colour, QSize size = QSize(64, 48))
+    {
+        QImage frame(size, QImage::Format_RGB32);
+        frame.fill(colour);
+        emit NewFrame(frame);
+    }
+};
+
+struct Window {
+    explicit Window(QStringList inputs = {"Camera A", "Camera B"})
+    {
+        auto fake = std::make_unique<FakeSource>();
+        fake->inputs = inputs;
+        source = fake.get();
+        form = std::make_unique<TWebcamForm>(nullptr, std::move(fake));
+        form->PlayShutter = [this] { ++shutters; };
+        form->FormActivate();
+    }
+    FakeSource* source;
+    std::unique_ptr<TWebcamForm> form;
+    int shutters = 0;
+};
+
+QRgb Centre(const QImage& img)
+{
+    return img.pixel(img.width() / 2, img.height() / 2);
+}
+
+} // namespace
+
+TEST(Webcam, StripNumberingTakeRemoveAndActivate)
+{
+    // T: take a picture; Rn: select strip picture n (0-based) and remove it;
+    // R: remove with nothing selected; A: the window is activated again.
+    const struct {
+        const char* steps;
+        QStringList captions;
+        bool selectEnabled;
+    } cases[] = {
+        {"", {}, false},
+        {"T", {"1"}, true},
+        {"T T T", {"1", "2", "3"}, true},
+        {"T T T R1", {"1", "3"}, true},
+        {"T R0", {}, false},
+        {"T T R", {"1", "2"}, true},
+        {"T T A T", {"1", "2", "1"}, true},
+        {"T T R1 T", {"1", "3"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps);
+        Window w;
+        int takes = 0;
+        for (const QString& step : QString(c.steps).split(' ', Qt::SkipEmptyParts)) {
+            if (step == "T") {
+                w.form->sSpeedButton1Click();
+                ++takes;
+            } else if (step == "A") {
+                w.form->FormActivate();
+            } else if (step == "R") {
+                w.form->ImageGroup->clearSelection();
+                w.form->sSpeedButton5Click();
+            } else {
+                w.form->ImageGroup->setCurrentRow(step.mid(1).toInt());
+                w.form->sSpeedButton5Click();
+            }
+        }
+        EXPECT_EQ(w.form->StripCaptions(), c.captions);
+        EXPECT_EQ(w.form->sButton1->isEnabled(), c.selectEnabled);
+        EXPECT_EQ(w.shutters, takes);
+    }
+}
+
+TEST(Webcam, TakingCopiesTheLiveFrameAndSelectingShowsAStripPicture)
+{
+    Window w;
+    EXPECT_EQ(w.form->sComboBox1->count(), 2);
+    EXPECT_EQ(w.form->sComboBox1->currentText(), "Camera A");
+    EXPECT_TRUE(w.source->running);
+    EXPECT_EQ(w.source->startedInput, 0);
+
+    w.source->Feed(Qt::red);
+    EXPECT_EQ(Centre(w.form->LivePicture()), QColor(Qt::red).rgb());
+    w.form->sSpeedButton1Click();
+    w.source->Feed(Qt::green);
+    w.form->sSpeedButton1Click();
+    w.source->Feed(Qt::blue);
+    // The captured view keeps the last picture taken, whatever comes live.
+    EXPECT_EQ(Centre(w.form->CapturedPicture()), QColor(Qt::green).rgb());
+    w.form->ImageGroup->setCurrentRow(0);
+    EXPECT_EQ(Centre(w.form->CapturedPicture()), QColor(Qt::red).rgb());
+    // Removing the selected one shows the one that took its place.
+    w.form->sSpeedButton5Click();
+    EXPECT_EQ(Centre(w.form->CapturedPicture()), QColor(Qt::green).rgb());
+    w.form->sSpeedButton5Click();
+    EXPECT_TRUE(w.form->CapturedPicture().isNull());
+
+    // A second activation refills the list but starts nothing new.
+    w.form->FormActivate();
+    EXPECT_EQ(w.source->starts, 1);
+    // Another input switches the device.
+    w.form->sComboBox1->setCurrentIndex(1);
+    emit w.form->sComboBox1->activated(1);
+    EXPECT_EQ(w.source->startedInput, 1);
+}
+
+TEST(Webcam, DoubleClickSelectsOnlyWithPicturesAndEscapeCloses)
+{
+    Window w;
+    w.form->ImageGroupDblClick();
+    EXPECT_EQ(w.form->result(), QDialog::Rejected);
+    EXPECT_FALSE(w.form->isVisible());
+    w.form->sSpeedButton1Click();
+    w.form->ImageGroupDblClick();
+    EXPECT_EQ(w.form->result(), QDialog::Accepted);
+
+    Window escape;
+    escape.form->show();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(escape.form.get(), &key);
+    EXPECT_FALSE(escape.form->isVisible());
+    EXPECT_EQ(escape.form->result(), QDialog::Rejected);
+}
+
+TEST(Webcam, SaveNameIsTheFirstFreeNumber)
+{
+    const struct {
+        QStringList existing;
+        QString expected;
+    } cases[] = {
+        {{}, "Webcam0.bmp"},
+        {{"Webcam0.bmp", "Webcam1.bmp"}, "Webcam2.bmp"},
+        {{"Webcam1.bmp"}, "Webcam0.bmp"},
+        {{"Webcam0.grvt"}, "Webcam1.bmp"}, // a side file alone takes the name
+        {{"Webcam0.BMP", "Webcam0.png"}, "Webcam0.bmp"},
+        {{"Webcam0.bmp", "Webcam1.grvt", "Webcam2.bmp"}, "Webcam3.bmp"},
+    };
+    for (const auto& c : cases) {
+        libtest::Library lib;
+        lib.addCategory("Faces");
+        for (const QString& name : c.existing) {
+            QFile f(lib.folder("Faces") + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(TWebcamForm::FreeSaveName(lib.folder("Faces")), lib.folder("Faces") + "/" + c.expected)
+            << c.existing.join(",").toStdString();
+    }
+}
+
+TEST(Webcam, SavesTheCapturedPictureAsBmpAndReportsAFailure)
+{
+    libtest::Library lib;
+    lib.addCategory("Faces");
+    libtest::WritePicture(lib.folder("Faces") + "/Webcam0.bmp");
+    Window w;
+    w.form->SetSaveFolder(lib.folder("Faces"));
+    w.source->Feed(QColor(10, 200, 30), QSize(64, 48));
+    w.form->sSpeedButton1Click();
+    w.source->Feed(Qt::blue);
+    w.form->sSpeedButton1Click();
+    w.form->ImageGroup->setCurrentRow(0); // the strip picture last selected is saved
+
+    const QString path = w.form->SaveCapturedPicture();
+    ASSERT_EQ(path, lib.folder("Faces") + "/Webcam1.bmp");
+    imaging::Layer saved;
+    ASSERT_TRUE(imaging::LoadPicture(path.toStdString(), saved));
+    EXPECT_EQ(saved.width(), 64);
+    EXPECT_EQ(saved.height(), 48);
+    const std::uint32_t px = saved.bitmap.row(20)[30];
+    EXPECT_EQ(QColor::fromRgb(px).rgb() & 0xFFFFFF, QColor(10, 200, 30).rgb() & 0xFFFFFF);
+    QFile head(path);
+    ASSERT_TRUE(head.open(QIODevice::ReadOnly));
+    EXPECT_EQ(head.read(2), QByteArray("BM"));
+
+    // A folder that is not there: reported with the path, nothing returned.
+    ScriptedPrompter prompts;
+    PrompterGuard guard(&prompts);
+    w.form->SetSaveFolder(lib.root() + "/gone");
+    EXPECT_TRUE(w.form->SaveCapturedPicture().isEmpty());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].text.contains(lib.root() + "/gone/Webcam0.bmp"));
+}
+
+TEST(Webcam, WithoutACameraTheWindowSaysSoAndStillWorks)
+{
+    Window w(QStringList{});
+    EXPECT_TRUE(w.form->NoCamera());
+    EXPECT_EQ(w.form->windowTitle(), "Capture Picture from Webcam");
+    EXPECT_EQ(w.form->sLabel3->text(), "Please make sure that your camera is connected");
+    EXPECT_FALSE(w.form->ImageEn1->Message().isEmpty());
+    EXPECT_EQ(w.form->sComboBox1->count(), 0);
+    // "Take Picture" before any frame takes the blank live view.
+    w.form->sSpeedButton1Click();
+    EXPECT_EQ(w.form->StripCaptions(), QStringList{"1"});
+    EXPECT_FALSE(w.form->CapturedPicture().isNull());
+
+    // The system's own cameras (none on the test machines): the window opens
+    // and a picture can be taken without anything failing.
+    TWebcamForm real;
+    real.PlayShutter = [] {};
+    real.show();
+    QApplication::processEvents();
+    real.FormActivate();
+    real.sSpeedButton1Click();
+    EXPECT_EQ(real.StripCaptions(), QStringList{"1"});
+    EXPECT_TRUE(QFile::exists(":/sounds/Camera.wav"));
+}
