@@ -187,8 +187,13 @@ void TColorForm::EmbedIn(QWidget* host)
 {
     if (!host)
         return;
+    QLayout* layout = host->layout();
+    if (PanelColor->parentWidget() == host && (!layout || layout->indexOf(PanelColor) >= 0)) {
+        PanelColor->show();
+        return;
+    }
     PanelColor->setParent(host);
-    if (QLayout* layout = host->layout())
+    if (layout)
         layout->addWidget(PanelColor);
     else
         PanelColor->move(0, 0);

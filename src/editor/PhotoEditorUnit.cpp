@@ -168,7 +168,7 @@ TPhotoEditor::TPhotoEditor(const QString& path) : QDialog(nullptr)
     WorkRecord.setFileName(path);
 
     const QString sidePath = SideFilePath(path);
-    if (pictureLoaded_ && QFileInfo::exists(sidePath)) {
+    if (pictureLoaded_ && QFileInfo(sidePath).isFile()) {
         TFileGRVT side;
         if (side.LoadFromFile(sidePath)) {
             const imaging::Plane& m = side.GetMask();
