@@ -16,6 +16,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
@@ -281,6 +283,8 @@ QImage TMaskEditor::LassoSnapshot() const { return overlay_ ? overlay_->picture 
 
 void TMaskEditor::showEvent(QShowEvent* event)
 {
+    if (!event->spontaneous() && screen()) // opens centred on the screen
+        move(screen()->availableGeometry().center() - rect().center());
     QDialog::showEvent(event);
     if (fileWarningPending_) {
         fileWarningPending_ = false;
