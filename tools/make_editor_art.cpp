@@ -5,6 +5,8 @@
 //   QT_QPA_PLATFORM=offscreen <build>/src/editor/make_editor_art <repository>/resources
 //
 // The output is committed; run this again only to change the art.
+#include "ArtCommon.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -21,33 +23,7 @@
 
 namespace {
 
-const QColor kInk(44, 62, 80);
-const QColor kBlue(47, 128, 237);
-const QColor kOrange(242, 153, 74);
-const QColor kGreen(39, 174, 96);
-const QColor kRed(235, 87, 87);
-const QColor kPaper(250, 250, 252);
-
-QString gRoot;
-
-void Save(const QImage& image, const QString& relative)
-{
-    const QString path = gRoot + "/" + relative;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
-
-QImage Canvas(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    return img;
-}
-
-QPen Pen(const QColor& c, double w) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+using namespace art;
 
 // An arrow head at (x, y) pointing in direction angle (degrees, 0 = right).
 void ArrowHead(QPainter& p, double x, double y, double angle, double size, const QColor& c)
@@ -646,7 +622,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_editor_art <resources folder>\n");
         return 2;
     }
-    gRoot = QString::fromLocal8Bit(argv[1]);
+    Root() = QString::fromLocal8Bit(argv[1]);
     MakeButtons();
     MakeHandles();
     MakeCursors();

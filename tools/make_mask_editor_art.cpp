@@ -6,6 +6,8 @@
 //   QT_QPA_PLATFORM=offscreen <build>/src/editor/make_mask_editor_art <repository>/resources
 //
 // The output is committed; run this again only to change the art.
+#include "ArtCommon.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -20,32 +22,9 @@
 
 namespace {
 
-const QColor kInk(44, 62, 80);
-const QColor kBlue(47, 128, 237);
-const QColor kRed(235, 87, 87);
-const QColor kGreen(39, 174, 96);
+using namespace art;
+
 const QColor kSkin(252, 214, 170);
-
-QString gRoot;
-
-void Save(const QImage& image, const QString& relative)
-{
-    const QString path = gRoot + "/" + relative;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
-
-QImage Canvas(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    return img;
-}
-
-QPen Pen(const QColor& c, double w) { return QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
 // A head's outline (taller than wide, narrower at the chin) in the box r.
 QPainterPath HeadPath(const QRectF& r)
@@ -273,7 +252,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_mask_editor_art <resources folder>\n");
         return 2;
     }
-    gRoot = QString::fromLocal8Bit(argv[1]);
+    Root() = QString::fromLocal8Bit(argv[1]);
     MakeStampAndEdge();
     MakeToolPictures();
     MakeCursors();

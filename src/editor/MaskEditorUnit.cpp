@@ -146,13 +146,7 @@ TMaskEditor::TMaskEditor(const imaging::Layer& picture, PhotoData* record, imagi
     ui_->setupUi(this);
     planes_ = std::make_unique<MaskEditorPlanes>(ui_->ImageEn1->layers());
     planes_->OpenLayer(picture, record, mask);
-    ui_->ImageEn1->invalidate();
-    settingBars_ = true;
-    ui_->TrackBar2->setValue(planes_->initialEdge());
-    settingBars_ = false;
-    ui_->Button1->setText(QStringLiteral("Apply"));
-    ui_->Button3->hide();
-    FormCreate();
+    ShowOpened(QStringLiteral("Apply"));
 }
 
 TMaskEditor::TMaskEditor(const QString& path) : QDialog(nullptr), ui_(std::make_unique<Ui::MaskEditor>()), filePath_(path)
@@ -166,12 +160,17 @@ TMaskEditor::TMaskEditor(const QString& path) : QDialog(nullptr), ui_(std::make_
     } else if (opened == MaskEditorPlanes::FileOpen::SideFileCorrupted) {
         TellAboutFile(planes_->sideFilePath(), QString::fromLatin1(kFileCorrupted));
     }
+    ShowOpened(QStringLiteral("Save"));
+}
+
+void TMaskEditor::ShowOpened(const QString& okCaption)
+{
     ui_->ImageEn1->invalidate();
-    settingBars_ = true;
+    settingBars_ = true; // the edge bar takes the record's value without a change event
     ui_->TrackBar2->setValue(planes_->initialEdge());
     settingBars_ = false;
-    ui_->Button1->setText(QStringLiteral("Save"));
-    ui_->Button3->show();
+    ui_->Button1->setText(okCaption);
+    ui_->Button3->setVisible(!planes_->layerMode());
     FormCreate();
 }
 

@@ -105,6 +105,7 @@ public slots:
     void reject() override;
 
 private:
+    void ShowOpened(const QString& okCaption);
     void FormCreate();
     void Finish();
     void Paint(Qt::MouseButtons buttons, QPoint picturePoint);

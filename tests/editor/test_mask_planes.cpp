@@ -42,6 +42,19 @@ int Count(const imaging::Plane& p, std::uint8_t v)
     return n;
 }
 
+// Layer mode on a w x h picture with no hole, shown whole.
+struct Whole {
+    imaging::LayerStack view;
+    imaging::Layer pic, mask;
+    PhotoData r;
+    MaskEditorPlanes planes{view};
+
+    Whole(int w, int h, int edge = 16) : pic(Picture(w, h)), mask(Picture(w, h)), r(Record({0, 0, w - 1, h - 1}, edge))
+    {
+        planes.OpenLayer(pic, &r, &mask);
+    }
+};
+
 // Layer mode on a 40 x 30 picture whose mask is 255 but for a mark outside
 // the crop (10, 5) - (29, 24).
 struct LayerFixture {
@@ -106,12 +119,8 @@ TEST(MaskPlanes, AnEmptyMaskIsRefusedAndWritesNothing)
 TEST(MaskPlanes, EdgeBarStartsClampedFromTheRecord)
 {
     for (auto [stored, shown] : {std::pair{0, 1}, {-9, 1}, {16, 16}, {40, 40}, {50, 40}, {1000000, 40}}) {
-        imaging::LayerStack view;
-        imaging::Layer pic = Picture(8, 8), mask = Picture(8, 8);
-        PhotoData r = Record({0, 0, 7, 7}, stored);
-        MaskEditorPlanes planes(view);
-        planes.OpenLayer(pic, &r, &mask);
-        EXPECT_EQ(planes.initialEdge(), shown) << stored;
+        Whole o(8, 8, stored);
+        EXPECT_EQ(o.planes.initialEdge(), shown) << stored;
     }
 }
 
@@ -145,11 +154,9 @@ TEST(MaskPlanes, DiscDabSpansTwiceItsSizeAndIsClippedAtEveryEdge)
         {-30, -30, 5, {}},                  {130, 40, 5, {}},
     };
     for (const Case& c : cases) {
-        imaging::LayerStack view;
-        imaging::Layer pic = Picture(100, 100), mask = Picture(100, 100);
-        PhotoData r = Record({0, 0, 99, 99});
-        MaskEditorPlanes planes(view);
-        planes.OpenLayer(pic, &r, &mask);
+        Whole o(100, 100);
+        imaging::LayerStack& view = o.view;
+        MaskEditorPlanes& planes = o.planes;
         const imaging::Rect got = planes.Dab(c.x, c.y, c.s, 255);
         EXPECT_EQ(got.isEmpty(), c.touched.isEmpty());
         if (!c.touched.isEmpty()) {
@@ -169,11 +176,9 @@ TEST(MaskPlanes, DiscDabSpansTwiceItsSizeAndIsClippedAtEveryEdge)
         }
     }
     // Size 50 in the middle: the row through the centre is painted 100 across.
-    imaging::LayerStack view;
-    imaging::Layer pic = Picture(200, 200), mask = Picture(200, 200);
-    PhotoData r = Record({0, 0, 199, 199});
-    MaskEditorPlanes planes(view);
-    planes.OpenLayer(pic, &r, &mask);
+    Whole o(200, 200);
+    imaging::LayerStack& view = o.view;
+    MaskEditorPlanes& planes = o.planes;
     planes.Dab(100, 100, 50, 255);
     int across = 0;
     for (int x = 0; x < 200; ++x)
@@ -204,11 +209,9 @@ TEST(MaskPlanes, FaceStampSizesAndBitwiseCombination)
     }
 
     // On mid values the stamp combines bit by bit, not by maximum or minimum.
-    imaging::LayerStack view;
-    imaging::Layer pic = Picture(300, 300), mask = Picture(300, 300);
-    PhotoData r = Record({0, 0, 299, 299});
-    MaskEditorPlanes planes(view);
-    planes.OpenLayer(pic, &r, &mask);
+    Whole o(300, 300);
+    imaging::LayerStack& view = o.view;
+    MaskEditorPlanes& planes = o.planes;
     planes.BuildFaceStamp(source, 20); // 100 x 100
     imaging::Plane& hard = view[1].alpha;
     hard.fill(0x5A);
@@ -239,11 +242,9 @@ TEST(MaskPlanes, FaceStampSizesAndBitwiseCombination)
 
 TEST(MaskPlanes, CursorLayerIsDrawnAndErasedExactly)
 {
-    imaging::LayerStack view;
-    imaging::Layer pic = Picture(120, 90), mask = Picture(120, 90);
-    PhotoData r = Record({0, 0, 119, 89});
-    MaskEditorPlanes planes(view);
-    planes.OpenLayer(pic, &r, &mask);
+    Whole o(120, 90);
+    imaging::LayerStack& view = o.view;
+    MaskEditorPlanes& planes = o.planes;
     imaging::Plane source(300, 300, 255);
     planes.BuildFaceStamp(source, 4);
     const imaging::Plane& cursor = view[MaskEditorPlanes::kCursor].alpha;
@@ -267,11 +268,9 @@ TEST(MaskPlanes, CursorLayerIsDrawnAndErasedExactly)
 
 TEST(MaskPlanes, FeatheredPreviewBlursOnlyWhatChangedAndEqualsAWholeBlur)
 {
-    imaging::LayerStack view;
-    imaging::Layer pic = Picture(300, 200), mask = Picture(300, 200);
-    PhotoData r = Record({0, 0, 299, 199});
-    MaskEditorPlanes planes(view);
-    planes.OpenLayer(pic, &r, &mask);
+    Whole o(300, 200);
+    imaging::LayerStack& view = o.view;
+    MaskEditorPlanes& planes = o.planes;
     planes.Dab(100, 100, 30, 255);
     EXPECT_EQ(planes.UpdateEdge(40).width(), 300) << "the first preview is a whole blur";
     auto whole = [&](int edge) {
@@ -303,11 +302,9 @@ TEST(MaskPlanes, FeatheredPreviewBlursOnlyWhatChangedAndEqualsAWholeBlur)
 
 TEST(MaskPlanes, LassoFillsTrianglesAndSelfCrossingStarsEvenOdd)
 {
-    imaging::LayerStack view;
-    imaging::Layer pic = Picture(100, 100), mask = Picture(100, 100);
-    PhotoData r = Record({0, 0, 99, 99});
-    MaskEditorPlanes planes(view);
-    planes.OpenLayer(pic, &r, &mask);
+    Whole o(100, 100);
+    imaging::LayerStack& view = o.view;
+    MaskEditorPlanes& planes = o.planes;
     const imaging::Plane& hard = view[1].alpha;
 
     planes.StartLasso({10, 10}, mtLassoAdd);
