@@ -39,8 +39,8 @@ void PostNotice(const QString& text, const QString& caption, PromptIcon icon = P
 // it is queued for the GUI thread as PostNotice does.
 void ShowNotice(const QString& text, const QString& caption, PromptIcon icon = PromptIcon::Information);
 
-// While one lives, ShowPrompt and PostNotice called on the same thread show
-// nothing (ShowPrompt gives the answer of a prompt left unanswered: Ok, or
+// While one lives, ShowPrompt, ShowNotice and PostNotice called on the same
+// thread show nothing (ShowPrompt gives the answer of a prompt left unanswered: Ok, or
 // Cancel / No). For work that must fail without a word, such as the hover
 // preview of a library picture.
 class QuietPrompts {

@@ -251,9 +251,11 @@ TWebcamForm::TWebcamForm(QWidget* owner, std::unique_ptr<WebcamSource> source)
         ImageEn1->SetMessage(noCamera_ ? QString::fromLatin1(kNoCameraText) : QString());
     });
     // "Every activation as the program's active form": another window of the
-    // program was active in between (not merely another program's).
+    // program was active in between (not merely another program's). The
+    // device dialogs of Setting and Filter stand for the device's own
+    // property pages and do not count.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focused) {
-        if (focused && focused != windowHandle())
+        if (focused && focused != windowHandle() && focused->transientParent() != windowHandle())
             otherFormActive_ = true;
     });
 }

@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -38,11 +41,24 @@ public:
         return true;
     }
     void Stop() override { running = false; }
-    QList<Format> Formats() override { return {}; }
-    int CurrentFormat() override { return -1; }
-    bool SetFormat(int) override { return false; }
-    QList<Control> Controls() override { return {}; }
-    bool SetControl(const QString&, int) override { return false; }
+    QList<Format> formats;
+    int format = -1;
+    QList<Control> controls;
+    QList<QPair<QString, int>> controlChanges;
+
+    QList<Format> Formats() override { return running ? formats : QList<Format>(); }
+    int CurrentFormat() override { return format; }
+    bool SetFormat(int index) override
+    {
+        format = index;
+        return true;
+    }
+    QList<Control> Controls() override { return running ? controls : QList<Control>(); }
+    bool SetControl(const QString& name, int value) override
+    {
+        controlChanges.append({name, value});
+        return true;
+    }
 
     void Feed(QColor colour, QSize size = QSize(64, 48))
     {
@@ -249,4 +265,67 @@ TEST(Webcam, WithoutACameraTheWindowSaysSoAndStillWorks)
     real.sSpeedButton1Click();
     EXPECT_EQ(real.StripCaptions(), QStringList{"1"});
     EXPECT_TRUE(QFile::exists(":/sounds/Camera.wav"));
+}
+
+TEST(Webcam, SettingChoosesAFormatAndFilterSetsDeviceControls)
+{
+    Window w;
+    w.source->formats = {{"640 x 480, YUYV, 30 fps", 640, 480}, {"1280 x 720, MJPEG, 30 fps", 1280, 720}};
+    w.source->format = 0;
+    w.source->controls = {{"Zoom", 10, 40, 10}};
+
+    // Setting: the device's formats, the one in use current; OK applies the choice.
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(1);
+        dialog->accept();
+    });
+    w.form->sSpeedButton4Click();
+    EXPECT_EQ(listed, (QStringList{"640 x 480, YUYV, 30 fps", "1280 x 720, MJPEG, 30 fps"}));
+    EXPECT_EQ(w.source->format, 1);
+
+    // Filter: one slider per control; moving it sets the device at once.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        const QList<QSlider*> sliders = dialog->findChildren<QSlider*>();
+        ASSERT_EQ(sliders.size(), 1);
+        EXPECT_EQ(sliders[0]->maximum(), 40);
+        sliders[0]->setValue(25);
+        dialog->reject();
+    });
+    w.form->sSpeedButton3Click();
+    ASSERT_EQ(w.source->controlChanges.size(), 1);
+    EXPECT_EQ(w.source->controlChanges[0], qMakePair(QString("Zoom"), 25));
+}
+
+TEST(Webcam, ActivationAfterAnotherWindowOfTheProgramRestartsTheNumbers)
+{
+    auto fake = std::make_unique<FakeSource>();
+    FakeSource* source = fake.get();
+    TWebcamForm form(nullptr, std::move(fake));
+    form.PlayShutter = [] {};
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(source->starts, 1); // the first activation started capture
+    form.sSpeedButton1Click();
+    form.sSpeedButton1Click();
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.sSpeedButton1Click();
+    EXPECT_EQ(form.StripCaptions(), (QStringList{"1", "2", "1"}));
+    EXPECT_EQ(source->starts, 1); // capture kept running
 }
