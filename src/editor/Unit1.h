@@ -277,6 +277,8 @@ public:
     // less the overlay's crop origin), right and bottom outside; empty
     // without a hole.
     QRect HoleBoxInComposition() const;
+    // Whether a drop at composition point p goes into the face slot.
+    bool HoleBoxTakes(QPoint p) const;
     void TemplateFrameUseFile(const QString& path);
 
     // Photo layers, the face slot and drops on the view (Unit1Photos.cpp).

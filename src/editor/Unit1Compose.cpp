@@ -2,6 +2,7 @@
 // printing it.
 #include "editor/Unit1.h"
 
+#include "documents/DialogFolders.h"
 #include "documents/LayerRender.h"
 #include "documents/Prompt.h"
 #include "editor/LayerView.h"
@@ -47,39 +48,39 @@ void TForm1::ComposePicture(imaging::LayerStack& target)
     const imaging::LayerStack& display = Display();
     if (!IsTemplateLoaded() || !display.valid(2))
         return;
-    // The template's frame: the overlay's size.
+    // The picture is the template's frame (the overlay's size): whatever lies
+    // outside it is cut away. Each layer is rendered and drawn, clipped, into
+    // a canvas of the frame's size and let go before the next one, so memory
+    // and time follow the frame and never how far a layer was dragged out of
+    // it; a layer far outside the frame simply adds nothing. (Merging every
+    // layer at full extent and cutting the frame out afterwards gives the
+    // same pixels.)
     const int W = display[2].width(), H = display[2].height();
+    imaging::Layer picture;
+    if (!picture.reset(W, H, 0xFFFFFFFFu, 255))
+        return;
     const int n = std::min({ViewOriginals->count(), ViewFeathered->count(), display.count(), int(Layers.size())});
     imaging::Layer work;
     for (int i = 0; i < n; ++i) {
-        imaging::Layer layer;
         const PhotoData& record = Layers[std::size_t(i)];
+        const imaging::Layer& shown = display[i];
         if (record.IsText) {
             // Text keeps exactly the look it has on screen.
-            layer = display[i];
-        } else {
-            ApplyLayerMaskCrop(ViewOriginals->at(i), ViewFeathered->at(i), record, work);
-            ApplyLayerAdjustments(work, record, layer);
+            if (shown.visible)
+                imaging::DrawLayer(picture, shown, shown.posX, shown.posY);
+            continue;
         }
-        layer.posX = display[i].posX;
-        layer.posY = display[i].posY;
-        if (i == 0)
-            target[0] = std::move(layer);
-        else
-            target.append(std::move(layer));
+        imaging::Layer layer;
+        ApplyLayerMaskCrop(ViewOriginals->at(i), ViewFeathered->at(i), record, work);
+        ApplyLayerAdjustments(work, record, layer);
+        if (layer.visible)
+            imaging::DrawLayer(picture, layer, shown.posX, shown.posY);
     }
-
-    // Layers past the left or top edge widen the merged picture; the frame
-    // moves with them, so the picture keeps the template's size.
-    int left = 0, top = 0;
-    imaging::Layer picture = imaging::MergeAll(target, 0xFFFFFFFFu, &left, &top);
-    imaging::Crop(picture, imaging::Rect{left, top, left + W - 1, top + H - 1});
     if (Header.OutputWidth > 0 && Header.OutputHeight > 0)
         imaging::Resample(picture, std::min<int>(Header.OutputWidth, kMaxLayerSide),
                           std::min<int>(Header.OutputHeight, kMaxLayerSide), imaging::Filter::Lanczos3);
     picture.posX = 0;
     picture.posY = 0;
-    target.clear();
     target[0] = std::move(picture);
 }
 
@@ -128,6 +129,7 @@ void TForm1::sBitBtn4Click()
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.first());
     dialog.setDefaultSuffix("jpg");
+    dialog.setDirectory(DialogStartFolder(DialogFolderKind::Pictures));
     dialog.selectFile(ProposedPictureName());
     // SavePictureDialog1TypeChange: the typed name takes the new type's extension.
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
@@ -138,7 +140,10 @@ void TForm1::sBitBtn4Click()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString path = dialog.selectedFiles().value(0);
-    if (path.isEmpty() || !SavePictureToFile(path))
+    if (path.isEmpty())
+        return;
+    RememberDialogFolder(DialogFolderKind::Pictures, path);
+    if (!SavePictureToFile(path))
         return;
     ShowOpenFileForm(path);
 }

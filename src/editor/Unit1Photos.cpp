@@ -361,7 +361,7 @@ bool TForm1::ImagePanDragOver(const QMimeData* source, QPoint at, DragState stat
     }
     if (HasHole && state == DragState::Move) {
         const QRect hole = HoleBoxInComposition();
-        if (hole.contains(ImagePan->xScr2Bmp(at.x()), ImagePan->yScr2Bmp(at.y()))) {
+        if (HoleBoxTakes(QPoint(ImagePan->xScr2Bmp(at.x()), ImagePan->yScr2Bmp(at.y())))) {
             PhotoFlashTimer1->stop();
             PhotoFlashTag = 0;
             ImagePan->clearFrame(LayerView::Frame::Flash);
@@ -391,7 +391,7 @@ void TForm1::ImagePanDragDrop(const QMimeData* source, QPoint at)
         LoadTemplate(file);
     } else {
         const QPoint p(ImagePan->xScr2Bmp(at.x()), ImagePan->yScr2Bmp(at.y()));
-        if (HoleBoxInComposition().contains(p))
+        if (HoleBoxTakes(p))
             SetFaceInHoleAt(file, at.x(), at.y());
         else
             AddPhotoAtPoint(file, at.x(), at.y(), 0, 0);

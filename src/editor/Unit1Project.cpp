@@ -3,6 +3,7 @@
 // and a ".grvp" file.
 #include "editor/Unit1.h"
 
+#include "documents/DialogFolders.h"
 #include "documents/FileGRVP.h"
 #include "documents/LayerRender.h"
 #include "documents/MaskHelpers.h"
@@ -88,9 +89,11 @@ void TForm1::OpenProjectDialog()
 {
     if (!sOpenDialog1)
         sOpenDialog1 = MakeProjectDialog(this, "sOpenDialog1", QFileDialog::AcceptOpen);
+    sOpenDialog1->setDirectory(DialogStartFolder(DialogFolderKind::Projects));
     const QString path = RunFileDialog(*sOpenDialog1);
     if (path.isEmpty())
         return;
+    RememberDialogFolder(DialogFolderKind::Projects, path);
     if (!ConfirmSaveChanges())
         return;
     LoadProjectFromFile(path);
@@ -100,10 +103,12 @@ bool TForm1::SaveProjectAs()
 {
     if (!sSaveDialog1)
         sSaveDialog1 = MakeProjectDialog(this, "sSaveDialog1", QFileDialog::AcceptSave);
-    sSaveDialog1->selectFile(ProjectFileName);
+    sSaveDialog1->setDirectory(DialogStartFolder(DialogFolderKind::Projects));
+    sSaveDialog1->selectFile(RecordFileNamePart(ProjectFileName));
     const QString path = RunFileDialog(*sSaveDialog1);
     if (path.isEmpty())
         return false;
+    RememberDialogFolder(DialogFolderKind::Projects, path);
     return SaveProjectToFile(path);
 }
 

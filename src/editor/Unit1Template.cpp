@@ -93,6 +93,14 @@ QRect TForm1::HoleBoxInComposition() const
                  QPoint(HoleRect.Right - crop.left, HoleRect.Bottom - crop.top));
 }
 
+bool TForm1::HoleBoxTakes(QPoint p) const
+{
+    // The box's left and top edges are inside, its right and bottom edges
+    // outside, so a drop on the right or bottom edge adds a layer instead.
+    const QRect box = HoleBoxInComposition();
+    return !box.isNull() && p.x() >= box.left() && p.x() < box.right() && p.y() >= box.top() && p.y() < box.bottom();
+}
+
 void TForm1::TemplateFrameUseFile(const QString& path) { LoadTemplate(path); }
 
 void TForm1::LoadTemplate(const QString& path)

@@ -3,6 +3,8 @@
 #include "MainRoadFixture.h"
 
 #include "editor/LayerView.h"
+#include "imaging/Geometry.h"
+#include "imaging/Merge.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -107,6 +109,76 @@ TEST(Compose, LayersPastTheLeftOrTopEdgeKeepTheTemplatesFrame)
         EXPECT_EQ(At(picture, 40, 110), Rgb(kTemplate));
         EXPECT_EQ(At(picture, 399, 0), Rgb(imaging::MakePixel(0, 0, 200)));
         EXPECT_EQ(At(picture, 399, 25), Rgb(kTemplate));
+    }
+}
+
+// The picture every layer merged at its full extent and then cut to the
+// frame gives; layer skip is left out.
+imaging::Layer MergedThenCut(TForm1& f, int skip)
+{
+    const imaging::LayerStack& display = f.ImagePan->layers();
+    imaging::LayerStack all;
+    imaging::Layer work;
+    for (int i = 0; i < f.ViewOriginals->count(); ++i) {
+        if (i == skip)
+            continue;
+        imaging::Layer layer;
+        const PhotoData& r = f.Layers[std::size_t(i)];
+        if (r.IsText) {
+            layer = display[i];
+        } else {
+            ApplyLayerMaskCrop(f.ViewOriginals->at(i), f.ViewFeathered->at(i), r, work);
+            ApplyLayerAdjustments(work, r, layer);
+        }
+        layer.posX = display[i].posX;
+        layer.posY = display[i].posY;
+        all.append(std::move(layer));
+    }
+    all.remove(0); // the stack's own first, empty layer
+    int left = 0, top = 0;
+    imaging::Layer merged = imaging::MergeAll(all, 0xFFFFFFFFu, &left, &top);
+    imaging::Crop(merged, imaging::Rect{left, top, left + display[2].width() - 1, top + display[2].height() - 1});
+    return merged;
+}
+
+TEST(Compose, OnlyTheFrameIsComposedWhereverTheLayersAre)
+{
+    struct Case {
+        const char* name;
+        int x, y;
+        bool farOutside; // merging it at full extent could not even be done
+    };
+    const Case cases[] = {
+        {"inside", 40, 30, false},
+        {"past the left and top", -20, -10, false},
+        {"past the right and bottom", 370, 280, false},
+        {"wholly outside, near", 500, -100, false},
+        {"millions of pixels to the right", 3000000, 10, true},
+        {"millions of pixels above", 10, -3000000, true},
+        {"at the far corner", -2000000000, -2000000000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainRoad e;
+        TForm1& f = *e.form;
+        // Soft hole edges, so that partly transparent pixels are blended.
+        e.Load(400, 300, kHole, 4);
+        e.form->SetFaceInHole(e.Photo("face.png", 90, 120, kFaceColour));
+        PhotoAt(e, "green.png", kGreen, 150, 120, 60, 45);
+        f.Layers[std::size_t(e.Count() - 1)].Angle = 30; // turned: transparent corners
+        f.RefreshCurrentLayer();
+        PhotoAt(e, "red.png", kRed, c.x, c.y, 50, 40);
+        const int moving = e.Count() - 1;
+
+        const imaging::Layer picture = Composed(f);
+        ASSERT_EQ(QSize(picture.width(), picture.height()), QSize(400, 300));
+        // Pixel for pixel what merging everything and cutting the frame out
+        // gives; a layer too far out to merge adds nothing.
+        const imaging::Layer expected = MergedThenCut(f, c.farOutside ? moving : -1);
+        ASSERT_EQ(QSize(expected.width(), expected.height()), QSize(400, 300));
+        EXPECT_TRUE(picture.bitmap == expected.bitmap);
+        // Saving and printing work on it as on any picture.
+        EXPECT_TRUE(f.SavePictureToFile(e.Path("far.png")));
     }
 }
 

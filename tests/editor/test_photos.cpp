@@ -258,7 +258,13 @@ TEST(Photos, LibraryDropsGoIntoTheHoleOrOnTop)
     };
     const Case cases[] = {
         {PhotoInHole, {150, 120}, 3, 1},
-        {PhotoInHole, {180, 150}, 3, 1}, // the box's last pixel
+        // The box takes its left and top edges, not its right and bottom ones.
+        {PhotoInHole, {100, 50}, 3, 1},
+        {PhotoInHole, {179, 149}, 3, 1},
+        {PhotoOutside, {180, 120}, 4, -1},
+        {PhotoOutside, {150, 150}, 4, -1},
+        {PhotoOutside, {180, 150}, 4, -1},
+        {PhotoOutside, {99, 120}, 4, -1},
         {PhotoOutside, {181, 120}, 4, -1},
         {PhotoOutside, {20, 20}, 4, -1},
         {Template, {20, 20}, 3, -1},
