@@ -447,6 +447,15 @@ public:
     // colour steps.
     std::shared_ptr<ColorRenderCache> ColorCache;
 
+    // ---------------------------------------------------------------- library file commands and choosers
+    // (Unit1Library.cpp.) Gives the library panels the editor's checks and
+    // editors, and connects the title bar's two "Select" buttons.
+    void ConnectLibraryFileCommands();
+    // "Select" (template) and "Select" (face): the chooser dialog; on OK the
+    // chosen picture is used as the template or put into the hole.
+    void sSpeedButton1Click();
+    void sSpeedButton2Click();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

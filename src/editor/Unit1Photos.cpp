@@ -146,6 +146,7 @@ void TForm1::ConnectLibraryPanels()
     PhotoFrame->OnUseFile = [this](const QString& path) { PhotoFrameUseFile(path); };
     PhotoFrame->OnAddToTemplate = [this](const QString& path) { PhotoFrameAddToTemplate(path); };
     PhotoFrame->OnSetFace = [this](const QString& path) { SetFaceInHole(path); };
+    ConnectLibraryFileCommands();
 }
 
 void TForm1::ConnectViewDrops()

@@ -236,8 +236,13 @@ void TmenuForm::ConnectItems()
 
     TImageFrame* photos = f->PhotoFrame;
     TImageFrame* templates = f->TemplateFrame;
-    // Add Picture, Edit Mask, Crop and Delete come with the library's file
-    // commands and the mask and crop editors; until then they stay unconnected.
+    connect(AddPicture1, &QAction::triggered, photos, &TImageFrame::ClickAddPicture);
+    connect(Crop1, &QAction::triggered, photos, &TImageFrame::ClickCrop);
+    connect(Delete1, &QAction::triggered, photos, &TImageFrame::ClickRemove);
+    connect(AddPicture2, &QAction::triggered, templates, &TImageFrame::ClickAddPicture);
+    connect(EditMask1, &QAction::triggered, templates, &TImageFrame::ClickEditMask);
+    connect(Crop2, &QAction::triggered, templates, &TImageFrame::ClickCrop);
+    connect(Delete2, &QAction::triggered, templates, &TImageFrame::ClickRemove);
     connect(SettoHole1, &QAction::triggered, photos, &TImageFrame::ClickSetFace);
     connect(AddtoTemplate1, &QAction::triggered, photos, &TImageFrame::ClickAddToTemplate);
     connect(UsetheTemplate1, &QAction::triggered, templates, &TImageFrame::ClickUseTemplate);

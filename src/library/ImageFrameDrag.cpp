@@ -1,5 +1,5 @@
-// TImageFrame: dragging a thumbnail out of the grid, the category drop list
-// under the combo, and moving a picture into another category.
+// TImageFrame: dragging a thumbnail out of the grid and the category drop
+// list under the combo.
 
 #include "library/ImageFrameUnit.h"
 
@@ -33,20 +33,6 @@ void SetLabelColours(QLabel* label, const QColor& text, const QColor& back)
     pal.setColor(QPalette::WindowText, text);
     pal.setColor(QPalette::Window, back);
     label->setPalette(pal);
-}
-
-// The first free target in folder for a picture named fileName: the name
-// itself, then "<base> copy of <n><ext>" for n = 1, 2, ...; a name is free
-// only when neither the picture nor its side file exists.
-QString FreeTarget(const QString& folder, const QString& fileName)
-{
-    const QFileInfo info(fileName);
-    const QString base = info.completeBaseName();
-    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString target = folder + QLatin1Char('/') + fileName;
-    for (int n = 1; QFileInfo::exists(target) || QFileInfo::exists(SideFilePath(target)); ++n)
-        target = folder + QLatin1Char('/') + base + QStringLiteral(" copy of ") + QString::number(n) + ext;
-    return target;
 }
 
 } // namespace
@@ -273,53 +259,4 @@ bool TImageFrame::DropListEvent(QObject* watched, QEvent* event)
     default:
         return false;
     }
-}
-
-// ---------------------------------------------------------------- moving
-
-QString TImageFrame::MoveToCategory(const QString& source, int i)
-{
-    if (i < 0 || i >= ComboBox1->count())
-        return QString();
-    const QString category = CategoryName(i);
-    const QString folder = rootDir_ + QLatin1Char('/') + category;
-    if (!QFileInfo(folder).isDir() && !QDir(rootDir_).mkdir(category)) {
-        ShowPrompt(QStringLiteral("The folder %1 could not be made.").arg(folder), QStringLiteral("Note"),
-                   PromptIcon::Warning);
-        return QString();
-    }
-    const QString target = FreeTarget(folder, QFileInfo(source).fileName());
-    if (!QFile::rename(source, target)) {
-        ShowPrompt(QStringLiteral("%1 could not be moved to %2.").arg(source, category), QStringLiteral("Note"),
-                   PromptIcon::Warning);
-        return QString();
-    }
-    const QString sourceSide = SideFilePath(source);
-    if (QFileInfo::exists(sourceSide) && !QFile::rename(sourceSide, SideFilePath(target))) {
-        // Never leave the picture and its side file in two places: put the
-        // picture back. Only when that fails too does the move stand.
-        if (QFile::rename(target, source)) {
-            ShowPrompt(QStringLiteral("%1 could not be moved to %2.").arg(sourceSide, category),
-                       QStringLiteral("Note"), PromptIcon::Warning);
-            return QString();
-        }
-        ShowPrompt(QStringLiteral("%1 could not be moved to %2; its picture is now %3.")
-                       .arg(sourceSide, category, target),
-                   QStringLiteral("Note"), PromptIcon::Warning);
-    }
-    filesManager_->RenameFile(source, target);
-
-    // Remove the moved picture's item (the selected one when it is that picture).
-    int row = ImageGroup->SelectedItem();
-    if (ImageGroup->Model()->PathAt(row) != source)
-        row = ImageGroup->Model()->RowOfPath(source);
-    if (row >= 0) {
-        ImageGroup->Model()->Remove(row);
-        ImageGroupImageSelect(ImageGroup->SelectedItem());
-    }
-    const int current = ComboBox1->currentIndex();
-    DecCategoryCount(current);
-    IncCategoryCount(i);
-    UpdateScrollBar();
-    return target;
 }

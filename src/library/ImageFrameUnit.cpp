@@ -209,6 +209,7 @@ void TImageFrame::FormCreate()
 
     ComboBox1->installEventFilter(this);
     LabelPanel->installEventFilter(this);
+    ConnectFileCommands();
 }
 
 // ---------------------------------------------------------------- operations
@@ -295,6 +296,8 @@ void TImageFrame::LoadCategory(ThumbGrid* grid, int k)
     reader_->SetFileList(list);
     reader_->start();
     grid->clearSelection();
+    if (grid != ImageGroup)
+        WatchForeignLoad(grid);
 }
 
 void TImageFrame::StopReader()
@@ -529,7 +532,7 @@ bool TImageFrame::eventFilter(QObject* watched, QEvent* event)
         ComboBox1->setGeometry(16, 16, std::max(40, panel1_->width() - 16 - 17), 22);
         return false;
     }
-    if (DropListEvent(watched, event))
+    if (DropListEvent(watched, event) || ShellDropEvent(watched, event))
         return true;
     return QWidget::eventFilter(watched, event);
 }

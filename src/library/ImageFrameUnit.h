@@ -93,10 +93,62 @@ public:
     // Picture count of combo item i (from the item's data).
     int CategoryCount(int i) const;
 
-    // Moves a picture with its side file into category i (combo index) and
-    // updates the grid, the lister and both counts. Reports a failure and
-    // then changes nothing. Returns the new path, or empty on failure.
+    // ---------------------------------------------------------------- file operations
+    // (ImageFrameFileOps.cpp.) Every failure is reported with its path and
+    // leaves the grid, the lister and the counts as they were.
+
+    // Copies (move false) or moves a picture with its side file into
+    // category i (combo index) under the first free name. A move also
+    // updates the lister, removes the picture's item and changes both
+    // counts; a copy only writes the files (the caller registers them).
+    // Returns the new path, empty on failure.
+    QString CopyToCategory(const QString& source, int i, bool move);
+    QString CopyFileToCategory(const QString& source, int i);
     QString MoveToCategory(const QString& source, int i);
+    // Copies a picture into the current category, shows it at the top of
+    // the grid and opens the crop editor on it.
+    void AddFile(const QString& source);
+    // The same for a picture already in the current category's folder.
+    void AddCapturedFile(const QString& path);
+    // The choosers' adds: a picture from disk into the first category, or a
+    // webcam snapshot into the current one, appended to grid as well.
+    void AddFromDiskTo(ThumbGrid* grid);
+    void AddFromWebcamTo(ThumbGrid* grid);
+    // A thumb made at once, inserted at the top of / appended to grid, selected.
+    void InsertThumb(const QString& path, ThumbGrid* grid);
+    void AppendThumb(const QString& path, ThumbGrid* grid);
+    // Crop or mask editor on a library file; the thumb is refreshed after a save.
+    void CropFile(const QString& path);
+    void EditMaskOfFile(const QString& path);
+    // Moves one picture and its side file into the desktop's trash.
+    bool DeleteToRecycleBin(const QString& path);
+    // Button handlers (also run by the menu-bar window).
+    void AddButtonClick();
+    void WebCamClick();
+    void Button2Click(); // Edit Mask
+    void Button7Click(); // Crop
+    void Button6Click(); // Remove
+    void ClickAddPicture();
+    void ClickEditMask();
+    void ClickCrop();
+    void ClickRemove();
+
+    // What the panel borrows from the editor and the desktop; the main
+    // window sets the editor hooks. Unset hooks refuse (nothing opens).
+    // Checks that the picture and its side file load, telling the user why not.
+    std::function<bool(const QString& path)> CheckFiles;
+    // The crop editor in file mode (faceHint: show its face hint first);
+    // 1 when it saved.
+    std::function<int(const QString& path, bool faceHint)> RunCropEditor;
+    // The mask editor in file mode; 1 "Save", 8 "Save and Use".
+    std::function<int(const QString& path)> RunMaskEditor;
+    // The webcam dialog saving into folder; the snapshot's path, empty when
+    // none was taken or it could not be saved (the dialog said why).
+    std::function<QString(const QString& folder)> RunWebcam;
+    // The picture open dialog with filter; the chosen file, empty when cancelled.
+    std::function<QString(const QString& filter)> RunOpenDialog;
+    // The open dialog's filter.
+    static const char* const PictureFilter;
 
     // --- controls (object names as the form names them) ---
     QComboBox* ComboBox1 = nullptr;
@@ -143,6 +195,18 @@ private:
     void SetCategoryCount(int i, int count);
     void ShowPreview(int idx);
     void ForEachSideFile(const std::function<void(TFileGRVT&)>& action);
+
+    // file operations (ImageFrameFileOps.cpp)
+    void ConnectFileCommands();
+    bool ShellDropEvent(QObject* watched, QEvent* event);
+    void RefreshThumb(const QString& path);
+    void RemoveItemOf(const QString& path);
+    bool IsTrashShown() const;
+    // A chooser's grid took the panel's reader: the panel's own grid gets
+    // its missing thumbs once that load ends or the chooser's grid goes.
+    void WatchForeignLoad(ThumbGrid* grid);
+    void ResumeOwnThumbs();
+    QString lastOpenFolder_;
 
     // dragging
     void ImageGroupMouseDown(QPoint pos, Qt::MouseButton button);

@@ -1,0 +1,431 @@
+// TImageFrame: the library's file operations - adding pictures from disk,
+// from the file manager and from the webcam, copying and moving them between
+// categories, removing them to the trash category and from there to the
+// desktop's trash, and the crop and mask editors on library files. The
+// grid, the folder lister and the category counts change only after the
+// files did.
+
+#include "library/ImageFrameUnit.h"
+
+#include "documents/FileGRVT.h"
+#include "documents/ProjectDir.h"
+#include "documents/Prompt.h"
+#include "library/FilesManager.h"
+#include "library/ImageReaderUnit.h"
+#include "library/LibraryFiles.h"
+#include "library/MyDragObject.h"
+#include "library/ThumbGrid.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+const char* const TImageFrame::PictureFilter =
+    "All (*.jpg *.bmp *.png *.psd *.gif);;Jpeg (*.jpg);;Bmp (*.bmp);;Png (*.png);;Psd (*.psd);;Gif (*.gif)";
+
+namespace {
+
+const QString kNote = QStringLiteral("Note");
+
+void Report(const QString& error)
+{
+    ShowPrompt(error, kNote, PromptIcon::Warning, PromptButtons::Ok);
+}
+
+bool IsLibraryPictureName(const QString& path)
+{
+    static const QStringList kExtensions{".jpg", ".bmp", ".png", ".psd", ".gif"};
+    const QString lower = path.toLower();
+    for (const QString& ext : kExtensions) {
+        if (lower.endsWith(ext))
+            return true;
+    }
+    return false;
+}
+
+// The local files a drag from another program carries; empty for our own
+// library drags and for anything that is not a list of local files.
+QStringList DroppedFiles(const QMimeData* mime)
+{
+    QStringList files;
+    if (!mime || TMyDragObject::From(mime) || mime->hasFormat(QLatin1String(TMyDragObject::MimeType)) ||
+        !mime->hasUrls())
+        return files;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    return files;
+}
+
+} // namespace
+
+void TImageFrame::ConnectFileCommands()
+{
+    connect(AddButton, &QToolButton::clicked, this, &TImageFrame::AddButtonClick);
+    connect(WebCam, &QToolButton::clicked, this, &TImageFrame::WebCamClick);
+    connect(Button2, &QToolButton::clicked, this, &TImageFrame::Button2Click);
+    connect(Button7, &QToolButton::clicked, this, &TImageFrame::Button7Click);
+    connect(Button6, &QToolButton::clicked, this, &TImageFrame::Button6Click);
+
+    // Pictures dropped from the file manager onto the grid.
+    ImageGroup->viewport()->setAcceptDrops(true);
+    ImageGroup->viewport()->installEventFilter(this);
+
+    RunOpenDialog = [this](const QString& filter) {
+        if (lastOpenFolder_.isEmpty())
+            lastOpenFolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QFileDialog dialog(this);
+        dialog.setObjectName(QStringLiteral("OpenImageEnDialog1"));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(filter);
+        dialog.setDirectory(lastOpenFolder_);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        const QString chosen = dialog.selectedFiles().first();
+        lastOpenFolder_ = QFileInfo(chosen).absolutePath();
+        return chosen;
+    };
+}
+
+// ---------------------------------------------------------------- copy and move
+
+QString TImageFrame::CopyToCategory(const QString& source, int i, bool move)
+{
+    if (i < 0 || i >= ComboBox1->count())
+        return QString();
+    const QString folder = rootDir_ + QLatin1Char('/') + CategoryName(i);
+    // The category the picture comes from (its count goes down on a move).
+    const QString sourceFolder = QFileInfo(source).absolutePath();
+    int from = ComboBox1->currentIndex();
+    for (int j = 0; j < ComboBox1->count(); ++j) {
+        if (QFileInfo(rootDir_ + QLatin1Char('/') + CategoryName(j)).absoluteFilePath() == sourceFolder)
+            from = j;
+    }
+    if (move && QFileInfo(folder).absoluteFilePath() == sourceFolder)
+        return QString(); // already there
+
+    const LibraryFileResult r = move ? MoveLibraryPicture(source, folder) : CopyLibraryPicture(source, folder);
+    if (!r.ok)
+        Report(r.error);
+    if (!move)
+        return r.ok ? r.target : QString();
+    if (!r.moved)
+        return QString();
+
+    filesManager_->RenameFile(source, r.target);
+    RemoveItemOf(source);
+    const int current = ComboBox1->currentIndex();
+    DecCategoryCount(from);
+    IncCategoryCount(i);
+    ComboBox1->setCurrentIndex(current);
+    UpdateScrollBar();
+    return r.target;
+}
+
+QString TImageFrame::CopyFileToCategory(const QString& source, int i)
+{
+    return CopyToCategory(source, i, false);
+}
+
+QString TImageFrame::MoveToCategory(const QString& source, int i)
+{
+    return CopyToCategory(source, i, true);
+}
+
+void TImageFrame::RemoveItemOf(const QString& path)
+{
+    int row = ImageGroup->SelectedItem();
+    if (ImageGroup->Model()->PathAt(row) != path)
+        row = ImageGroup->Model()->RowOfPath(path);
+    if (row < 0)
+        return;
+    ImageGroup->Model()->Remove(row);
+    ImageGroupImageSelect(ImageGroup->SelectedItem());
+}
+
+// ---------------------------------------------------------------- adding
+
+void TImageFrame::AddButtonClick()
+{
+    if (!RunOpenDialog)
+        return;
+    const QString chosen = RunOpenDialog(QLatin1String(PictureFilter));
+    if (!chosen.isEmpty())
+        AddFile(chosen);
+}
+
+void TImageFrame::AddFile(const QString& source)
+{
+    const int i = ComboBox1->currentIndex();
+    const QString path = CopyFileToCategory(source, i);
+    if (path.isEmpty())
+        return;
+    AddCapturedFile(path);
+}
+
+void TImageFrame::AddCapturedFile(const QString& path)
+{
+    const int i = ComboBox1->currentIndex();
+    InsertThumb(path, ImageGroup);
+    filesManager_->AddFile(path);
+    CropFile(path);
+    IncCategoryCount(i);
+    ComboBox1->setCurrentIndex(i);
+    ImageGroup->SetSelectedItem(0);
+    selectedIndex_ = 0;
+    UpdateEditPanel();
+    UpdateScrollBar();
+}
+
+void TImageFrame::WebCamClick()
+{
+    if (!RunWebcam)
+        return;
+    const QString path =
+        RunWebcam(ProjectDir().GetPhotosDir() + QLatin1Char('/') + CategoryName(ComboBox1->currentIndex()));
+    if (!path.isEmpty())
+        AddCapturedFile(path);
+}
+
+void TImageFrame::AddFromDiskTo(ThumbGrid* grid)
+{
+    if (!RunOpenDialog || ComboBox1->count() == 0)
+        return;
+    const QString chosen = RunOpenDialog(QLatin1String(PictureFilter));
+    if (chosen.isEmpty())
+        return;
+    const QString path = CopyFileToCategory(chosen, 0);
+    if (path.isEmpty())
+        return;
+    if (grid && grid != ImageGroup)
+        AppendThumb(path, grid);
+    IncCategoryCount(0);
+    // The panel's own grid shows the new picture only when it shows its category.
+    if (ComboBox1->currentIndex() == 0)
+        InsertThumb(path, ImageGroup);
+    filesManager_->AddFile(path);
+    UpdateEditPanel();
+}
+
+void TImageFrame::AddFromWebcamTo(ThumbGrid* grid)
+{
+    if (!RunWebcam)
+        return;
+    const int i = ComboBox1->currentIndex();
+    const QString path = RunWebcam(ProjectDir().GetPhotosDir() + QLatin1Char('/') + CategoryName(i));
+    if (path.isEmpty())
+        return;
+    if (grid && grid != ImageGroup)
+        AppendThumb(path, grid);
+    IncCategoryCount(i);
+    InsertThumb(path, ImageGroup);
+    filesManager_->AddFile(path);
+    UpdateEditPanel();
+}
+
+void TImageFrame::InsertThumb(const QString& path, ThumbGrid* grid)
+{
+    if (!grid)
+        return;
+    grid->setUpdatesEnabled(false);
+    grid->Model()->Insert(0, path, ImageReader::MakeGridThumb(path));
+    grid->SetSelectedItem(0);
+    grid->setUpdatesEnabled(true);
+    UpdateScrollBar();
+}
+
+void TImageFrame::AppendThumb(const QString& path, ThumbGrid* grid)
+{
+    if (!grid)
+        return;
+    grid->setUpdatesEnabled(false);
+    const int row = grid->Count();
+    grid->Model()->Insert(row, path, ImageReader::MakeGridThumb(path));
+    grid->SetSelectedItem(row);
+    grid->setUpdatesEnabled(true);
+    grid->scrollToBottom();
+    UpdateScrollBar();
+}
+
+// ---------------------------------------------------------------- shell drops
+
+bool TImageFrame::ShellDropEvent(QObject* watched, QEvent* event)
+{
+    if (watched != ImageGroup->viewport())
+        return false;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* e = static_cast<QDropEvent*>(event);
+        if (DroppedFiles(e->mimeData()).isEmpty())
+            return false;
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        const QStringList files = DroppedFiles(e->mimeData());
+        if (files.isEmpty())
+            return false;
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        // Each picture opens the crop editor; the drop itself ends first.
+        QTimer::singleShot(0, this, [this, files] {
+            for (const QString& file : files) {
+                if (IsLibraryPictureName(file))
+                    AddFile(file);
+                else
+                    ShowPrompt(QStringLiteral("The format is not supported."), kNote, PromptIcon::Warning,
+                               PromptButtons::Ok);
+            }
+        });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- removing
+
+bool TImageFrame::IsTrashShown() const
+{
+    return CategoryName(ComboBox1->currentIndex()).left(5).toLower() == QLatin1String("trash");
+}
+
+void TImageFrame::Button6Click()
+{
+    if (ImageGroup->SelectedItem() < 0)
+        return;
+    const QString path = SelectedPath();
+    if (path.isEmpty())
+        return;
+    if (!IsTrashShown()) {
+        MoveToCategory(path, ComboBox1->count() - 1);
+        return;
+    }
+    if (ShowPrompt(QStringLiteral("Do you want to Remove the file to Windows Trash?"), kNote, PromptIcon::Question,
+                   PromptButtons::YesNo) != PromptAnswer::Yes)
+        return;
+    if (!DeleteToRecycleBin(path))
+        return;
+    filesManager_->RemoveFile(path);
+    RemoveItemOf(path);
+    const int current = ComboBox1->currentIndex();
+    DecCategoryCount(current);
+    ComboBox1->setCurrentIndex(current);
+    UpdateScrollBar();
+}
+
+bool TImageFrame::DeleteToRecycleBin(const QString& path)
+{
+    const LibraryFileResult r = TrashLibraryPicture(path);
+    if (!r.ok)
+        Report(r.error);
+    return r.moved;
+}
+
+// ---------------------------------------------------------------- editors
+
+void TImageFrame::RefreshThumb(const QString& path)
+{
+    int row = ImageGroup->SelectedItem();
+    if (ImageGroup->Model()->PathAt(row) != path)
+        row = ImageGroup->Model()->RowOfPath(path);
+    if (row >= 0)
+        ImageGroup->Model()->SetThumb(row, ImageReader::MakeGridThumb(path));
+    ImageGroup->viewport()->update();
+}
+
+void TImageFrame::Button7Click()
+{
+    if (ImageGroup->SelectedItem() >= 0)
+        CropFile(SelectedPath());
+}
+
+void TImageFrame::Button2Click()
+{
+    if (ImageGroup->SelectedItem() >= 0)
+        EditMaskOfFile(SelectedPath());
+}
+
+void TImageFrame::CropFile(const QString& path)
+{
+    if (path.isEmpty() || !RunCropEditor || (CheckFiles && !CheckFiles(path)))
+        return;
+    if (RunCropEditor(path, !templateMode_) == 1)
+        RefreshThumb(path);
+}
+
+void TImageFrame::EditMaskOfFile(const QString& path)
+{
+    if (path.isEmpty() || !RunMaskEditor || (CheckFiles && !CheckFiles(path)))
+        return;
+    const int result = RunMaskEditor(path);
+    if (result == 1 || result == 8)
+        RefreshThumb(path);
+    if (result == 8)
+        ImageGroupDblClick();
+}
+
+void TImageFrame::ClickAddPicture()
+{
+    AddButtonClick();
+}
+
+void TImageFrame::ClickEditMask()
+{
+    Button2Click();
+}
+
+void TImageFrame::ClickCrop()
+{
+    Button7Click();
+}
+
+void TImageFrame::ClickRemove()
+{
+    Button6Click();
+}
+
+// ---------------------------------------------------------------- sharing the reader
+
+void TImageFrame::WatchForeignLoad(ThumbGrid* grid)
+{
+    const QPointer<ImageReader> reader = reader_.get();
+    auto resume = [this, reader] {
+        if (reader && reader == reader_.get())
+            ResumeOwnThumbs();
+    };
+    connect(reader_.get(), &QThread::finished, this, resume, Qt::QueuedConnection);
+    connect(grid, &QObject::destroyed, this, resume);
+}
+
+void TImageFrame::ResumeOwnThumbs()
+{
+    StopReader();
+    QStringList pending;
+    ThumbModel* model = ImageGroup->Model();
+    for (int i = 0; i < model->rowCount(); ++i) {
+        if (!model->index(i).data(ThumbModel::LoadedRole).toBool())
+            pending << model->PathAt(i);
+    }
+    if (pending.isEmpty())
+        return;
+    // Thumbs find their items by path, so the list need not start at item 0.
+    reader_ = std::make_unique<ImageReader>();
+    reader_->SetNotifyWindow(ImageGroup);
+    reader_->SetFileList(pending);
+    reader_->start();
+}

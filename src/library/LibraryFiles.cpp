@@ -1,0 +1,170 @@
+#include "library/LibraryFiles.h"
+
+#include "documents/FileGRVT.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+
+namespace {
+
+LibraryFileSystem g_realFileSystem;
+std::atomic<LibraryFileSystem*> g_fileSystem{&g_realFileSystem};
+
+QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+bool LibraryFileSystem::MakeFolder(const QString& path)
+{
+    return QDir().mkdir(path) || QFileInfo(path).isDir();
+}
+
+bool LibraryFileSystem::Copy(const QString& from, const QString& to)
+{
+    return QFile::copy(from, to);
+}
+
+bool LibraryFileSystem::Rename(const QString& from, const QString& to)
+{
+    return QFile::rename(from, to);
+}
+
+bool LibraryFileSystem::Remove(const QString& path)
+{
+    return QFile::remove(path);
+}
+
+bool LibraryFileSystem::MoveToTrash(const QString& path, QString* pathInTrash)
+{
+    return QFile::moveToTrash(path, pathInTrash);
+}
+
+bool LibraryFileSystem::RestoreFromTrash(const QString& pathInTrash, const QString& originalPath)
+{
+    if (!QFile::rename(pathInTrash, originalPath))
+        return false;
+    // The trash keeps a note beside its "files" folder: <trash>/info/<name>.trashinfo.
+    const QFileInfo inTrash(pathInTrash);
+    const QString info = inTrash.dir().absolutePath() + QStringLiteral("/../info/") + inTrash.fileName() +
+                         QStringLiteral(".trashinfo");
+    QFile::remove(QDir::cleanPath(info));
+    return true;
+}
+
+LibraryFileSystem& CurrentLibraryFileSystem()
+{
+    return *g_fileSystem.load();
+}
+
+void SetLibraryFileSystem(LibraryFileSystem* fs)
+{
+    g_fileSystem.store(fs ? fs : &g_realFileSystem);
+}
+
+bool LibraryNameTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QString FreeLibraryName(const QString& folder, const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName();
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString target = folder + QLatin1Char('/') + fileName;
+    for (int n = 1; LibraryNameTaken(target) || LibraryNameTaken(SideFilePath(target)); ++n)
+        target = folder + QLatin1Char('/') + base + QStringLiteral(" copy of ") + QString::number(n) + ext;
+    return target;
+}
+
+namespace {
+
+// Makes folder when it is missing; an error text when that fails.
+QString EnsureFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return QString();
+    if (CurrentLibraryFileSystem().MakeFolder(folder) && QFileInfo(folder).isDir())
+        return QString();
+    return QStringLiteral("The folder %1 could not be made.").arg(Shown(folder));
+}
+
+LibraryFileResult Failed(const QString& error)
+{
+    return LibraryFileResult{false, false, QString(), error};
+}
+
+} // namespace
+
+LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folder)
+{
+    LibraryFileSystem& fs = CurrentLibraryFileSystem();
+    if (QString error = EnsureFolder(folder); !error.isEmpty())
+        return Failed(error);
+    const QString target = FreeLibraryName(folder, QFileInfo(source).fileName());
+    if (!fs.Copy(source, target))
+        return Failed(QStringLiteral("%1 could not be copied to %2.").arg(Shown(source), Shown(target)));
+    const QString sourceSide = SideFilePath(source);
+    if (QFileInfo::exists(sourceSide)) {
+        const QString targetSide = SideFilePath(target);
+        if (!fs.Copy(sourceSide, targetSide)) {
+            QString error = QStringLiteral("%1 could not be copied to %2.").arg(Shown(sourceSide), Shown(targetSide));
+            // Leave no picture without its side file behind.
+            if (!fs.Remove(target))
+                error += QStringLiteral(" The copy %1 could not be removed again.").arg(Shown(target));
+            return Failed(error);
+        }
+    }
+    return LibraryFileResult{true, false, target, QString()};
+}
+
+LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folder)
+{
+    LibraryFileSystem& fs = CurrentLibraryFileSystem();
+    if (QString error = EnsureFolder(folder); !error.isEmpty())
+        return Failed(error);
+    const QString target = FreeLibraryName(folder, QFileInfo(source).fileName());
+    if (!fs.Rename(source, target))
+        return Failed(QStringLiteral("%1 could not be moved to %2.").arg(Shown(source), Shown(target)));
+    const QString sourceSide = SideFilePath(source);
+    if (QFileInfo::exists(sourceSide)) {
+        const QString targetSide = SideFilePath(target);
+        if (!fs.Rename(sourceSide, targetSide)) {
+            QString error = QStringLiteral("%1 could not be moved to %2.").arg(Shown(sourceSide), Shown(targetSide));
+            if (fs.Rename(target, source))
+                return Failed(error);
+            // The picture cannot go back: the move stands half done, and the
+            // caller must know where the picture now is.
+            error += QStringLiteral(" Its picture could not be put back and is now %1.").arg(Shown(target));
+            return LibraryFileResult{false, true, target, error};
+        }
+    }
+    return LibraryFileResult{true, true, target, QString()};
+}
+
+LibraryFileResult TrashLibraryPicture(const QString& path)
+{
+    LibraryFileSystem& fs = CurrentLibraryFileSystem();
+    QString pictureInTrash;
+    if (!fs.MoveToTrash(path, &pictureInTrash))
+        return Failed(QStringLiteral("%1 could not be moved to the trash.").arg(Shown(path)));
+    const QString side = SideFilePath(path);
+    if (QFileInfo::exists(side)) {
+        QString sideInTrash;
+        if (!fs.MoveToTrash(side, &sideInTrash)) {
+            QString error = QStringLiteral("%1 could not be moved to the trash.").arg(Shown(side));
+            if (fs.RestoreFromTrash(pictureInTrash, path))
+                return Failed(error);
+            error += QStringLiteral(" Its picture is in the trash as %1.").arg(Shown(pictureInTrash));
+            return LibraryFileResult{false, true, pictureInTrash, error};
+        }
+    }
+    return LibraryFileResult{true, true, pictureInTrash, QString()};
+}

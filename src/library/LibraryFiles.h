@@ -1,0 +1,65 @@
+#pragma once
+// Copying, moving and trashing library pictures together with their side
+// files (".grvt" beside the picture). A picture and its side file always
+// travel as a pair: a name in a category is free only when neither the
+// picture nor its side file exists there, and an operation that fails half
+// way is undone, so the pair is never split. Every failure is described with
+// the path it concerns.
+//
+// The file-system calls go through a replaceable LibraryFileSystem, so tests
+// can make any single step fail.
+
+#include <QString>
+
+class LibraryFileSystem {
+public:
+    virtual ~LibraryFileSystem() = default;
+    // Makes one folder level; true when it exists afterwards.
+    virtual bool MakeFolder(const QString& path);
+    // Copies a file; never replaces an existing target.
+    virtual bool Copy(const QString& from, const QString& to);
+    // Renames (moves) a file; never replaces an existing target.
+    virtual bool Rename(const QString& from, const QString& to);
+    // Deletes a file.
+    virtual bool Remove(const QString& path);
+    // Moves a file into the desktop's trash; pathInTrash receives where it went.
+    virtual bool MoveToTrash(const QString& path, QString* pathInTrash);
+    // Takes a file back out of the desktop's trash (undoes MoveToTrash).
+    virtual bool RestoreFromTrash(const QString& pathInTrash, const QString& originalPath);
+};
+
+// The file system in use (never null).
+LibraryFileSystem& CurrentLibraryFileSystem();
+// Installs fs (not owned); nullptr restores the real one.
+void SetLibraryFileSystem(LibraryFileSystem* fs);
+
+// True when a file, a folder or a link (even a dangling one) has this name.
+bool LibraryNameTaken(const QString& path);
+
+// The first free name for a picture called fileName in folder: the name
+// itself, then "<name without extension> copy of <n><extension>" for
+// n = 1, 2, ... Free means that neither the picture nor its side file exists.
+QString FreeLibraryName(const QString& folder, const QString& fileName);
+
+struct LibraryFileResult {
+    bool ok = false;
+    // The picture has left its old place although the operation failed (it
+    // could not be put back): the caller shows it as gone from there.
+    bool moved = false;
+    QString target; // the new path (copy, move) when ok or moved
+    QString error;  // what went wrong, naming the path, when not ok
+};
+
+// Copies source (and its side file, when it has one) into folder under the
+// first free name. The folder is made when missing. On failure nothing new
+// is left behind.
+LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folder);
+
+// Moves source (and its side file) into folder under the first free name.
+// On failure the picture and its side file stay (or are put back) where they
+// were.
+LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folder);
+
+// Moves a picture and its side file into the desktop's trash. When either
+// cannot go, both stay where they were; nothing is ever deleted instead.
+LibraryFileResult TrashLibraryPicture(const QString& path);

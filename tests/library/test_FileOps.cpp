@@ -1,0 +1,633 @@
+// Library file operations: free names, copying, moving and trashing a
+// picture with its side file (also when a step fails), and the panel's
+// commands built on them: add, remove, crop, edit mask, drops from the file
+// manager and the choosers' adds.
+
+#include "PanelFixture.h"
+
+#include "documents/Prompt.h"
+#include "library/FilesManager.h"
+#include "library/LibraryFiles.h"
+#include "library/MyDragObject.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+
+using libtest::Library;
+using libtest::PanelTest;
+
+namespace {
+
+// Fails the first operation whose kind and path match; everything else is real.
+class FailingFileSystem : public LibraryFileSystem {
+public:
+    QString failKind;     // "copy", "rename", "remove", "trash", "restore", "mkdir"
+    QString failPath;     // a part of the path the operation acts on (its source)
+    QString failPathAlso; // a second operation to fail (optional)
+    QStringList log;
+
+    bool Fails(const QString& kind, const QString& path)
+    {
+        log << kind + ":" + QFileInfo(path).fileName();
+        const QString key = kind + ":" + QFileInfo(path).fileName();
+        return (kind == failKind && path.endsWith(failPath)) || (!failPathAlso.isEmpty() && key == failPathAlso);
+    }
+    bool MakeFolder(const QString& p) override { return !Fails("mkdir", p) && LibraryFileSystem::MakeFolder(p); }
+    bool Copy(const QString& a, const QString& b) override { return !Fails("copy", a) && LibraryFileSystem::Copy(a, b); }
+    bool Rename(const QString& a, const QString& b) override
+    {
+        return !Fails("rename", a) && LibraryFileSystem::Rename(a, b);
+    }
+    bool Remove(const QString& p) override { return !Fails("remove", p) && LibraryFileSystem::Remove(p); }
+    bool MoveToTrash(const QString& p, QString* t) override
+    {
+        return !Fails("trash", p) && LibraryFileSystem::MoveToTrash(p, t);
+    }
+    bool RestoreFromTrash(const QString& t, const QString& p) override
+    {
+        return !Fails("restore", p) && LibraryFileSystem::RestoreFromTrash(t, p);
+    }
+};
+
+class FileSystemGuard {
+public:
+    explicit FileSystemGuard(LibraryFileSystem* fs) { SetLibraryFileSystem(fs); }
+    ~FileSystemGuard() { SetLibraryFileSystem(nullptr); }
+};
+
+// HOME and XDG_DATA_HOME inside a temporary folder, so the desktop trash is ours.
+class TempHome {
+public:
+    TempHome()
+        : oldHome_(qgetenv("HOME")), oldData_(qgetenv("XDG_DATA_HOME")), hadData_(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+    {
+        qputenv("HOME", dir_.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toLocal8Bit());
+        QDir(dir_.path()).mkdir("data");
+    }
+    ~TempHome()
+    {
+        qputenv("HOME", oldHome_);
+        if (hadData_)
+            qputenv("XDG_DATA_HOME", oldData_);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+    QString path() const { return dir_.path(); }
+    QString trashFiles() const { return dir_.path() + "/data/Trash/files"; }
+    QString trashInfo() const { return dir_.path() + "/data/Trash/info"; }
+    // Names of the files in the trash.
+    QStringList trashed() const { return QDir(trashFiles()).entryList(QDir::Files, QDir::Name); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldHome_, oldData_;
+    bool hadData_;
+};
+
+bool Exists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+QMimeData* UrlsOf(const QStringList& files)
+{
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(f);
+    mime->setUrls(urls);
+    return mime;
+}
+
+bool SendDrop(QWidget* w, const QMimeData* mime)
+{
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QCoreApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(w, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- names
+
+TEST(LibraryFiles, FreeNameTable)
+{
+    struct Case {
+        QStringList existing;
+        QString name, expected;
+    };
+    const Case cases[] = {
+        {{}, "cat.jpg", "cat.jpg"},
+        {{"cat.jpg"}, "cat.jpg", "cat copy of 1.jpg"},
+        {{"cat.jpg", "cat copy of 1.jpg"}, "cat.jpg", "cat copy of 2.jpg"},
+        {{"cat.jpg", "cat copy of 2.jpg"}, "cat.jpg", "cat copy of 1.jpg"},
+        // A side file alone takes the name too.
+        {{"cat.grvt"}, "cat.jpg", "cat copy of 1.jpg"},
+        {{"cat.jpg", "cat copy of 1.grvt"}, "cat.jpg", "cat copy of 2.jpg"},
+        // Another picture type of the same base name shares the side file name.
+        {{"cat.png"}, "cat.jpg", "cat.jpg"},
+        {{"cat.png", "cat.grvt"}, "cat.jpg", "cat copy of 1.jpg"},
+        // Several dots: only the last one starts the extension.
+        {{"my.cat.v2.jpg"}, "my.cat.v2.jpg", "my.cat.v2 copy of 1.jpg"},
+        {{"my.cat.v2.grvt"}, "my.cat.v2.jpg", "my.cat.v2 copy of 1.jpg"},
+        {{"Cat.JPG"}, "Cat.JPG", "Cat copy of 1.JPG"},
+        {{"cat copy of 1.jpg"}, "cat copy of 1.jpg", "cat copy of 1 copy of 1.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " with " + c.existing.join(", ").toStdString());
+        QTemporaryDir dir;
+        for (const QString& f : c.existing) {
+            QFile file(dir.path() + "/" + f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(FreeLibraryName(dir.path(), c.name), dir.path() + "/" + c.expected);
+    }
+}
+
+TEST(LibraryFiles, ADanglingLinkTakesItsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link(dir.path() + "/nowhere.jpg", dir.path() + "/cat.jpg"));
+    EXPECT_EQ(FreeLibraryName(dir.path(), "cat.jpg"), dir.path() + "/cat copy of 1.jpg");
+}
+
+// ---------------------------------------------------------------- copy and move, with failures
+
+TEST(LibraryFiles, CopyAndMoveWithAndWithoutSideFileAndFailedSteps)
+{
+    struct Case {
+        const char* what;
+        bool move, side;
+        QString failKind, failPath, failAlso;
+        bool ok, moved;
+        QStringList sourceAfter, targetAfter; // file names left in each folder
+        QString errorNames;                   // a path the message must name
+    };
+    const Case cases[] = {
+        {"copy", false, false, "", "", "", true, false, {"cat.jpg", "cat.png"}, {"cat copy of 1.jpg"}, ""},
+        {"copy with side", false, true, "", "", "", true, false, {"cat.grvt", "cat.jpg", "cat.png"},
+         {"cat copy of 1.grvt", "cat copy of 1.jpg"}, ""},
+        {"copy, picture fails", false, true, "copy", "cat.jpg", "", false, false, {"cat.grvt", "cat.jpg", "cat.png"},
+         {}, "cat.jpg"},
+        {"copy, side fails: the copied picture goes again", false, true, "copy", "cat.grvt", "", false, false,
+         {"cat.grvt", "cat.jpg", "cat.png"}, {}, "cat.grvt"},
+        {"move", true, false, "", "", "", true, true, {"cat.png"}, {"cat copy of 1.jpg"}, ""},
+        {"move with side", true, true, "", "", "", true, true, {"cat.png"}, {"cat copy of 1.grvt", "cat copy of 1.jpg"},
+         ""},
+        {"move, picture fails", true, true, "rename", "cat.jpg", "", false, false, {"cat.grvt", "cat.jpg", "cat.png"},
+         {}, "cat.jpg"},
+        {"move, side fails: the picture comes back", true, true, "rename", "cat.grvt", "", false, false,
+         {"cat.grvt", "cat.jpg", "cat.png"}, {}, "cat.grvt"},
+        {"move, side fails and the picture cannot come back", true, true, "rename", "cat.grvt",
+         "rename:cat copy of 1.jpg", false, true, {"cat.grvt", "cat.png"}, {"cat copy of 1.jpg"}, "cat copy of 1.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        const QString source = lib.addPicture("feature", "cat.jpg");
+        lib.addPicture("feature", "cat.png"); // shares the side file's name, never touched
+        if (c.side)
+            libtest::WriteSideFile(source);
+        lib.addPicture("Animals", "cat.jpg");
+        const QString target = lib.folder("Animals");
+        const QStringList targetBefore = FilesIn(target);
+
+        FailingFileSystem fs;
+        fs.failKind = c.failKind;
+        fs.failPath = c.failPath;
+        fs.failPathAlso = c.failAlso;
+        FileSystemGuard guard(&fs);
+        const LibraryFileResult r = c.move ? MoveLibraryPicture(source, target) : CopyLibraryPicture(source, target);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.moved, c.moved);
+        if (c.ok) {
+            EXPECT_EQ(r.target, target + "/cat copy of 1.jpg");
+        }
+        if (!c.errorNames.isEmpty()) {
+            EXPECT_TRUE(r.error.contains(c.errorNames)) << r.error.toStdString();
+        }
+        EXPECT_EQ(FilesIn(lib.folder("feature")), c.sourceAfter);
+        QStringList expected = targetBefore + c.targetAfter;
+        expected.sort();
+        EXPECT_EQ(FilesIn(target), expected);
+    }
+}
+
+TEST(LibraryFiles, AMissingCategoryFolderIsMadeOrReported)
+{
+    Library lib;
+    const QString source = lib.addPicture("feature", "cat.jpg");
+    EXPECT_TRUE(CopyLibraryPicture(source, lib.folder("New")).ok);
+    EXPECT_TRUE(Exists(lib.folder("New") + "/cat.jpg"));
+
+    FailingFileSystem fs;
+    fs.failKind = "mkdir";
+    FileSystemGuard guard(&fs);
+    const LibraryFileResult r = MoveLibraryPicture(source, lib.folder("Other"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains("Other"));
+    EXPECT_TRUE(Exists(source));
+}
+
+// ---------------------------------------------------------------- the desktop trash
+
+TEST(LibraryFiles, TrashTakesThePictureAndItsSideFileOrNeither)
+{
+    TempHome home;
+    const QString folder = home.path() + "/lib/Trash";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString picture = folder + "/cat.jpg";
+    libtest::WritePicture(picture);
+    libtest::WriteSideFile(picture);
+
+    {
+        // The side file cannot go: the picture comes back out of the trash.
+        FailingFileSystem fs;
+        fs.failKind = "trash";
+        fs.failPath = "cat.grvt";
+        FileSystemGuard guard(&fs);
+        const LibraryFileResult r = TrashLibraryPicture(picture);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.moved);
+        EXPECT_TRUE(r.error.contains("cat.grvt"));
+        EXPECT_TRUE(Exists(picture));
+        EXPECT_TRUE(Exists(SideFilePath(picture)));
+        EXPECT_TRUE(home.trashed().isEmpty());
+        EXPECT_TRUE(FilesIn(home.trashInfo()).isEmpty());
+    }
+    {
+        // The picture cannot go: nothing moves and nothing is deleted.
+        FailingFileSystem fs;
+        fs.failKind = "trash";
+        fs.failPath = "cat.jpg";
+        FileSystemGuard guard(&fs);
+        EXPECT_FALSE(TrashLibraryPicture(picture).ok);
+        EXPECT_TRUE(Exists(picture));
+        EXPECT_TRUE(Exists(SideFilePath(picture)));
+    }
+
+    const LibraryFileResult r = TrashLibraryPicture(picture);
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(Exists(picture));
+    EXPECT_FALSE(Exists(SideFilePath(picture)));
+    EXPECT_EQ(home.trashed(), QStringList({"cat.grvt", "cat.jpg"}));
+    EXPECT_EQ(FilesIn(home.trashInfo()), QStringList({"cat.grvt.trashinfo", "cat.jpg.trashinfo"}));
+}
+
+// ---------------------------------------------------------------- the panel's commands
+
+class FileOpsTest : public PanelTest {
+protected:
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        guard = std::make_unique<PrompterGuard>(&prompter);
+    }
+    void TearDown() override
+    {
+        PanelTest::TearDown();
+        guard.reset();
+    }
+
+    // The panel with recording editor hooks.
+    void Open(bool templateMode = false)
+    {
+        OpenPanel(templateMode, true);
+        frame->CheckFiles = [this](const QString& p) {
+            events << "check:" + p;
+            return checkResult;
+        };
+        frame->RunCropEditor = [this](const QString& p, bool hint) {
+            events << QString("crop:%1:%2").arg(p).arg(hint);
+            if (onEditor)
+                onEditor(p);
+            return editorResult;
+        };
+        frame->RunMaskEditor = [this](const QString& p) {
+            events << "mask:" + p;
+            if (onEditor)
+                onEditor(p);
+            return editorResult;
+        };
+        frame->RunOpenDialog = [this](const QString& filter) {
+            events << "open:" + filter;
+            return chosen;
+        };
+        frame->RunWebcam = [this](const QString& folder) {
+            events << "webcam:" + folder;
+            return snapshot;
+        };
+        events.clear();
+    }
+    QStringList GridPaths(ThumbGrid* g = nullptr) const
+    {
+        g = g ? g : grid();
+        QStringList paths;
+        for (int i = 0; i < g->Count(); ++i)
+            paths << g->Model()->PathAt(i);
+        return paths;
+    }
+    QStringList Texts() const
+    {
+        QStringList t;
+        for (int i = 0; i < frame->ComboBox1->count(); ++i)
+            t << frame->ComboBox1->itemText(i);
+        return t;
+    }
+    QStringList Prompts() const
+    {
+        QStringList t;
+        for (const auto& s : prompter.shown)
+            t << s.text;
+        return t;
+    }
+
+    ScriptedPrompter prompter;
+    std::unique_ptr<PrompterGuard> guard;
+    bool checkResult = true;
+    int editorResult = 1;
+    std::function<void(const QString&)> onEditor;
+    QString chosen, snapshot;
+};
+
+TEST_F(FileOpsTest, AddingAPictureOfATakenNameStoresACopyWithItsSideFileAndCropsIt)
+{
+    MakeLibrary();
+    Library outside;
+    const QString source = outside.addPicture("x", "f2.png", 0, Qt::blue);
+    libtest::WriteSideFile(source);
+    Open(false);
+    chosen = source;
+    frame->AddButton->click();
+
+    const QString copy = lib.folder("feature") + "/f2 copy of 1.png";
+    EXPECT_TRUE(Exists(copy));
+    EXPECT_TRUE(Exists(SideFilePath(copy)));
+    EXPECT_TRUE(events.first().startsWith("open:All (*.jpg *.bmp *.png *.psd *.gif);;Jpeg (*.jpg)"));
+    EXPECT_TRUE(events.contains("check:" + copy));
+    EXPECT_TRUE(events.contains(QString("crop:%1:1").arg(copy))); // the photo library shows the face hint
+    EXPECT_EQ(GridPaths().first(), copy);
+    EXPECT_EQ(grid()->SelectedItem(), 0);
+    EXPECT_EQ(frame->SelectedIndex(), 0);
+    EXPECT_EQ(frame->ComboBox1->itemText(0), "feature (4)");
+    EXPECT_EQ(frame->FilesManager().Files.first(), copy);
+    EXPECT_TRUE(prompter.shown.isEmpty());
+
+    // Cancelling the dialog adds nothing.
+    chosen.clear();
+    frame->ClickAddPicture();
+    EXPECT_EQ(grid()->Count(), 4);
+}
+
+TEST_F(FileOpsTest, AFailedAddIsReportedAndChangesNothing)
+{
+    MakeLibrary();
+    Library outside;
+    const QString source = outside.addPicture("x", "new.png");
+    libtest::WriteSideFile(source);
+    for (const QString& failing : {QString("new.png"), QString("new.grvt")}) {
+        SCOPED_TRACE(failing.toStdString());
+        Open(true);
+        FailingFileSystem fs;
+        fs.failKind = "copy";
+        fs.failPath = failing;
+        FileSystemGuard fsGuard(&fs);
+        prompter.shown.clear();
+        const QStringList before = GridPaths();
+        frame->AddFile(source);
+        ASSERT_EQ(prompter.shown.size(), 1);
+        EXPECT_TRUE(prompter.shown[0].text.contains(failing));
+        EXPECT_EQ(prompter.shown[0].caption, "Note");
+        EXPECT_EQ(GridPaths(), before);
+        EXPECT_EQ(Texts(), QStringList({"feature (3)", "Animals (2)", "Trash (0)"}));
+        EXPECT_FALSE(events.join(" ").contains("crop:"));
+        EXPECT_EQ(FilesIn(lib.folder("feature")), QStringList({"f1.png", "f2.png", "f3.png"}));
+        EXPECT_EQ(frame->FilesManager().Files.size(), 5);
+    }
+}
+
+TEST_F(FileOpsTest, RemoveMovesToTheTrashCategoryThenToTheDesktopTrash)
+{
+    TempHome home;
+    MakeLibrary();
+    libtest::WriteSideFile(feature[1]);
+    lib.addPicture("Trash", "f2.png"); // the trash already holds that name
+    Open(true);
+    ASSERT_EQ(Texts(), QStringList({"feature (3)", "Animals (2)", "Trash (1)"}));
+
+    ASSERT_EQ(GridPaths().first(), feature[1]); // its side file is the newest file
+    grid()->SetSelectedItem(0);
+    frame->Button6->click();
+    const QString inTrash = lib.folder("Trash") + "/f2 copy of 1.png";
+    EXPECT_TRUE(Exists(inTrash));
+    EXPECT_TRUE(Exists(SideFilePath(inTrash)));
+    EXPECT_FALSE(Exists(feature[1]));
+    EXPECT_FALSE(Exists(SideFilePath(feature[1])));
+    EXPECT_EQ(Texts(), QStringList({"feature (2)", "Animals (2)", "Trash (2)"}));
+    EXPECT_EQ(GridPaths(), QStringList({feature[0], feature[2]}));
+    EXPECT_TRUE(prompter.shown.isEmpty());
+
+    // In the trash: the question; No keeps everything.
+    frame->ComboBox1->setCurrentIndex(2);
+    emit frame->ComboBox1->activated(2);
+    ASSERT_EQ(GridPaths().first(), inTrash);
+    grid()->SetSelectedItem(0);
+    prompter.answers = {PromptAnswer::No};
+    frame->ClickRemove();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, "Do you want to Remove the file to Windows Trash?");
+    EXPECT_EQ(prompter.shown[0].caption, "Note");
+    EXPECT_EQ(prompter.shown[0].buttons, PromptButtons::YesNo);
+    EXPECT_TRUE(Exists(inTrash));
+
+    // Yes, but the side file cannot go: reported, nothing deleted, nothing changes.
+    {
+        FailingFileSystem fs;
+        fs.failKind = "trash";
+        fs.failPath = ".grvt";
+        FileSystemGuard fsGuard(&fs);
+        prompter.answers = {PromptAnswer::Yes};
+        frame->ClickRemove();
+        EXPECT_TRUE(Prompts().last().contains("f2 copy of 1.grvt"));
+        EXPECT_TRUE(Exists(inTrash));
+        EXPECT_TRUE(Exists(SideFilePath(inTrash)));
+        EXPECT_EQ(grid()->Count(), 2);
+        EXPECT_EQ(Texts().last(), "Trash (2)");
+    }
+
+    prompter.answers = {PromptAnswer::Yes};
+    grid()->SetSelectedItem(0);
+    frame->ClickRemove();
+    EXPECT_FALSE(Exists(inTrash));
+    EXPECT_FALSE(Exists(SideFilePath(inTrash)));
+    EXPECT_EQ(home.trashed(), QStringList({"f2 copy of 1.grvt", "f2 copy of 1.png"}));
+    EXPECT_EQ(Texts().last(), "Trash (1)");
+    EXPECT_EQ(grid()->Count(), 1);
+    EXPECT_FALSE(frame->FilesManager().Files.contains(inTrash));
+}
+
+TEST_F(FileOpsTest, ACategoryNamedLikeTheTrashAsksBeforeRemoving)
+{
+    lib.addPicture("TrashBin", "t.png");
+    Open(true);
+    const int i = frame->ComboBox1->findText("TrashBin (1)");
+    ASSERT_GE(i, 0);
+    frame->ComboBox1->setCurrentIndex(i);
+    emit frame->ComboBox1->activated(i);
+    grid()->SetSelectedItem(0);
+    prompter.answers = {PromptAnswer::No};
+    frame->ClickRemove();
+    EXPECT_EQ(Prompts(), QStringList({"Do you want to Remove the file to Windows Trash?"}));
+}
+
+TEST_F(FileOpsTest, AFailedMoveToTheTrashCategoryChangesNothing)
+{
+    MakeLibrary();
+    libtest::WriteSideFile(feature[0]);
+    Open(true);
+    FailingFileSystem fs;
+    fs.failKind = "rename";
+    fs.failPath = ".grvt";
+    FileSystemGuard fsGuard(&fs);
+    grid()->SetSelectedItem(0);
+    frame->ClickRemove();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.contains("f1.grvt"));
+    EXPECT_TRUE(Exists(feature[0]));
+    EXPECT_TRUE(Exists(SideFilePath(feature[0])));
+    EXPECT_TRUE(FilesIn(lib.folder("Trash")).isEmpty());
+    EXPECT_EQ(GridPaths(), feature);
+    EXPECT_EQ(Texts(), QStringList({"feature (3)", "Animals (2)", "Trash (0)"}));
+    EXPECT_EQ(frame->FilesManager().Files.first(), feature[0]);
+}
+
+TEST_F(FileOpsTest, CropAndMaskEditorsRefreshTheThumbAndSaveAndUseLoadsTheTemplate)
+{
+    MakeLibrary();
+    Open(true);
+    ASSERT_TRUE(libtest::WaitForThumbs(grid()));
+    struct Case {
+        bool mask, check;
+        int result;
+        bool refreshed, used;
+    };
+    const Case cases[] = {
+        {false, true, 1, true, false}, {false, true, 2, false, false}, {false, false, 1, false, false},
+        {true, true, 1, true, false},  {true, true, 8, true, true},    {true, true, 2, false, false},
+        {true, false, 8, false, false},
+    };
+    int hue = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " check " << c.check << " result " << c.result);
+        grid()->SetSelectedItem(1);
+        checkResult = c.check;
+        editorResult = c.result;
+        const QColor colour = QColor::fromHsv(hue += 40, 255, 255); // a new colour for each editor run
+        onEditor = [colour](const QString& p) { libtest::WritePicture(p, 40, 30, colour); };
+        events.clear();
+        c.mask ? frame->ClickEditMask() : frame->ClickCrop();
+        EXPECT_EQ(events.first(), "check:" + feature[1]);
+        EXPECT_EQ(events.size() > 1, c.check);
+        const QColor shown = grid()->Model()->ThumbAt(1).pixelColor(20, 15);
+        EXPECT_EQ(shown.rgb() == colour.rgb(), c.refreshed);
+        EXPECT_EQ(events.contains("use:" + feature[1]), c.used);
+    }
+    // Nothing selected: no editor.
+    grid()->SetSelectedItem(-1);
+    events.clear();
+    frame->ClickCrop();
+    frame->ClickEditMask();
+    EXPECT_TRUE(events.isEmpty());
+}
+
+TEST_F(FileOpsTest, PicturesDroppedFromTheFileManagerAreAddedOneByOne)
+{
+    MakeLibrary();
+    Library outside;
+    const QStringList files{outside.addPicture("x", "one.png"), outside.folder("x") + "/notes.txt",
+                            outside.addPicture("x", "TWO.PNG"), outside.addPicture("x", "three.bmp")};
+    QFile(files[1]).open(QIODevice::WriteOnly);
+    Open(false);
+    std::unique_ptr<QMimeData> mime(UrlsOf(files));
+    EXPECT_TRUE(SendDrop(grid()->viewport(), mime.get()));
+    QApplication::processEvents();
+    QStringList crops;
+    for (const QString& e : std::as_const(events))
+        if (e.startsWith("crop:"))
+            crops << QFileInfo(e.section(':', 1, 1)).fileName();
+    EXPECT_EQ(crops, QStringList({"one.png", "TWO.PNG", "three.bmp"}));
+    EXPECT_EQ(Prompts(), QStringList({"The format is not supported."}));
+    EXPECT_EQ(frame->ComboBox1->itemText(0), "feature (6)");
+
+    // Our own library drags are not files from the file manager.
+    TMyDragObject own;
+    own.FileName = feature[0];
+    own.setUrls({QUrl::fromLocalFile(feature[0])});
+    EXPECT_FALSE(SendDrop(grid()->viewport(), &own));
+}
+
+TEST_F(FileOpsTest, WebcamSnapshotsAndTheChoosersAdds)
+{
+    MakeLibrary();
+    Open(false);
+    frame->ComboBox1->setCurrentIndex(1);
+    emit frame->ComboBox1->activated(1);
+    ThumbGrid chooser;
+
+    // From disk: into the first category, appended to the chooser's grid; the
+    // panel shows another category, so its grid stays as it is.
+    Library outside;
+    chosen = outside.addPicture("x", "face.png");
+    frame->AddFromDiskTo(&chooser);
+    const QString added = lib.folder("feature") + "/face.png";
+    EXPECT_TRUE(Exists(added));
+    EXPECT_EQ(GridPaths(&chooser), QStringList({added}));
+    EXPECT_EQ(chooser.SelectedItem(), 0);
+    EXPECT_EQ(GridPaths(), animals);
+    EXPECT_EQ(Texts(), QStringList({"feature (4)", "Animals (2)", "Trash (0)"}));
+    EXPECT_EQ(frame->FilesManager().Files.first(), added);
+    EXPECT_FALSE(events.join(" ").contains("crop:"));
+
+    // The webcam saves into the photo root's current category.
+    const QString savedDocuments = ProjectDir().DocumentsDir;
+    ProjectDir().DocumentsDir = lib.root() + "/..";
+    snapshot = lib.folder("Animals") + "/Webcam0.bmp";
+    libtest::WritePicture(snapshot);
+    events.clear();
+    frame->AddFromWebcamTo(&chooser);
+    EXPECT_EQ(events.first(), "webcam:" + ProjectDir().GetPhotosDir() + "/Animals");
+    ProjectDir().DocumentsDir = savedDocuments;
+    EXPECT_EQ(GridPaths(&chooser).last(), snapshot);
+    EXPECT_EQ(GridPaths().first(), snapshot);
+    EXPECT_EQ(Texts(), QStringList({"feature (4)", "Animals (3)", "Trash (0)"}));
+
+    // The panel's own webcam button opens the crop editor on the snapshot.
+    snapshot = lib.folder("Animals") + "/Webcam1.bmp";
+    libtest::WritePicture(snapshot);
+    events.clear();
+    frame->WebCam->click();
+    EXPECT_TRUE(events.contains(QString("crop:%1:1").arg(snapshot)));
+    EXPECT_EQ(GridPaths().first(), snapshot);
+    EXPECT_EQ(Texts(), QStringList({"feature (4)", "Animals (4)", "Trash (0)"}));
+
+    // No snapshot taken: nothing changes.
+    snapshot.clear();
+    frame->WebCam->click();
+    EXPECT_EQ(Texts(), QStringList({"feature (4)", "Animals (4)", "Trash (0)"}));
+}
