@@ -3,6 +3,7 @@
 // and the two "Select" buttons of the title bar with their chooser dialog.
 #include "editor/Unit1.h"
 
+#include "editor/MaskEditorUnit.h"
 #include "library/ImageFrameUnit.h"
 #include "library/SelectTemplateFormUnit.h"
 
@@ -14,6 +15,10 @@ void TForm1::ConnectLibraryFileCommands()
         if (!frame)
             continue;
         frame->CheckFiles = [this](const QString& path) { return CheckTemplateFiles(path); };
+        frame->RunMaskEditor = [this](const QString& path) {
+            TMaskEditor editor(path);
+            return ExecModal(editor);
+        };
     }
     connect(sSpeedButton1, &QToolButton::clicked, this, &TForm1::sSpeedButton1Click);
     connect(sSpeedButton2, &QToolButton::clicked, this, &TForm1::sSpeedButton2Click);

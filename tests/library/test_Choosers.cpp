@@ -1,0 +1,223 @@
+// The template and face choosers: their categories, counts and grids, the
+// selection with its badge, the preview dialog's OK, Close and double click,
+// and the library panel's own thumbs when a chooser borrowed its reader.
+
+#include "PanelFixture.h"
+
+#include "documents/Prompt.h"
+#include "library/SelectTemplateFormUnit.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using libtest::Library;
+using libtest::PanelTest;
+
+namespace {
+
+QStringList Paths(ThumbGrid* grid)
+{
+    QStringList paths;
+    for (int i = 0; i < grid->Count(); ++i)
+        paths << grid->Model()->PathAt(i);
+    return paths;
+}
+
+QStringList Items(QComboBox* combo)
+{
+    QStringList t;
+    for (int i = 0; i < combo->count(); ++i)
+        t << combo->itemText(i);
+    return t;
+}
+
+} // namespace
+
+class ChooserTest : public PanelTest {
+protected:
+    // Both panels on their own libraries: templates feature (3), Animals (2),
+    // Trash (1); photos Zoo (2) and feature (1).
+    void OpenBoth()
+    {
+        MakeLibrary();
+        trashed = lib.addPicture("Trash", "t1.png", 1);
+        OpenPanel(true, true);
+        photoPics = {photoLib.addPicture("Zoo", "z1.png", 9), photoLib.addPicture("Zoo", "z2.png", 8)};
+        face = photoLib.addPicture("feature", "face.png", 3);
+        photos = std::make_unique<TImageFrame>();
+        photos->OpenRoot(photoLib.root());
+        photos->SetTemplateMode(false);
+    }
+    void TearDown() override
+    {
+        photos.reset();
+        PanelTest::TearDown();
+    }
+
+    Library photoLib;
+    QStringList photoPics;
+    QString face, trashed;
+    std::unique_ptr<TImageFrame> photos;
+};
+
+TEST_F(ChooserTest, CategoriesCountsAndWhatEachEntryLists)
+{
+    OpenBoth();
+    TSelectTemplateForm chooser(nullptr, frame.get(), photos.get());
+    chooser.SetTemplateMode(1);
+    EXPECT_EQ(Items(chooser.ComboBox1), QStringList({"All", "feature (3)", "Animals (2)", "Trash (1)"}));
+    EXPECT_TRUE(chooser.sPanel4->isHidden());
+
+    struct Case {
+        int entry;
+        QStringList paths;
+        QString label;
+    };
+    const Case cases[] = {
+        {0, feature + animals + QStringList{trashed}, "6 Templates"},
+        {1, feature, "3 Templates"},
+        {2, animals, "2 Templates"},
+        {3, {trashed}, "1 Templates"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        chooser.ComboBox1->setCurrentIndex(c.entry);
+        emit chooser.ComboBox1->activated(c.entry); // refills at once
+        EXPECT_EQ(Paths(chooser.ImageGroup), c.paths);
+        EXPECT_EQ(chooser.sLabel2->text(), c.label);
+        EXPECT_EQ(chooser.GetImageCount(), c.paths.size());
+    }
+
+    // Faces: the first photo category only ("feature" comes first).
+    TSelectTemplateForm faces(nullptr, frame.get(), photos.get());
+    faces.SetTemplateMode(0);
+    EXPECT_TRUE(faces.sPanel2->isHidden());
+    faces.FillList();
+    EXPECT_EQ(Paths(faces.ImageGroup), QStringList({face}));
+    EXPECT_EQ(faces.sLabel3->text(), "1 Faces");
+}
+
+TEST_F(ChooserTest, AnEmptyLibraryGivesZeroAndAnEmptyGrid)
+{
+    OpenPanel(true, true);
+    for (int mode : {0, 1}) {
+        TSelectTemplateForm chooser(nullptr, frame.get(), frame.get());
+        chooser.SetTemplateMode(mode);
+        chooser.FillList();
+        EXPECT_EQ(chooser.GetImageCount(), 0);
+        EXPECT_EQ((mode ? chooser.sLabel2 : chooser.sLabel3)->text(), mode ? "0 Templates" : "0 Faces");
+    }
+}
+
+TEST_F(ChooserTest, ARefillClearsTheSelectionAndTheBadgeMarksTheSelectedCell)
+{
+    OpenBoth();
+    QWidget host;
+    host.resize(569, 569);
+    TSelectTemplateForm chooser(nullptr, frame.get(), photos.get());
+    chooser.SetTemplateMode(1);
+    chooser.EmbedIn(&host);
+    host.show();
+    chooser.FillList();
+    ASSERT_TRUE(libtest::WaitForThumbs(chooser.ImageGroup));
+    EXPECT_GE(chooser.ImageGroup->Columns(), 6);
+    EXPECT_FALSE(chooser.IsSelected());
+
+    chooser.ImageGroup->SetSelectedItem(1);
+    EXPECT_TRUE(chooser.IsSelected());
+    EXPECT_EQ(chooser.GetSelectedPath(), feature[1]);
+
+    // Badge in the selected cell's bottom right corner, not in the others.
+    const QImage shot = chooser.ImageGroup->viewport()->grab().toImage();
+    const QImage badge = SelectedBadgePicture();
+    auto badgeCentre = [&](int i) {
+        const QRect cell = chooser.ImageGroup->visualRect(chooser.ImageGroup->Model()->index(i));
+        const int right = cell.left() + ThumbGrid::kBorder + ThumbGrid::kCell - 2;
+        const int bottom = cell.top() + ThumbGrid::kBorder + ThumbGrid::kCell - 2;
+        return shot.pixelColor(right - badge.width() / 2, bottom - badge.height() / 2);
+    };
+    EXPECT_EQ(badgeCentre(1).rgb(), badge.pixelColor(badge.width() / 2, badge.height() / 2).rgb());
+    EXPECT_NE(badgeCentre(0).rgb(), badgeCentre(1).rgb());
+
+    chooser.sBitBtn4->click();
+    EXPECT_FALSE(chooser.IsSelected());
+    EXPECT_EQ(chooser.ImageGroup->SelectedItem(), -1);
+    EXPECT_TRUE(chooser.GetSelectedPath().isEmpty());
+}
+
+TEST_F(ChooserTest, PreviewDialogOkCloseAndDoubleClick)
+{
+    OpenBoth();
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+
+    TSelectTemplatePreviewForm faces(nullptr, 0, frame.get(), photos.get());
+    EXPECT_EQ(faces.windowTitle(), "Please select a face picture");
+    EXPECT_EQ(Paths(faces.Chooser()->ImageGroup), QStringList({face}));
+
+    TSelectTemplatePreviewForm dialog(nullptr, 1, frame.get(), photos.get());
+    EXPECT_EQ(dialog.windowTitle(), "Please select a template");
+    EXPECT_EQ(dialog.Chooser()->GetImageCount(), 6);
+
+    // OK without a selection keeps the dialog open.
+    dialog.show();
+    dialog.sBitBtn1->click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, "Please select a Template.");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+
+    // A double click on empty space does nothing.
+    emit dialog.Chooser()->ImageGroup->DoubleClicked();
+    EXPECT_TRUE(dialog.isVisible());
+
+    // A click draws the preview; a double click takes the picture.
+    const QImage before = dialog.Image1->pixmap().toImage();
+    dialog.Chooser()->ImageGroup->SetSelectedItem(2);
+    emit dialog.Chooser()->ImageGroup->Clicked();
+    EXPECT_NE(dialog.Image1->pixmap().toImage(), before);
+    emit dialog.Chooser()->ImageGroup->DoubleClicked();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetSelectedPath(), feature[2]);
+    EXPECT_EQ(prompter.shown.size(), 1);
+
+    TSelectTemplatePreviewForm closed(nullptr, 1, frame.get(), photos.get());
+    closed.show();
+    closed.Chooser()->ImageGroup->SetSelectedItem(0);
+    closed.sBitBtn2->click();
+    EXPECT_EQ(closed.result(), QDialog::Rejected);
+}
+
+TEST_F(ChooserTest, ThePanelsOwnGridGetsItsThumbsAfterAChooserUsedTheReader)
+{
+    // Pictures large enough that the panel's own load is still running when
+    // the chooser takes the reader.
+    QStringList big;
+    for (int i = 0; i < 16; ++i) {
+        const QString path = lib.folder("feature") + QString("/big%1.png").arg(i);
+        lib.addCategory("feature");
+        libtest::WritePicture(path, 2000, 1200, QColor::fromHsv(i * 20, 200, 200));
+        big << path;
+    }
+    for (bool closeChooserEarly : {false, true}) {
+        SCOPED_TRACE(closeChooserEarly);
+        OpenPanel(true, true); // the panel starts loading its own grid ...
+        {
+            TSelectTemplateForm chooser(nullptr, frame.get(), frame.get());
+            chooser.SetTemplateMode(1);
+            chooser.FillList(); // ... and the chooser takes the reader at once
+            QApplication::processEvents();
+            int unfinished = 0;
+            for (int i = 0; i < grid()->Count(); ++i)
+                unfinished += !grid()->Model()->index(i).data(ThumbModel::LoadedRole).toBool();
+            ASSERT_GT(unfinished, 0);
+            if (!closeChooserEarly) {
+                EXPECT_TRUE(libtest::WaitForThumbs(chooser.ImageGroup));
+            }
+        }
+        EXPECT_TRUE(libtest::WaitForThumbs(grid()));
+        frame.reset();
+    }
+}
