@@ -4,6 +4,7 @@
 #include "editor/Unit1.h"
 
 #include "editor/MaskEditorUnit.h"
+#include "editor/PhotoEditorUnit.h"
 #include "library/ImageFrameUnit.h"
 #include "library/SelectTemplateFormUnit.h"
 
@@ -15,6 +16,12 @@ void TForm1::ConnectLibraryFileCommands()
         if (!frame)
             continue;
         frame->CheckFiles = [this](const QString& path) { return CheckTemplateFiles(path); };
+        frame->RunCropEditor = [this](const QString& path, bool faceHint) {
+            TPhotoEditor editor(path);
+            if (faceHint)
+                editor.ShowFaceHint();
+            return ExecModal(editor);
+        };
         frame->RunMaskEditor = [this](const QString& path) {
             TMaskEditor editor(path);
             return ExecModal(editor);
