@@ -45,6 +45,12 @@ void TAutoCloseForm::showEvent(QShowEvent* event)
     FormShow();
 }
 
+void TAutoCloseForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    emit hidden();
+}
+
 void TAutoCloseForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);

@@ -22,7 +22,12 @@ public:
     // "X", and the pop-up's deactivation: hides the pop-up.
     void sSpeedButton1Click();
 
+signals:
+    // The pop-up was hidden (it cannot be operated until shown again).
+    void hidden();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 };

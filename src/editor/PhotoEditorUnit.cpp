@@ -246,13 +246,19 @@ void TPhotoEditor::CreateControls()
     for (QToolButton* b : {ZoomBigButton, ZoomSmallButton, ZoomFit, ZoomNormal})
         bar->addWidget(b);
     bar->addStretch(1);
-    sPanel8 = Panel(sPanel3, "sPanel8");
-    auto* turns8 = new QHBoxLayout(sPanel8);
-    turns8->setContentsMargins(0, 0, 0, 0);
-    sBitBtn2 = ToolButton(sPanel8, "sBitBtn2", "Rotate 90 Degrees", "rotate_right", "Rotate 90");
-    sBitBtn3 = ToolButton(sPanel8, "sBitBtn3", "Rotate -90 Degrees", "rotate_left", "Rotate -90");
-    turns8->addWidget(sBitBtn2);
-    turns8->addWidget(sBitBtn3);
+    // A panel with "Rotate 90" (clockwise) and "Rotate -90".
+    auto turnPanel = [](QWidget* parent, const char* name, const char* clockwise, const char* anticlockwise,
+                        QToolButton*& cw, QToolButton*& acw) {
+        QFrame* panel = Panel(parent, name);
+        auto* row = new QHBoxLayout(panel);
+        row->setContentsMargins(0, 0, 0, 0);
+        cw = ToolButton(panel, clockwise, "Rotate 90 Degrees", "rotate_right", "Rotate 90");
+        acw = ToolButton(panel, anticlockwise, "Rotate -90 Degrees", "rotate_left", "Rotate -90");
+        row->addWidget(cw);
+        row->addWidget(acw);
+        return panel;
+    };
+    sPanel8 = turnPanel(sPanel3, "sPanel8", "sBitBtn2", "sBitBtn3", sBitBtn2, sBitBtn3);
     sPanel8->hide();
     bar->addWidget(sPanel8);
     area->addLayout(bar);
@@ -276,13 +282,7 @@ void TPhotoEditor::CreateControls()
     sPanel9->hide();
     column->addWidget(sPanel9);
 
-    sPanel7 = Panel(this, "sPanel7");
-    auto* turns = new QHBoxLayout(sPanel7);
-    turns->setContentsMargins(0, 0, 0, 0);
-    sBitBtn6 = ToolButton(sPanel7, "sBitBtn6", "Rotate 90 Degrees", "rotate_right", "Rotate 90");
-    sBitBtn1 = ToolButton(sPanel7, "sBitBtn1", "Rotate -90 Degrees", "rotate_left", "Rotate -90");
-    turns->addWidget(sBitBtn6);
-    turns->addWidget(sBitBtn1);
+    sPanel7 = turnPanel(this, "sPanel7", "sBitBtn6", "sBitBtn1", sBitBtn6, sBitBtn1);
     column->addWidget(sPanel7);
 
     sPanel1 = Panel(this, "sPanel1");

@@ -6,16 +6,18 @@
 #include "editor/AutoCloseFormUnit.h"
 #include "editor/ColorFormUnit.h"
 #include "editor/LayerView.h"
+#include "imaging/Colour.h"
 
 #include <QFrame>
 #include <QToolButton>
 
 #include <vector>
 
-// The masked and cropped copy of a layer as ApplyLayerMaskCrop makes it, with
-// what it was made from. A colour change leaves mask, crop and flip alone, so
-// while the sliders move only the colour steps run again; the copy is made
-// anew when anything it came from differs.
+// The masked and cropped copy of a layer as ApplyLayerMaskCrop makes it, and
+// that copy resampled and turned as ApplyLayerAdjustments does before the
+// colours, each with what it was made from. A colour change leaves mask,
+// crop, flip, size and angle alone, so while the sliders move only the colour
+// steps run again; a copy is made anew when anything it came from differs.
 struct ColorRenderCache {
     struct Entry {
         int index = -1;
@@ -26,6 +28,10 @@ struct ColorRenderCache {
         const void* mask = nullptr;
         int maskWidth = 0, maskHeight = 0;
         imaging::Layer work;
+        // work resampled and turned (colours untouched), for this size and angle
+        bool shaped = false;
+        std::int32_t width = 0, height = 0, angle = 0;
+        imaging::Layer geometry;
     };
     std::vector<Entry> entries;
 
@@ -73,6 +79,8 @@ void TForm1::sBitBtn1Click()
     QWidget* bar = sBitBtn1->parentWidget();
     const QPoint barTopLeft = bar->mapToGlobal(QPoint(0, 0));
     popup->move(sBitBtn1->x() + barTopLeft.x(), barTopLeft.y() + bar->height());
+    // What the sliders rendered from is not needed once the pop-up is gone.
+    connect(popup, &TAutoCloseForm::hidden, this, [this] { ColorCache.reset(); });
     ColorPopup = popup;
     ColorPopupForm = form;
     popup->show();
@@ -137,19 +145,36 @@ void TForm1::ApplyColorToLayer(int i, const PhotoData& record)
                 ColorCache->entries.emplace_back();
                 entry = &ColorCache->entries.back();
             }
-            *entry = ColorRenderCache::Entry{k,
-                                             r.CropRect,
-                                             r.FlipH,
-                                             source.bitmap.bytes(),
-                                             source.width(),
-                                             source.height(),
-                                             mask.alpha.bytes(),
-                                             mask.alpha.width(),
-                                             mask.alpha.height(),
-                                             ViewWork->at(0)};
+            *entry = ColorRenderCache::Entry();
+            entry->index = k;
+            entry->crop = r.CropRect;
+            entry->flip = r.FlipH;
+            entry->source = source.bitmap.bytes();
+            entry->sourceWidth = source.width();
+            entry->sourceHeight = source.height();
+            entry->mask = mask.alpha.bytes();
+            entry->maskWidth = mask.alpha.width();
+            entry->maskHeight = mask.alpha.height();
+            entry->work = ViewWork->at(0);
         }
-        ApplyLayerAdjustments(entry->work, r, display[k]);
-        display[k].fitDisplayToBitmap();
+        if (!entry->shaped || entry->width != r.Width || entry->height != r.Height || entry->angle != r.Angle) {
+            PhotoData shape = r;
+            shape.Brightness = shape.Contrast = shape.Saturation = shape.Hue = 0;
+            ApplyLayerAdjustments(entry->work, shape, entry->geometry);
+            entry->shaped = true;
+            entry->width = r.Width;
+            entry->height = r.Height;
+            entry->angle = r.Angle;
+        }
+        // The colour steps of ApplyLayerAdjustments on the shaped copy.
+        imaging::Layer coloured = entry->geometry;
+        imaging::HSLShiftContrast(coloured, WrappedHue(r.Hue), ClampedColourOffset(r.Saturation),
+                                  ClampedColourOffset(r.Brightness), ClampedColourOffset(r.Contrast));
+        imaging::Layer& shown = display[k];
+        shown.bitmap = std::move(coloured.bitmap);
+        shown.alpha = std::move(coloured.alpha);
+        shown.ensureAlpha();
+        shown.fitDisplayToBitmap();
         ImagePan->layerChanged(k);
     };
     {

@@ -119,8 +119,9 @@ TEST(ColorForm, EveryOperationTellsOnceWithAllFourValues)
         EXPECT_EQ(r.told.size(), c.notifications);
         EXPECT_EQ(r.Sliders(), c.after);
         EXPECT_EQ(Of(r.form.Data), c.after);
-        if (!r.told.empty())
+        if (!r.told.empty()) {
             EXPECT_EQ(r.told.back(), c.after);
+        }
     }
 
     // Without a listener nothing is told, and deactivation unbinds it.
@@ -237,16 +238,39 @@ TEST(ColorPopup, RepeatedStepsMatchAFreshRendering)
     TForm1& f = *e.form;
     e.Compose();
     f.SelectLayer(3);
+    f.Layers[3].Angle = 17;
+    auto expectFresh = [&] {
+        imaging::Layer expected;
+        imaging::Layer work;
+        ApplyLayerMaskCrop(f.ViewOriginals->at(3), f.ViewFeathered->at(3), f.Layers[3], work);
+        ApplyLayerAdjustments(work, f.Layers[3], expected);
+        EXPECT_EQ(e.display()[3].bitmap, expected.bitmap);
+        EXPECT_EQ(e.display()[3].alpha, expected.alpha);
+    };
     for (int k = 1; k <= 3; ++k)
-        f.ApplyColorToLayer(3, Colours(10 * k, 5, 0, 30));
-    f.Layers[3].CropRect = PixelBox{5, 5, 40, 30};
-    f.ApplyColorToLayer(3, Colours(35, 5, 0, 30));
-    imaging::Layer expected;
-    imaging::Layer work;
-    ApplyLayerMaskCrop(f.ViewOriginals->at(3), f.ViewFeathered->at(3), f.Layers[3], work);
-    ApplyLayerAdjustments(work, f.Layers[3], expected);
-    EXPECT_EQ(e.display()[3].bitmap, expected.bitmap);
-    EXPECT_EQ(e.display()[3].alpha, expected.alpha);
+        f.ApplyColorToLayer(3, Colours(10 * k, 5, -20, 30));
+    expectFresh();
+    const struct {
+        const char* what;
+        std::function<void(PhotoData&)> change;
+    } changes[] = {
+        {"crop", [](PhotoData& r) { r.CropRect = PixelBox{5, 5, 40, 30}; }},
+        {"flip", [](PhotoData& r) { r.FlipH = true; }},
+        {"size", [](PhotoData& r) { r.Width += 7; }},
+        {"angle", [](PhotoData& r) { r.Angle = -40; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change(f.Layers[3]);
+        f.ApplyColorToLayer(3, Colours(35, -5, 10, -60));
+        expectFresh();
+    }
+    // A mask changed in place by another editor (same buffer): the next
+    // pop-up starts afresh.
+    f.ViewFeathered->at(3).alpha.fill(0);
+    f.sBitBtn1Click();
+    f.ApplyColorToLayer(3, Colours(36, -5, 10, -60));
+    expectFresh();
 }
 
 TEST(FaceColorForm, OneFormBoundToTheFaceSlot)
