@@ -1,5 +1,6 @@
 #include "library/LibraryPictures.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -47,7 +48,12 @@ QImage MakeThumbBack1()
 
 QImage MakeSelectedBadge()
 {
-    QImage img(52, 16, QImage::Format_ARGB32_Premultiplied);
+    const QString text = QStringLiteral("Selected");
+    QFont f;
+    f.setPixelSize(9);
+    f.setBold(true);
+    const int textWidth = QFontMetrics(f).horizontalAdvance(text);
+    QImage img(16 + textWidth + 6, 16, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -57,11 +63,8 @@ QImage MakeSelectedBadge()
     // A check mark and the word.
     p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF({QPointF(4.5, 8.0), QPointF(7.0, 10.5), QPointF(11.5, 5.0)}));
-    QFont f;
-    f.setPixelSize(9);
-    f.setBold(true);
     p.setFont(f);
-    p.drawText(QRectF(13, 0, img.width() - 15, img.height()), Qt::AlignCenter, QStringLiteral("Selected"));
+    p.drawText(QRectF(16, 0, textWidth + 2, img.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
     return img;
 }
 
