@@ -58,7 +58,7 @@ QImage MakeSelectedBadge()
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(87, 158, 255, 235));
+    p.setBrush(QColor(87, 158, 255));
     p.drawRoundedRect(QRectF(0.5, 0.5, img.width() - 1, img.height() - 1), 7, 7);
     // A check mark and the word.
     p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

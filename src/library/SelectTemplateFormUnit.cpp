@@ -101,22 +101,6 @@ QPixmap EmptyPreviewPicture(int side)
 
 } // namespace
 
-QImage SelectedBadgePicture()
-{
-    static const QImage badge = [] {
-        QImage img(22, 22, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Qt::white, 1.5));
-        p.setBrush(QColor(87, 158, 255));
-        p.drawEllipse(QRectF(1, 1, 20, 20));
-        p.setPen(QPen(Qt::white, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF({QPointF(6.0, 11.5), QPointF(9.5, 15.0), QPointF(16.0, 7.5)}));
-        return img;
-    }();
-    return badge;
-}
 
 // ---------------------------------------------------------------- grid
 

@@ -42,9 +42,6 @@ private:
     void Press(QPoint pos);
 };
 
-// The "Selected" badge drawn over the selected thumbnail (alpha included).
-QImage SelectedBadgePicture();
-
 class TSelectTemplateForm : public QWidget {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "PanelFixture.h"
 
 #include "documents/Prompt.h"
+#include "library/LibraryPictures.h"
 #include "library/SelectTemplateFormUnit.h"
 
 #include <QComboBox>
