@@ -3,7 +3,8 @@
 //
 // BM_MaskDab: one click of the brush at size 50: the press (the disc into the
 // hard mask, the cursor disc), the release (the feathered preview blurred
-// again where the disc landed) and the repaint of the view. Each repetition
+// again where the disc landed) and the repaint of what changed on the view
+// (posted update requests sent at once, as the event loop would). Each repetition
 // is one click at a new place, so the median reported is the median click.
 // BM_MaskDabAtFullSize: the same at 100 % zoom (the view's copies at full size).
 // BM_LassoFill: a lasso of 2000 points (a wavy ring about 1500 px across)
@@ -63,7 +64,20 @@ struct Scene {
             editor->View()->setZoom(zoom);
         editor->View()->repaint();
         QApplication::processEvents();
+        counter = std::make_unique<PaintCounter>(&paints);
+        editor->View()->installEventFilter(counter.get());
     }
+    struct PaintCounter : QObject {
+        explicit PaintCounter(int* n) : n_(n) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++*n_;
+            return false;
+        }
+        int* n_;
+    };
+    std::unique_ptr<PaintCounter> counter;
 
     void Send(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons)
     {
@@ -79,8 +93,18 @@ struct Scene {
         const QPoint at(100 + (k * 37) % std::max(1, v->width() - 200), 100 + (k * 53) % std::max(1, v->height() - 200));
         Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-        v->repaint();
+        PaintPending();
     }
+
+    // Paints what the view asked to have repainted, as the event loop would.
+    void PaintPending()
+    {
+        const int before = paints;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        if (paints == before)
+            editor->View()->repaint(); // never leave a step unpainted
+    }
+    int paints = 0;
 
     void Lasso()
     {
@@ -102,7 +126,7 @@ struct Scene {
         editor->View()->layerChangedIn(MaskEditorPlanes::kHardMask,
                                        QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
         editor->UpdateEdgeLayer();
-        editor->View()->repaint();
+        PaintPending();
     }
 };
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 MaskTool CurrentMaskTool = mtBrush;
 
@@ -84,6 +85,25 @@ imaging::Rect BlurInto(const imaging::Plane& src, imaging::Plane& out, int edge,
         }
     });
     return target;
+}
+
+// The box of the pixels where a and b (of one size) differ.
+imaging::Rect DifferingBox(const imaging::Plane& a, const imaging::Plane& b)
+{
+    imaging::Rect box;
+    for (int y = 0; y < a.height(); ++y) {
+        const std::uint8_t* ra = a.row(y);
+        const std::uint8_t* rb = b.row(y);
+        if (std::memcmp(ra, rb, std::size_t(a.width())) == 0)
+            continue;
+        int x0 = 0, x1 = a.width() - 1;
+        while (ra[x0] == rb[x0])
+            ++x0;
+        while (ra[x1] == rb[x1])
+            --x1;
+        box = UniteRects(box, imaging::Rect{x0, y, x1, y});
+    }
+    return box;
 }
 
 // A blue layer of w x h whose alpha is alphaFill.
@@ -203,6 +223,7 @@ void MaskEditorPlanes::BuildView(const imaging::Layer& picture, const imaging::P
     view_.setCurrent(kHardMask);
     edgeValid_ = false;
     dirty_ = imaging::Rect{};
+    differ_ = imaging::Rect{0, 0, w - 1, h - 1};
     disc_ = face_ = CursorBox{};
     lassoOpen_ = false;
     lasso_.clear();
@@ -218,7 +239,11 @@ imaging::Rect MaskEditorPlanes::Clip(int x, int y, int w, int h) const
     return r.isEmpty() ? imaging::Rect{} : r;
 }
 
-void MaskEditorPlanes::MarkChanged(const imaging::Rect& r) { dirty_ = UniteRects(dirty_, r); }
+void MaskEditorPlanes::MarkChanged(const imaging::Rect& r)
+{
+    dirty_ = UniteRects(dirty_, r);
+    differ_ = UniteRects(differ_, r);
+}
 
 imaging::Rect MaskEditorPlanes::Dab(int x, int y, int s, std::uint8_t value)
 {
@@ -307,6 +332,7 @@ void MaskEditorPlanes::Fill()
         return;
     FillBitmapWhite(view_[kHardMask].alpha);
     FillBitmapWhite(view_[kFeathered].alpha);
+    dirty_ = differ_ = imaging::Rect{};
 }
 
 void MaskEditorPlanes::Clear()
@@ -315,6 +341,7 @@ void MaskEditorPlanes::Clear()
         return;
     FillBitmapBlack(view_[kHardMask].alpha);
     FillBitmapBlack(view_[kFeathered].alpha);
+    dirty_ = differ_ = imaging::Rect{};
 }
 
 imaging::Rect MaskEditorPlanes::UpdateEdge(int edge)
@@ -328,8 +355,10 @@ imaging::Rect MaskEditorPlanes::UpdateEdge(int edge)
         if (soft.width() != hard.width() || soft.height() != hard.height())
             soft.reset(hard.width(), hard.height());
         changed = BlurInto(hard, soft, edge, imaging::Rect{0, 0, hard.width() - 1, hard.height() - 1});
+        differ_ = DifferingBox(hard, soft);
     } else if (!dirty_.isEmpty()) {
         changed = BlurInto(hard, soft, edge, dirty_);
+        differ_ = UniteRects(differ_, changed);
     }
     edgeValid_ = true;
     edgeDone_ = edge;

@@ -106,6 +106,9 @@ public:
     // again, unless the edge changed; the result is the same as a whole blur.
     // Returns the changed rectangle (empty when nothing changed).
     imaging::Rect UpdateEdge(int edge);
+    // Where the hard mask and the feathered preview may differ: all that
+    // changes on the screen when one is shown in place of the other.
+    imaging::Rect maskDifference() const { return differ_; }
     // Shows the hard mask (true) or the feathered preview (false).
     void ShowHardMask(bool hard);
     bool hardMaskShown() const;
@@ -168,6 +171,7 @@ private:
     bool edgeValid_ = false;
     int edgeDone_ = 0;
     imaging::Rect dirty_;
+    imaging::Rect differ_;
 
     bool lassoOpen_ = false;
     MaskTool lassoTool_ = mtLassoAdd;

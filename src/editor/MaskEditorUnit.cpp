@@ -507,8 +507,14 @@ void TMaskEditor::ShowHard(bool hard)
     if (planes_->hardMaskShown() == hard)
         return;
     planes_->ShowHardMask(hard);
-    // Only which of the two is shown changed: nothing to rebuild.
-    ui_->ImageEn1->repaintArea(ui_->ImageEn1->layerViewRect(MaskEditorPlanes::kHardMask));
+    // Only which of the two is shown changed: nothing to rebuild, and only
+    // where they differ is there anything to repaint.
+    const imaging::Rect r = planes_->maskDifference();
+    if (r.isEmpty())
+        return;
+    LayerView* v = ui_->ImageEn1;
+    v->repaintArea(QRect(QPoint(v->xBmp2Scr(r.left) - 1, v->yBmp2Scr(r.top) - 1),
+                         QPoint(v->xBmp2Scr(r.right + 1) + 1, v->yBmp2Scr(r.bottom + 1) + 1)));
 }
 
 void TMaskEditor::ChangedHard(const imaging::Rect& r)
