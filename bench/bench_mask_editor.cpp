@@ -1,15 +1,16 @@
 // The mask editor on a 4000 x 3000 template in layer mode, fitted to a
 // 1400 x 900 dialog, on 2 imaging threads.
 //
-// BM_MaskDab: one click of the brush at size 50: the press (the disc into the
-// hard mask, the cursor disc), the release (the feathered preview blurred
-// again where the disc landed) and the repaint of what changed on the view
+// BM_MaskDab: one click of the brush at size 50: the press (the hard mask
+// shown, the disc into it, the cursor disc) and its repaint, the release (the
+// feathered preview blurred again where the disc landed and shown) and the
+// repaint of what changed on the view
 // (posted update requests sent at once, as the event loop would). Each repetition
 // is one click at a new place, so the median reported is the median click.
 // BM_MaskDabAtFullSize: the same at 100 % zoom (the view's copies at full size).
-// BM_LassoFill: a lasso of 2000 points (a wavy ring about 1500 px across)
-// closed and filled into the hard mask, with the feathered preview and the
-// repaint that follow.
+// BM_LassoFill: on an empty mask, a lasso of 2000 points (a wavy ring about
+// 1500 px across) closed and filled into the hard mask, with the feathered
+// preview and the repaint that follow; BM_LassoFillOnly: the fill alone.
 //
 //   QT_QPA_PLATFORM=offscreen bench_mask_editor
 #include "documents/PhotoData.h"
@@ -92,6 +93,7 @@ struct Scene {
         const int k = step++;
         const QPoint at(100 + (k * 37) % std::max(1, v->width() - 200), 100 + (k * 53) % std::max(1, v->height() - 200));
         Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        PaintPending();
         Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
         PaintPending();
     }
@@ -106,7 +108,15 @@ struct Scene {
     }
     int paints = 0;
 
-    void Lasso()
+    // An empty mask again (what earlier clicks painted is gone).
+    void ClearMask()
+    {
+        editor->SpeedButton12Click();
+        editor->UpdateEdgeLayer();
+        PaintPending();
+    }
+
+    void Lasso(bool withPreview = true)
     {
         MaskEditorPlanes& planes = editor->Planes();
         const int n = 2000;
@@ -121,8 +131,9 @@ struct Scene {
                 planes.AddLassoPoint(p);
         }
         // As the dot's press closes it: fill, feathered preview, repaint.
-        const std::uint8_t value = (step++ % 2 == 0) ? 255 : 0;
-        const imaging::Rect r = planes.CloseLasso(value);
+        const imaging::Rect r = planes.CloseLasso(255);
+        if (!withPreview)
+            return;
         editor->View()->layerChangedIn(MaskEditorPlanes::kHardMask,
                                        QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
         editor->UpdateEdgeLayer();
@@ -151,9 +162,21 @@ BENCHMARK(BM_MaskDabAtFullSize)->Iterations(1)->Repetitions(61)->ReportAggregate
 
 void BM_LassoFill(benchmark::State& state)
 {
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        gFit->ClearMask();
+        state.ResumeTiming();
         gFit->Lasso();
+    }
 }
+void BM_LassoFillOnly(benchmark::State& state)
+{
+    gFit->ClearMask();
+    for (auto _ : state)
+        gFit->Lasso(false);
+}
+BENCHMARK(BM_LassoFillOnly)->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_LassoFill)->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -552,7 +552,8 @@ void LayerView::paintEvent(QPaintEvent* event)
         lastRects_[std::size_t(i)] = target;
         const QRect onScreen = target.intersected(rect());
         if (!l.visible || onScreen.isEmpty()) {
-            caches_[std::size_t(i)] = Cache(); // nothing of it shows: keep no copy
+            if (onScreen.isEmpty() || !keepHiddenCopies_)
+                caches_[std::size_t(i)] = Cache(); // nothing of it shows: keep no copy
             continue;
         }
         if (onScreen.intersects(exposed))

@@ -108,6 +108,10 @@ public:
 
     // ---- moving layers with the pointer ----
     void setMoveLayers(bool on);
+
+    // Keeps the shown part of a hidden layer cached, for a view that hides
+    // and shows layers often (the mask editor swaps two at every stroke).
+    void setKeepHiddenCopies(bool on) { keepHiddenCopies_ = on; }
     bool moveLayers() const { return moveLayers_; }
     // Index of the layer being moved, -1 when none.
     int movingLayer() const { return movingLayer_; }
@@ -192,6 +196,7 @@ private:
     int scrollY_ = 0;
     FrameState frames_[3];
     bool moveLayers_ = false;
+    bool keepHiddenCopies_ = false;
     int movingLayer_ = -1;
     bool movedSincePress_ = false;
     QPoint pressPos_;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 MaskTool CurrentMaskTool = mtBrush;
 
@@ -38,11 +39,13 @@ int BlurReach(int edge)
 bool Uniform(const imaging::Plane& p, const imaging::Rect& r, std::uint8_t& v)
 {
     v = p.row(r.top)[r.left];
+    const std::size_t n = std::size_t(r.width());
     for (int y = r.top; y <= r.bottom; ++y) {
-        const std::uint8_t* row = p.row(y);
-        for (int x = r.left; x <= r.right; ++x)
-            if (row[x] != v)
-                return false;
+        const std::uint8_t* row = p.row(y) + r.left;
+        // The row equals v when its first byte does and it equals itself
+        // shifted by one.
+        if (row[0] != v || (n > 1 && std::memcmp(row, row + 1, n - 1) != 0))
+            return false;
     }
     return true;
 }
@@ -50,9 +53,10 @@ bool Uniform(const imaging::Plane& p, const imaging::Rect& r, std::uint8_t& v)
 // out = src blurred as BlurBitmap(edge) blurs it, computed only for the
 // pixels whose blur reads something in changed. Returns the pixels written.
 // The work goes by tiles: a tile whose surroundings hold one value keeps
-// that value (a flat area stays exactly flat under the blur), the others are
-// blurred from a copy with a full reach of margin, so that every pixel
-// written equals what a blur of the whole plane gives.
+// that value (a flat area stays exactly flat under the blur); each run of
+// other tiles in a row of tiles is blurred from a copy with a full reach of
+// margin, so that every pixel written equals what a blur of the whole plane
+// gives.
 imaging::Rect BlurInto(const imaging::Plane& src, imaging::Plane& out, int edge, const imaging::Rect& changed)
 {
     const int w = src.width(), h = src.height();
@@ -60,27 +64,41 @@ imaging::Rect BlurInto(const imaging::Plane& src, imaging::Plane& out, int edge,
     const imaging::Rect target = Grown(changed, reach, w, h);
     if (target.isEmpty())
         return imaging::Rect{};
-    constexpr int kTile = 128;
+    constexpr int kTile = 64;
     const int tilesX = (target.width() + kTile - 1) / kTile, tilesY = (target.height() + kTile - 1) / kTile;
+    auto tileRect = [&](int tx0, int tx1, int ty) {
+        return imaging::Rect{target.left + tx0 * kTile, target.top + ty * kTile,
+                             std::min(target.left + tx1 * kTile - 1, target.right),
+                             std::min(target.top + (ty + 1) * kTile - 1, target.bottom)};
+    };
     imaging::ParallelRows(tilesY, (long long)tilesX * kTile * kTile * 4, [&](int ty0, int ty1) {
         imaging::Plane part;
+        std::vector<char> flat(static_cast<std::size_t>(tilesX));
         for (int ty = ty0; ty < ty1; ++ty) {
             for (int tx = 0; tx < tilesX; ++tx) {
-                const imaging::Rect tile{target.left + tx * kTile, target.top + ty * kTile,
-                                         std::min(target.left + (tx + 1) * kTile - 1, target.right),
-                                         std::min(target.top + (ty + 1) * kTile - 1, target.bottom)};
-                const imaging::Rect source = Grown(tile, reach, w, h);
+                const imaging::Rect tile = tileRect(tx, tx + 1, ty);
                 std::uint8_t v = 0;
-                if (Uniform(src, source, v)) {
+                flat[std::size_t(tx)] = Uniform(src, Grown(tile, reach, w, h), v);
+                if (flat[std::size_t(tx)])
                     imaging::FillRect(out, tile.left, tile.top, tile.width(), tile.height(), v);
+            }
+            for (int tx = 0; tx < tilesX;) {
+                if (flat[std::size_t(tx)]) {
+                    ++tx;
                     continue;
                 }
+                int end = tx + 1;
+                while (end < tilesX && !flat[std::size_t(end)])
+                    ++end;
+                const imaging::Rect run = tileRect(tx, end, ty);
+                const imaging::Rect source = Grown(run, reach, w, h);
                 part.reset(source.width(), source.height());
                 imaging::PlaneRop(part, 0, 0, source.width(), source.height(), src, source.left, source.top,
                                   imaging::RasterOp::Copy);
                 BlurBitmap(part, edge);
-                imaging::PlaneRop(out, tile.left, tile.top, tile.width(), tile.height(), part,
-                                  tile.left - source.left, tile.top - source.top, imaging::RasterOp::Copy);
+                imaging::PlaneRop(out, run.left, run.top, run.width(), run.height(), part,
+                                  run.left - source.left, run.top - source.top, imaging::RasterOp::Copy);
+                tx = end;
             }
         }
     });

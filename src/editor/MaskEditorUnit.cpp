@@ -192,6 +192,7 @@ void TMaskEditor::FormCreate()
 
     LayerView* view = ui_->ImageEn1;
     view->setBackground(QColor(200, 200, 200));
+    view->setKeepHiddenCopies(true);
 
     selectDot_ = new QFrame(view);
     selectDot_->setObjectName(QStringLiteral("SelectDot"));

@@ -290,6 +290,12 @@ TEST(MaskPlanes, FeatheredPreviewBlursOnlyWhatChangedAndEqualsAWholeBlur)
         const imaging::Rect part = planes.UpdateEdge(40);
         EXPECT_LT(part.width() * part.height(), 300 * 200 / 4);
         ASSERT_EQ(view[2].alpha, whole(40)) << d.x << "," << d.y;
+        // Switching which of the two is shown changes nothing outside this box.
+        const imaging::Rect differ = planes.maskDifference();
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (x < differ.left || x > differ.right || y < differ.top || y > differ.bottom)
+                    ASSERT_EQ(view[1].alpha.row(y)[x], view[2].alpha.row(y)[x]) << x << "," << y;
     }
     EXPECT_TRUE(planes.UpdateEdge(40).isEmpty()) << "nothing changed since";
     // Another edge size blurs everything again.
