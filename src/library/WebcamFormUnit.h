@@ -11,6 +11,8 @@
 // replaced), so tests feed their own. With no camera the window opens, the
 // live view says so, and everything else still works on blank pictures.
 
+#include "library/WebcamSource.h"
+
 #include <QDialog>
 #include <QImage>
 #include <QString>
@@ -24,7 +26,6 @@ class QListWidget;
 class QPushButton;
 class QSoundEffect;
 class QToolButton;
-class WebcamSource;
 class WebcamView;
 
 class TWebcamForm : public QDialog {
