@@ -268,12 +268,19 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
             Layer& o = newOriginals[i];
             Layer& m = newMasks[i];
             const qint64 plane = qint64(b.w) * b.h;
-            if (!o.reset(b.w, b.h) || !m.reset(b.w, b.h) || !in.seek(b.at + 8) || !ReadPicture(in, o.bitmap, buf) ||
+            // Every byte is read from the file: the pictures are not cleared
+            // first. The mask layer's colour is not used; it shows the
+            // picture, as a template's mask layer does, without a copy.
+            if (!o.bitmap.resizeForOverwrite(b.w, b.h) || !o.alpha.resizeForOverwrite(b.w, b.h) ||
+                !m.alpha.resizeForOverwrite(b.w, b.h) || !in.seek(b.at + 8) || !ReadPicture(in, o.bitmap, buf) ||
                 !ReadExact(in, o.alpha.bytes(), plane) || !ReadExact(in, m.alpha.bytes(), plane) ||
                 !ReadExact(in, rec, kPhotoDataSize)) {
                 failed = true;
                 return;
             }
+            o.fitDisplayToBitmap();
+            m.bitmap = o.bitmap;
+            m.fitDisplayToBitmap();
             newRecords[i] = ReadPhotoData(rec);
         }
     };

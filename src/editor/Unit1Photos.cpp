@@ -184,8 +184,12 @@ bool TForm1::AddPhotoLayer(const QString& path, int x, int y, int grabX, int gra
         ViewOriginals->append(picture);
         picture.locked = false;
         const int n = display.append(std::move(picture));
+        // The mask layer's colour is not used: it shows the picture, as a
+        // template's mask layer does, without a copy.
         imaging::Layer mask;
-        mask.reset(w, h, 0xFF000000u, 255);
+        mask.bitmap = ViewOriginals->currentLayer().bitmap;
+        mask.alpha.reset(w, h, 255);
+        mask.fitDisplayToBitmap();
         ViewMasks->append(mask);
         ViewFeathered->append(std::move(mask));
 

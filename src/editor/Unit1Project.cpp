@@ -12,6 +12,7 @@
 #include "editor/TextRender.h"
 #include "editor/Unit1LayerOps.h"
 #include "editor/menuUnit.h"
+#include "imaging/Memory.h"
 #include "library/ImageFrameUnit.h"
 
 #include <QCloseEvent>
@@ -70,6 +71,7 @@ bool TForm1::CloseProject()
     UpdateMenuState();
     UpdateCaption();
     ImagePan->repaintView();
+    imaging::ReleaseFreedPictureMemory();
     return true;
 }
 
@@ -229,5 +231,7 @@ bool TForm1::LoadProjectFromFile(const QString& path)
     UpdateMenuState();
     if (menuForm)
         menuForm->AddRecentProject(path);
+    // The pictures of the project opened before are gone.
+    imaging::ReleaseFreedPictureMemory();
     return true;
 }

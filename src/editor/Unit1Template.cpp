@@ -9,6 +9,7 @@
 #include "editor/LayerView.h"
 #include "editor/Unit1LayerOps.h"
 #include "imaging/Geometry.h"
+#include "imaging/Memory.h"
 #include "library/ImageFrameUnit.h"
 
 #include <QFileInfo>
@@ -234,4 +235,6 @@ void TForm1::LoadTemplate(const QString& path)
     ImagePan->fit();
     // Tip 1 is shown here when ShowTips is on, once the tip window exists.
     SetModified();
+    // The pictures of the template loaded before are gone.
+    imaging::ReleaseFreedPictureMemory();
 }

@@ -102,7 +102,7 @@ void Reserve(PixelBuffer& buf, std::size_t bytes)
 
 } // namespace
 
-bool Bitmap::reset(int w, int h, std::uint32_t fill)
+bool Bitmap::resizeForOverwrite(int w, int h)
 {
     bool ok = SizeAllowed(w, h);
     if (!ok || w == 0 || h == 0) {
@@ -113,6 +113,13 @@ bool Bitmap::reset(int w, int h, std::uint32_t fill)
     Reserve(data_, std::size_t(w) * std::size_t(h) * 4);
     w_ = w;
     h_ = h;
+    return true;
+}
+
+bool Bitmap::reset(int w, int h, std::uint32_t fill)
+{
+    if (!resizeForOverwrite(w, h))
+        return false;
     this->fill(fill);
     return true;
 }
@@ -136,7 +143,7 @@ bool Bitmap::operator==(const Bitmap& o) const
 
 Plane::Plane(int w, int h, std::uint8_t fill) { reset(w, h, fill); }
 
-bool Plane::reset(int w, int h, std::uint8_t fill)
+bool Plane::resizeForOverwrite(int w, int h)
 {
     bool ok = SizeAllowed(w, h);
     if (!ok || w == 0 || h == 0) {
@@ -147,6 +154,13 @@ bool Plane::reset(int w, int h, std::uint8_t fill)
     Reserve(data_, std::size_t(w) * std::size_t(h));
     w_ = w;
     h_ = h;
+    return true;
+}
+
+bool Plane::reset(int w, int h, std::uint8_t fill)
+{
+    if (!resizeForOverwrite(w, h))
+        return false;
     this->fill(fill);
     return true;
 }

@@ -149,6 +149,9 @@ public:
     // Resizes to w x h (clamped to >= 0 and to the pixel cap; a refused size
     // gives 0 x 0) and fills every pixel with fill. Returns false when refused.
     bool reset(int w, int h, std::uint32_t fill = 0xFF000000u);
+    // As reset, for a caller that then writes every pixel: the pixels are
+    // left as they come.
+    bool resizeForOverwrite(int w, int h);
     void fill(std::uint32_t pixel);
 
     // Pixels are shared between copies of a bitmap: the const accessors never
@@ -198,6 +201,7 @@ public:
     bool empty() const { return w_ <= 0 || h_ <= 0; }
 
     bool reset(int w, int h, std::uint8_t fill = 0);
+    bool resizeForOverwrite(int w, int h);
     void fill(std::uint8_t v);
 
     // Shared between copies as Bitmap's pixels are.

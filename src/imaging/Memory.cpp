@@ -16,4 +16,11 @@ void KeepFreedPictureMemory()
 #endif
 }
 
+void ReleaseFreedPictureMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace imaging

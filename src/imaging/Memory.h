@@ -11,4 +11,9 @@ namespace imaging {
 // glibc.
 void KeepFreedPictureMemory();
 
+// Hands the freed memory kept so far back to the system. Called when a
+// project or template is closed or replaced, so that what was kept for the
+// pictures of the old one does not stay with the process.
+void ReleaseFreedPictureMemory();
+
 } // namespace imaging

@@ -36,6 +36,55 @@ std::vector<int> GaussianKernel(double sigma, int k)
 
 } // namespace
 
+namespace {
+
+// True when all n bytes at p are v.
+bool AllBytes(const std::uint8_t* p, std::size_t n, std::uint8_t v)
+{
+    std::size_t i = 0;
+    const std::uint64_t word = 0x0101010101010101ull * v;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w != word)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != v)
+            return false;
+    return true;
+}
+
+// The box of the pixels that differ from v; false when there are none.
+bool ContentBox(const Plane& plane, std::uint8_t v, int& x0, int& y0, int& x1, int& y1)
+{
+    const int w = plane.width(), h = plane.height();
+    y0 = 0;
+    while (y0 < h && AllBytes(plane.row(y0), std::size_t(w), v))
+        ++y0;
+    if (y0 == h)
+        return false;
+    y1 = h - 1;
+    while (AllBytes(plane.row(y1), std::size_t(w), v))
+        --y1;
+    x0 = w;
+    x1 = -1;
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t* r = plane.row(y);
+        int a = 0;
+        while (a < x0 && r[a] == v)
+            ++a;
+        x0 = std::min(x0, a);
+        int b = w - 1;
+        while (b > x1 && r[b] == v)
+            --b;
+        x1 = std::max(x1, b);
+    }
+    return true;
+}
+
+} // namespace
+
 void GaussianBlur(Plane& plane, double radius)
 {
     if (plane.empty() || !std::isfinite(radius) || !(radius > 0))
@@ -48,47 +97,64 @@ void GaussianBlur(Plane& plane, double radius)
     const int w = plane.width(), h = plane.height(), taps = 2 * k + 1;
     const int* wt = kernel.data();
 
-    // Horizontal pass into 8.8 fixed point, edges clamped through a padded row.
-    // Every value is written by the first pass: no need to clear it.
-    std::unique_ptr<std::uint16_t[]> mid(new std::uint16_t[std::size_t(w) * std::size_t(h)]);
+    // The weights sum exactly to one, so wherever every pixel within k is
+    // the same value v the result is v again: only the box of the pixels
+    // that differ from the corner's value, grown by k, can change. A mask is
+    // mostly opaque with a hole or a shape in it, and a plane of one value
+    // stays as it is (and shared with its copies).
     const Plane& in = plane;
-    ParallelRows(h, (long long)w * taps, [&](int y0, int y1) {
-        std::vector<std::uint8_t> pad(std::size_t(w) + 2 * std::size_t(k));
-        std::vector<int> acc(static_cast<std::size_t>(w));
-        for (int y = y0; y < y1; ++y) {
-            const std::uint8_t* row = in.row(y);
-            std::fill(pad.begin(), pad.begin() + k, row[0]);
-            std::memcpy(pad.data() + k, row, std::size_t(w));
-            std::fill(pad.begin() + k + w, pad.end(), row[w - 1]);
+    const std::uint8_t v = in.row(0)[0];
+    int cx0, cy0, cx1, cy1;
+    if (!ContentBox(in, v, cx0, cy0, cx1, cy1))
+        return;
+    const int bx0 = std::max(0, cx0 - k), by0 = std::max(0, cy0 - k);
+    const int bx1 = std::min(w - 1, cx1 + k), by1 = std::min(h - 1, cy1 + k);
+    const int bw = bx1 - bx0 + 1, bh = by1 - by0 + 1;
+    const std::uint16_t outside = std::uint16_t(v << 8); // the first pass's value away from the box
+
+    // Horizontal pass over the box's rows and columns into 8.8 fixed point,
+    // edges clamped through a padded row. Every value is written here: no
+    // need to clear it.
+    std::unique_ptr<std::uint16_t[]> mid(new std::uint16_t[std::size_t(bw) * std::size_t(bh)]);
+    ParallelRows(bh, (long long)bw * taps, [&](int r0, int r1) {
+        std::vector<std::uint8_t> pad(std::size_t(bw) + 2 * std::size_t(k));
+        std::vector<int> acc(static_cast<std::size_t>(bw));
+        for (int r = r0; r < r1; ++r) {
+            const std::uint8_t* row = in.row(by0 + r);
+            for (int i = 0; i < bw + 2 * k; ++i)
+                pad[std::size_t(i)] = row[std::clamp(bx0 - k + i, 0, w - 1)];
             std::fill(acc.begin(), acc.end(), 1 << 5);
             for (int j = 0; j < taps; ++j) {
                 const int wj = wt[j];
                 const std::uint8_t* p = pad.data() + j;
-                for (int x = 0; x < w; ++x)
+                for (int x = 0; x < bw; ++x)
                     acc[std::size_t(x)] += wj * p[x];
             }
-            std::uint16_t* m = &mid[std::size_t(y) * std::size_t(w)];
-            for (int x = 0; x < w; ++x)
+            std::uint16_t* m = &mid[std::size_t(r) * std::size_t(bw)];
+            for (int x = 0; x < bw; ++x)
                 m[x] = std::uint16_t(acc[std::size_t(x)] >> 6);
         }
     });
 
-    // Vertical pass back to bytes, edges clamped by row index. It writes every
-    // byte, so pixels shared with another plane are not copied first.
-    std::uint8_t* const outBytes = plane.overwriteBytes();
-    ParallelRows(h, (long long)w * taps, [&](int y0, int y1) {
-        std::vector<std::uint32_t> acc(static_cast<std::size_t>(w));
-        for (int y = y0; y < y1; ++y) {
+    // Vertical pass back to bytes over the box, edges clamped by row index;
+    // rows of the first pass outside the box hold v throughout.
+    plane.detach(); // before the rows are written from several threads
+    ParallelRows(bh, (long long)bw * taps, [&](int r0, int r1) {
+        std::vector<std::uint32_t> acc(static_cast<std::size_t>(bw));
+        std::vector<std::uint16_t> flat(std::size_t(bw), outside);
+        for (int r = r0; r < r1; ++r) {
+            const int y = by0 + r;
             std::fill(acc.begin(), acc.end(), 1u << 21);
             for (int j = 0; j < taps; ++j) {
                 const std::uint32_t wj = std::uint32_t(wt[j]);
                 const int sy = std::clamp(y + j - k, 0, h - 1);
-                const std::uint16_t* m = &mid[std::size_t(sy) * std::size_t(w)];
-                for (int x = 0; x < w; ++x)
+                const std::uint16_t* m =
+                    sy < by0 || sy > by1 ? flat.data() : &mid[std::size_t(sy - by0) * std::size_t(bw)];
+                for (int x = 0; x < bw; ++x)
                     acc[std::size_t(x)] += wj * m[x];
             }
-            std::uint8_t* out = outBytes + std::size_t(y) * std::size_t(w);
-            for (int x = 0; x < w; ++x)
+            std::uint8_t* out = plane.row(y) + bx0;
+            for (int x = 0; x < bw; ++x)
                 out[x] = std::uint8_t(std::min<std::uint32_t>(acc[std::size_t(x)] >> 22, 255));
         }
     });
@@ -118,6 +184,16 @@ void PlaneRop(Plane& dst, int dx, int dy, int w, int h, const Plane& src, int sx
         return;
     }
     const std::size_t n = std::size_t(i1 - i0);
+    if (op == RasterOp::And || op == RasterOp::Or) {
+        // ANDing with all 255 or ORing with all 0 changes nothing: leave dst
+        // alone (and its pixels shared when they are).
+        const std::uint8_t neutral = op == RasterOp::And ? 255 : 0;
+        bool identity = true;
+        for (long long j = j0; j < j1 && identity; ++j)
+            identity = AllBytes(src.row(int(sy + j)) + (sx + i0), n, neutral);
+        if (identity)
+            return;
+    }
     for (long long j = j0; j < j1; ++j) {
         std::uint8_t* d = dst.row(int(dy + j)) + (dx + i0);
         const std::uint8_t* s = op == RasterOp::Zero ? nullptr : src.row(int(sy + j)) + (sx + i0);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace imaging;
 
@@ -83,6 +85,49 @@ TEST(Blur, SpreadsEvenlyAndClampsEdges)
         EXPECT_EQ(edge.row(y)[0], 0);
         EXPECT_GT(edge.row(y)[15], 128);
         EXPECT_LT(edge.row(y)[14], 128);
+    }
+}
+
+// Only the part of a plane near its content can change, so the blur works
+// there alone. A plane whose top-left pixel differs from the rest is blurred
+// whole; far from that pixel it must come out as the same plane without it.
+TEST(Blur, WorkingNearTheContentGivesWhatTheWholePlaneGives)
+{
+    const struct {
+        const char* name;
+        int w, h;
+        std::uint8_t background;
+        std::vector<std::array<int, 5>> boxes; // x, y, w, h, value
+        double radius;
+    } cases[] = {
+        {"hole in the middle", 90, 70, 255, {{30, 20, 25, 30, 0}}, 1.6},
+        {"hole at the right edge", 90, 70, 255, {{80, 30, 10, 20, 0}}, 2.0},
+        {"hole at the bottom right corner", 90, 70, 255, {{84, 60, 6, 10, 40}}, 1.6},
+        {"shapes far apart", 120, 80, 0, {{20, 10, 5, 5, 255}, {100, 60, 9, 12, 128}}, 1.2},
+        {"one pixel", 60, 50, 200, {{40, 30, 1, 1, 3}}, 3.3},
+        {"radius wider than the plane is high", 150, 30, 255, {{90, 12, 4, 4, 0}}, 20.0},
+    };
+    for (const auto& c : cases) {
+        Plane p(c.w, c.h, c.background);
+        for (const auto& [x, y, w, h, v] : c.boxes)
+            for (int yy = y; yy < y + h; ++yy)
+                for (int xx = x; xx < x + w; ++xx)
+                    p.row(yy)[xx] = std::uint8_t(v);
+        Plane whole = p;
+        whole.row(0)[0] = std::uint8_t(c.background ^ 0x55);
+        GaussianBlur(p, c.radius);
+        GaussianBlur(whole, c.radius);
+        const int reach = int(std::ceil(3.0 * std::min(c.radius, 250.0))) + 1;
+        int compared = 0;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                if (x <= reach && y <= reach)
+                    continue;
+                ASSERT_EQ(p.row(y)[x], whole.row(y)[x]) << c.name << " at " << x << ", " << y;
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 0) << c.name;
     }
 }
 
