@@ -15,6 +15,8 @@
 #include "library/LibraryFiles.h"
 #include "library/MyDragObject.h"
 #include "library/ThumbGrid.h"
+#include "library/WebcamFormUnit.h"
+#include "library/WebcamSource.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -80,6 +82,13 @@ void TImageFrame::ConnectFileCommands()
     ImageGroup->viewport()->setAcceptDrops(true);
     ImageGroup->viewport()->installEventFilter(this);
 
+    RunWebcam = [this](const QString& folder) {
+        TWebcamForm webcam(this);
+        webcam.SetSaveFolder(folder);
+        if (webcam.exec() != QDialog::Accepted)
+            return QString();
+        return webcam.SaveCapturedPicture();
+    };
     RunOpenDialog = [this](const QString& filter) {
         if (lastOpenFolder_.isEmpty())
             lastOpenFolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);

@@ -26,7 +26,7 @@ namespace {
 // selected one with the badge in its bottom right corner, 2 px in.
 class ChooserDelegate : public ThumbDelegate {
 public:
-    explicit ChooserDelegate(QObject* parent) : ThumbDelegate(parent), badge_(SelectedBadgePicture()) {}
+    explicit ChooserDelegate(QObject* parent) : ThumbDelegate(parent) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
     {
@@ -38,14 +38,9 @@ public:
         ThumbDelegate::paint(p, option, index);
         if (!(option.state & QStyle::State_Selected))
             return;
-        const int left = option.rect.left() + ThumbGrid::kBorder;
-        const int top = option.rect.top() + ThumbGrid::kBorder;
-        p->drawImage(QPoint(left + ThumbGrid::kCell - badge_.width() - 2, top + ThumbGrid::kCell - badge_.height() - 2),
-                     badge_);
+        DrawSelectedBadge(*p, QRect(option.rect.left() + ThumbGrid::kBorder, option.rect.top() + ThumbGrid::kBorder,
+                                    ThumbGrid::kCell, ThumbGrid::kCell));
     }
-
-private:
-    QImage badge_;
 };
 
 QFrame* Panel(QWidget* parent, const char* name, QColor colour = Qt::white)
@@ -100,7 +95,6 @@ QPixmap EmptyPreviewPicture(int side)
 }
 
 } // namespace
-
 
 // ---------------------------------------------------------------- grid
 
