@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-tools-dev-tools
+  qt6-base-dev qt6-tools-dev-tools qt6-webengine-dev
   libjpeg-dev libpng-dev zlib1g-dev libgif-dev libstb-dev libsimpleini-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils fonts-liberation fonts-dejavu-core xvfb xauth

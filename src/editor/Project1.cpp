@@ -7,6 +7,7 @@
 #include "editor/Unit1.h"
 #include "editor/menuUnit.h"
 #include "imaging/Memory.h"
+#include "output/HowToUseFormUnit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
     // Before any thread starts: handle drags render same-sized pictures over
     // and over, so freed picture memory is kept for the next one.
     imaging::KeepFreedPictureMemory();
+    // The embedded browser's start-up settings come before the application.
+    THowToUseForm::PrepareWebEngine();
     GrinvaleApplication app(argc, argv);
     QApplication::setApplicationName("Grinvale");
     QApplication::setOrganizationName("Grinvale");

@@ -236,8 +236,9 @@ void TForm1::FormShow()
     UpdateScrollBars();
     PlaceRotateHandle();
     PlaceSizeHandles();
-    // Tip 0 is shown here when ShowTips is on, and a silent update check
-    // starts when CheckUpdateStart is on, once those windows exist.
+    if (ProjectDirRef && ProjectDirRef->ShowTips)
+        ShowTipWindow(0);
+    StartUpdateCheckOnShow();
 }
 
 void TForm1::FormDestroy()

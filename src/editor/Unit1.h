@@ -422,6 +422,17 @@ public:
     void sSpeedButton11Click();  // "Preview"
     // The output-size dialog (TResizeForm); OK stores the size in Header.
     void ResizeButtonClick();
+    // Tip windows (Unit1Guide.cpp): TipForm shows tip 0 or 1 beside this
+    // window and follows it when it moves.
+    void ShowTipWindow(int index);
+    void CloseTipWindow();
+    // Puts the tip at its distance from this window's edge.
+    void PlaceTipWindow();
+    // Help and the update check (Unit1Guide.cpp).
+    void sSpeedButton14Click();  // "View Video Tutorial": how-to-use window, tutorial page
+    void sBitBtn9Click();        // "Check Update": a check that reports every outcome
+    // The silent update check of the showing, when CheckUpdateStart is on.
+    void StartUpdateCheckOnShow();
 
     // ---------------------------------------------------------------- crop editor and colours
     // The crop editor on the current layer (Unit1Crop.cpp).

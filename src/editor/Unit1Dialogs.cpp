@@ -15,6 +15,8 @@ void TForm1::ConnectDialogCommands()
     connect(sSpeedButton16, &QToolButton::clicked, this, &TForm1::sSpeedButton16Click);
     connect(sSpeedButton11, &QToolButton::clicked, this, &TForm1::sSpeedButton11Click);
     connect(ResizeButton, &QToolButton::clicked, this, &TForm1::ResizeButtonClick);
+    connect(sSpeedButton14, &QToolButton::clicked, this, &TForm1::sSpeedButton14Click);
+    connect(sBitBtn9, &QToolButton::clicked, this, &TForm1::sBitBtn9Click);
 }
 
 void TForm1::ShowPreview()

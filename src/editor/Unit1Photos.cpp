@@ -282,7 +282,7 @@ void TForm1::SetFaceInHoleAt(const QString& path, int x, int y)
     Display()[1].locked = true;
     Header.FaceLayerIndex = 1;
     SelectLayer(1);
-    // The tip window closes here once it exists.
+    CloseTipWindow();
     SetModified();
 }
 

@@ -118,7 +118,7 @@ void TForm1::sSkinProvider1TitleButtons0MouseDown()
     TOptionsForm options(this);
     const int result = ExecModal(options);
     if (result == QDialog::Accepted && ProjectDirRef && !ProjectDirRef->ShowTips)
-        delete TipForm.data();
+        CloseTipWindow();
 }
 
 void TForm1::sSkinProvider1TitleButtons1MouseDown() { ClickButton(sBitBtn9); }

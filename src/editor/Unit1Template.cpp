@@ -3,6 +3,7 @@
 #include "editor/Unit1.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/ProjectDir.h"
 #include "documents/LayerRender.h"
 #include "documents/MaskHelpers.h"
 #include "documents/PictureHelpers.h"
@@ -233,7 +234,8 @@ void TForm1::LoadTemplate(const QString& path)
     ImagePan->fit();
     RefreshCurrentLayer();
     ImagePan->fit();
-    // Tip 1 is shown here when ShowTips is on, once the tip window exists.
+    if (ProjectDirRef && ProjectDirRef->ShowTips)
+        ShowTipWindow(1);
     SetModified();
     // The pictures of the template loaded before are gone.
     imaging::ReleaseFreedPictureMemory();

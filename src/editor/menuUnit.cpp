@@ -6,6 +6,8 @@
 #include "documents/RecentListMenu.h"
 #include "editor/Unit1.h"
 #include "library/ImageFrameUnit.h"
+#include "output/HowToUseFormUnit.h"
+#include "output/WebLinks.h"
 
 #include <QAction>
 #include <QDir>
@@ -251,6 +253,12 @@ void TmenuForm::ConnectItems()
     click(SubmitQuestions1, f->sSpeedButton16);
     click(C1, f->sBitBtn9);
     connect(Reportabug1, &QAction::triggered, f, &TForm1::Reportabug1Click);
+    connect(ShortcutKey1, &QAction::triggered, this, [f] {
+        THowToUseForm form(f);
+        form.SelectPage(1);
+        f->ExecModal(form);
+    });
+    connect(HomePage1, &QAction::triggered, this, [] { OpenHomePage(); });
 
     // Title buttons act on the press; the dialog takes the release.
     connect(TitleButton0, &QToolButton::pressed, f, [this, f] {

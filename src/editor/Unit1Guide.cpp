@@ -1,0 +1,103 @@
+// TForm1: guidance - the tip windows beside the main window, the how-to-use
+// window and the update check.
+#include "editor/Unit1.h"
+
+#include "documents/ProjectDir.h"
+#include "output/CheckUpdateFormUnit.h"
+#include "output/HowToUseFormUnit.h"
+#include "output/PngFormUnit.h"
+
+#include <QEvent>
+#include <QToolButton>
+
+namespace {
+
+struct TipPlace {
+    const char* file;
+    bool dockLeft;
+    int offsetX, offsetY;
+};
+const TipPlace kTips[] = {
+    {"/Resource/Tips/0.png", false, 160, 120},
+    {"/Resource/Tips/1.png", true, 150, 120},
+};
+
+// Moves the tip along whenever the main window moves.
+class TipFollower : public QObject {
+public:
+    explicit TipFollower(TForm1* form) : QObject(form), form_(form)
+    {
+        setObjectName(kName);
+        form->installEventFilter(this);
+    }
+    static constexpr const char* kName = "TipFollower";
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == form_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+            form_->PlaceTipWindow();
+        return false;
+    }
+
+private:
+    TForm1* form_;
+};
+
+} // namespace
+
+void TForm1::ShowTipWindow(int index)
+{
+    if (index < 0 || index > 1 || !ProjectDirRef)
+        return;
+    CloseTipWindow();
+    const TipPlace& place = kTips[index];
+    auto* tip = new TPngForm(this, ProjectDirRef->AppDataDir + QLatin1String(place.file));
+    tip->DockLeft = place.dockLeft;
+    tip->SetOffset(place.offsetX, place.offsetY);
+    TipForm = tip;
+    if (!findChild<QObject*>(TipFollower::kName, Qt::FindDirectChildrenOnly))
+        new TipFollower(this);
+    PlaceTipWindow();
+    tip->show();
+}
+
+void TForm1::CloseTipWindow()
+{
+    delete TipForm.data();
+    TipForm = nullptr;
+}
+
+void TForm1::PlaceTipWindow()
+{
+    auto* tip = qobject_cast<TPngForm*>(TipForm.data());
+    if (!tip)
+        return;
+    const QRect main = frameGeometry();
+    const int x = tip->DockLeft ? main.x() + tip->OffsetX : main.x() + main.width() - tip->OffsetX - tip->width();
+    tip->move(x, main.y() + tip->OffsetY);
+}
+
+void TForm1::sSpeedButton14Click()
+{
+    THowToUseForm form(this);
+    form.SelectPage(0);
+    ExecModal(form);
+}
+
+void TForm1::sBitBtn9Click()
+{
+    auto* check = new TCheckUpdateForm(this, true);
+    check->ExecModal = ExecModal;
+    connect(check, &TCheckUpdateForm::CheckFinished, check, &QObject::deleteLater);
+    check->StartCheck();
+}
+
+void TForm1::StartUpdateCheckOnShow()
+{
+    if (!ProjectDirRef || !ProjectDirRef->CheckUpdateStart)
+        return;
+    auto* check = new TCheckUpdateForm(this, false);
+    check->ExecModal = ExecModal;
+    connect(check, &TCheckUpdateForm::CheckFinished, check, &QObject::deleteLater);
+    check->StartCheck();
+}

@@ -1,0 +1,196 @@
+#include "output/HowToUseFormUnit.h"
+
+#include "documents/ProjectDir.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+namespace {
+
+// A browser view whose pages may open windows of their own: each becomes a
+// separate top-level window that goes when it is closed.
+class BrowserView : public QWebEngineView {
+public:
+    explicit BrowserView(QWidget* parent, std::vector<QPointer<QWebEngineView>>* opened)
+        : QWebEngineView(parent), opened_(opened)
+    {
+    }
+
+protected:
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override
+    {
+        auto* view = new BrowserView(nullptr, opened_);
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        view->setWindowTitle("Grinvale");
+        view->resize(900, 680);
+        connect(view, &QWebEngineView::titleChanged, view, &QWidget::setWindowTitle);
+        view->show();
+        opened_->push_back(view);
+        return view;
+    }
+
+private:
+    std::vector<QPointer<QWebEngineView>>* opened_;
+};
+
+std::vector<QPointer<QWebEngineView>> g_opened;
+
+QTableWidget* KeyList(QWidget* parent, const char* name, const THowToUseForm::KeyTable& rows)
+{
+    auto* list = new QTableWidget(int(rows.size()), 2, parent);
+    list->setObjectName(QLatin1String(name));
+    list->setHorizontalHeaderLabels({"Event", "Shortcut Key"});
+    list->verticalHeader()->hide();
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setShowGrid(true);
+    list->setColumnWidth(0, 200);
+    list->setColumnWidth(1, 200);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        list->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(rows[std::size_t(r)].first)));
+        list->setItem(r, 1, new QTableWidgetItem(QString::fromLatin1(rows[std::size_t(r)].second)));
+    }
+    list->setFixedWidth(404 + list->frameWidth() * 2);
+    list->setFixedHeight(list->horizontalHeader()->height() + list->verticalHeader()->length() +
+                         list->frameWidth() * 2);
+    return list;
+}
+
+} // namespace
+
+void THowToUseForm::PrepareWebEngine()
+{
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+const THowToUseForm::KeyTable& THowToUseForm::ProjectKeys()
+{
+    static const KeyTable rows{{"New Project", "Ctrl + N"},     {"Open Project", "Ctrl + O"},
+                               {"Close Project", "Ctrl + W"},   {"Save Project as", "Ctrl + Shift + S"},
+                               {"Save Project", "Ctrl + S"},    {"Print", "Ctrl + P"},
+                               {"Exit", "Ctrl + Q"}};
+    return rows;
+}
+
+const THowToUseForm::KeyTable& THowToUseForm::LayerKeys()
+{
+    static const KeyTable rows{{"Layer Delete", "Delete"},      {"Layer Rotate Left", "PgUp"},
+                               {"Layer Rotate Right", "PgDn"},  {"Layer Zoom In", "Home or +"},
+                               {"Layer Zoom Out", "End or -"},  {"Layer Up", "Up"},
+                               {"Layer Down", "Down"},          {"Layer Left", "Left"},
+                               {"Layer Right", "Right"}};
+    return rows;
+}
+
+const THowToUseForm::KeyTable& THowToUseForm::ZoomKeys()
+{
+    static const KeyTable rows{
+        {"Zoom In", "Ctrl + +"}, {"Zoom Out", "Ctrl + -"}, {"Zoom Fit", "Ctrl + 0"}, {"Preview", "Space"}};
+    return rows;
+}
+
+THowToUseForm::THowToUseForm(QWidget* owner) : QDialog(owner)
+{
+    setObjectName("HowToUseForm");
+    setWindowTitle("How to use Grinvale");
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(809, 563);
+
+    sPageControl1 = new QTabWidget(this);
+    sPageControl1->setObjectName("sPageControl1");
+    sPageControl1->setTabPosition(QTabWidget::East);
+    sPageControl1->setStyleSheet("QTabBar::tab { min-width: 90px; min-height: 50px; }");
+
+    auto* video = new QWidget;
+    video->setObjectName("VideoTutorialPage");
+    auto* videoLayout = new QVBoxLayout(video);
+    CppWebBrowser1 = new BrowserView(video, &g_opened);
+    CppWebBrowser1->setObjectName("CppWebBrowser1");
+    CppWebBrowser1->setMinimumSize(665, 510);
+    CppWebBrowser1->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    CppWebBrowser1->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    videoLayout->addWidget(CppWebBrowser1);
+    sPageControl1->addTab(video, "Video Tutorial");
+
+    auto* keys = new QWidget;
+    keys->setObjectName("ShortcutKeyPage");
+    auto* keysLayout = new QVBoxLayout(keys);
+    sListView1 = KeyList(keys, "sListView1", ProjectKeys());
+    sListView2 = KeyList(keys, "sListView2", LayerKeys());
+    sListView3 = KeyList(keys, "sListView3", ZoomKeys());
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel("Project:", keys));
+    left->addWidget(sListView1);
+    left->addWidget(new QLabel("Zoom:", keys));
+    left->addWidget(sListView3);
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel("When the layer is selected:", keys));
+    right->addWidget(sListView2);
+    right->addStretch();
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    columns->addStretch();
+    keysLayout->addLayout(columns);
+    sPageControl1->addTab(keys, "Shortcut Key");
+
+    sButton1 = new QPushButton("Close", this);
+    sButton1->setObjectName("sButton1");
+    connect(sButton1, &QPushButton::clicked, this, &QDialog::accept);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(sButton1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(sPageControl1);
+    layout->addLayout(bottom);
+
+    FormCreate();
+}
+
+THowToUseForm::~THowToUseForm() = default;
+
+QString THowToUseForm::TutorialPagePath()
+{
+    return ProjectDir().AppDataDir + QStringLiteral("/HowToUse/how-to-use-grinvale.html");
+}
+
+void THowToUseForm::FormCreate() { Navigate(TutorialPagePath()); }
+
+void THowToUseForm::SelectPage(int index)
+{
+    if (index >= 0 && index < sPageControl1->count())
+        sPageControl1->setCurrentIndex(index);
+}
+
+void THowToUseForm::Navigate(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    Address = url.toString();
+    CppWebBrowser1->setUrl(url);
+}
+
+std::vector<QWebEngineView*> THowToUseForm::OpenedWindows() const
+{
+    std::vector<QWebEngineView*> views;
+    for (const QPointer<QWebEngineView>& v : g_opened)
+        if (v)
+            views.push_back(v.data());
+    return views;
+}

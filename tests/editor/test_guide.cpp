@@ -1,0 +1,230 @@
+// Tips beside the main window, and the help and update commands' routes.
+#include "MainRoadFixture.h"
+
+#include "documents/ProjectDir.h"
+#include "documents/Prompt.h"
+#include "editor/menuUnit.h"
+#include "output/CheckUpdateFormUnit.h"
+#include "output/HowToUseFormUnit.h"
+#include "output/PngFormUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTimer>
+#include <QMoveEvent>
+#include <QToolButton>
+
+using namespace editortest;
+
+namespace {
+
+// The how-to-use window's browser needs its settings before the application.
+const bool g_webEnginePrepared = [] {
+    THowToUseForm::PrepareWebEngine();
+    return true;
+}();
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A main window whose application-data folder holds two tip pictures of
+// 300 x 100 and 200 x 80, with tips on or off at start.
+struct TipEditor {
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+
+    explicit TipEditor(bool showTips)
+    {
+        const QString appData = dir.path() + "/appdata";
+        QDir().mkpath(appData + "/Resource/Tips");
+        QImage tip0(300, 100, QImage::Format_ARGB32);
+        tip0.fill(QColor(255, 200, 0, 128));
+        tip0.save(appData + "/Resource/Tips/0.png");
+        QImage tip1(200, 80, QImage::Format_ARGB32);
+        tip1.fill(Qt::blue);
+        tip1.save(appData + "/Resource/Tips/1.png");
+        WriteFile(appData + "/Options.ini",
+                  QByteArray("[Options]\nCheckUpdateStart=0\nShowTips=") + (showTips ? "1" : "0") + "\n");
+        form = std::make_unique<TForm1>(TestStartup(dir));
+        form->setGeometry(100, 50, 1000, 700);
+        form->show();
+        QApplication::processEvents();
+    }
+    TPngForm* Tip() const { return qobject_cast<TPngForm*>(form->TipForm.data()); }
+};
+
+// Moves the main window and tells it so, as the window system does (the
+// offscreen platform does not report moves of its own).
+void MoveMain(TForm1& form, QPoint by)
+{
+    const QPoint old = form.pos();
+    form.move(old + by);
+    QMoveEvent moved(form.pos(), old);
+    QApplication::sendEvent(&form, &moved);
+}
+
+TEST(Tips, PlaceAndFollowTheMainWindow)
+{
+    TipEditor e(true);
+    // Tip 0 comes with the showing when tips are on.
+    TPngForm* tip = e.Tip();
+    ASSERT_TRUE(tip);
+    // Distances are kept from the outer frame of the main window.
+    const int W = e.form->frameGeometry().width();
+    const struct {
+        int index;
+        QSize size;
+        int dx, dy; // from the main window's left and top
+    } cases[] = {
+        {0, QSize(300, 100), W - 300 - 160, 120},
+        {1, QSize(200, 80), 150, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        e.form->ShowTipWindow(c.index);
+        tip = e.Tip();
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(tip->size(), c.size);
+        EXPECT_TRUE(tip->isVisible());
+        const QPoint origin = e.form->frameGeometry().topLeft();
+        EXPECT_EQ(tip->pos(), origin + QPoint(c.dx, c.dy));
+        MoveMain(*e.form, QPoint(10, 0));
+        EXPECT_EQ(tip->pos(), e.form->frameGeometry().topLeft() + QPoint(c.dx, c.dy));
+        // Hidden by a click, it still follows.
+        Press(tip, QPoint(5, 5));
+        EXPECT_FALSE(tip->isVisible());
+        MoveMain(*e.form, QPoint(0, 7));
+        EXPECT_EQ(tip->pos(), e.form->frameGeometry().topLeft() + QPoint(c.dx, c.dy));
+    }
+    // Only one tip at a time; closing frees it.
+    EXPECT_EQ(e.form->findChildren<TPngForm*>().size(), 1);
+    e.form->CloseTipWindow();
+    EXPECT_FALSE(e.form->TipForm);
+    EXPECT_TRUE(e.form->findChildren<TPngForm*>().isEmpty());
+}
+
+TEST(Tips, FadeInAndAlphaTable)
+{
+    const struct {
+        int percent, alpha;
+    } alphas[] = {{0, 0}, {20, 50}, {40, 101}, {60, 152}, {80, 203}, {100, 254}, {150, 254}, {-5, 254}, {50, 127}};
+    for (const auto& a : alphas)
+        EXPECT_EQ(TPngForm::ConstantAlpha(a.percent), a.alpha) << a.percent;
+
+    TipEditor e(true);
+    TPngForm* tip = e.Tip();
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->Alpha(), 0);
+    EXPECT_TRUE(tip->Timer1->isActive());
+    EXPECT_EQ(tip->Timer1->interval(), 100);
+    for (int alpha : {50, 101, 152, 203, 254}) {
+        tip->Timer1Timer();
+        EXPECT_EQ(tip->Alpha(), alpha);
+    }
+    EXPECT_FALSE(tip->Timer1->isActive());
+    EXPECT_TRUE(tip->UpdateLayered(150));
+    EXPECT_EQ(tip->Alpha(), 254);
+}
+
+TEST(Tips, OffAtStartAndMissingPictures)
+{
+    TipEditor e(false);
+    EXPECT_FALSE(e.form->TipForm);
+    QFile::remove(e.form->ProjectDirRef->AppDataDir + "/Resource/Tips/1.png");
+    e.form->ShowTipWindow(1);
+    ASSERT_TRUE(e.Tip());
+    EXPECT_FALSE(e.Tip()->UpdateLayered(100));
+    EXPECT_EQ(e.Tip()->size(), QSize(0, 0));
+}
+
+TEST(Tips, ATemplateShowsTip1AndAFaceInTheHoleClosesIt)
+{
+    MainRoad e;
+    TForm1& f = *e.form;
+    QImage tip(120, 60, QImage::Format_ARGB32);
+    tip.fill(Qt::green);
+    QDir().mkpath(f.ProjectDirRef->AppDataDir + "/Resource/Tips");
+    ASSERT_TRUE(tip.save(f.ProjectDirRef->AppDataDir + "/Resource/Tips/1.png"));
+
+    e.Load(400, 300, QRect(150, 100, 100, 120));
+    EXPECT_FALSE(f.TipForm); // tips are off
+    f.ProjectDirRef->ShowTips = true;
+    e.Load(400, 300, QRect(150, 100, 100, 120), 0, false, "second.png");
+    auto* shown = qobject_cast<TPngForm*>(f.TipForm.data());
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->DockLeft);
+    EXPECT_EQ(shown->size(), QSize(120, 60));
+
+    f.SetFaceInHole(e.Photo("face.png", 60, 80));
+    ASSERT_EQ(f.Header.FaceLayerIndex, 1);
+    EXPECT_FALSE(f.TipForm);
+}
+
+TEST(GuideCommands, HowToUsePagesFromTheButtonAndTheMenu)
+{
+    ASSERT_TRUE(g_webEnginePrepared);
+    Editor e;
+    TmenuForm menu(e.form.get());
+    QList<int> pages;
+    e.form->ExecModal = [&](QDialog& d) {
+        if (auto* h = qobject_cast<THowToUseForm*>(&d)) {
+            EXPECT_EQ(h->windowTitle(), "How to use Grinvale");
+            pages << h->sPageControl1->currentIndex();
+        }
+        return 0;
+    };
+    TForm1::ClickButton(e.form->sSpeedButton14);
+    menu.Howtouse1->trigger();
+    menu.ShortcutKey1->trigger();
+    EXPECT_EQ(pages, (QList<int>{0, 0, 1}));
+}
+
+TEST(GuideCommands, TheMenuAndTitleButtonRunARequestedCheck)
+{
+    Editor e;
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+    TmenuForm menu(e.form.get());
+    WriteFile(e.form->ProjectDirRef->AppDataDir + "/Endpoints.ini", "[Endpoints]\nUpdateServerAddress=\n");
+    // Without an update server a requested check says so.
+    menu.C1->trigger();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.contains("UpdateServerAddress"));
+
+    // A refused connection: the progress dialog, then the error message.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    WriteFile(e.form->ProjectDirRef->AppDataDir + "/Endpoints.ini",
+              QString("[Endpoints]\nUpdateServerAddress=http://127.0.0.1:%1\n").arg(port).toUtf8());
+    prompter.shown.clear();
+    int progress = 0;
+    e.form->ExecModal = [&](QDialog& d) {
+        if (auto* check = qobject_cast<TCheckUpdateForm*>(&d)) {
+            ++progress;
+            EXPECT_TRUE(check->Manual);
+            QEventLoop loop;
+            QObject::connect(check, &TCheckUpdateForm::CheckFinished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return 0;
+    };
+    TForm1::ClickButton(e.form->sBitBtn9);
+    EXPECT_EQ(progress, 1);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, "Check error, Please check your network connection.");
+}
+
+} // namespace
