@@ -11,6 +11,8 @@
 #include "documents/PhotoData.h"
 #include "editor/ColorFormUnit.h"
 #include "editor/LayerView.h"
+#include "editor/PhotoEditorUnit.h"
+#include "editor/SelectionView.h"
 #include "editor/Unit1.h"
 #include "imaging/Memory.h"
 #include "imaging/Parallel.h"
@@ -136,6 +138,24 @@ void BM_ColorSliderStep(benchmark::State& state)
     state.counters["threads"] = imaging::MaxThreads();
 }
 BENCHMARK(BM_ColorSliderStep)->Iterations(1)->Repetitions(61)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond)->UseRealTime();
+
+// The same slider in the crop editor on that face: the whole picture is
+// shown, so each step recolours all 12 megapixels.
+void BM_CropEditorColorStep(benchmark::State& state)
+{
+    TForm1& f = *gScene->form;
+    TPhotoEditor editor(f.ViewOriginals->at(1), &f.Layers[1], f.ViewFeathered->at(1));
+    editor.show();
+    QApplication::processEvents();
+    QSlider* slider = editor.ColorForm->ColorBar[0];
+    int step = 0;
+    for (auto _ : state) {
+        slider->setValue(1 + step++ % 40);
+        editor.ImageEn1->repaint();
+    }
+}
+BENCHMARK(BM_CropEditorColorStep)->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
