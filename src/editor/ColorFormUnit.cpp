@@ -105,7 +105,6 @@ TColorForm::TColorForm(QWidget* owner) : QWidget(owner, Qt::Window)
 
     PanelColor = new QFrame(this);
     PanelColor->setObjectName("PanelColor");
-    panel_ = PanelColor;
     PanelColor->setFixedSize(230, 149);
     PanelColor->setFrameShape(QFrame::Box);
     // Its own look wherever it is embedded (the hosts' panels have theirs).
@@ -157,15 +156,29 @@ TColorForm::TColorForm(QWidget* owner) : QWidget(owner, Qt::Window)
     }
     outer->addLayout(grid);
     connect(sSpeedButton4, &QToolButton::clicked, this, [this] { sSpeedButton4Click(); });
+    // A host that goes takes the embedded panel and its controls with it.
+    connect(PanelColor, &QObject::destroyed, this, [this] {
+        PanelColor = nullptr;
+        sSpeedButton4 = nullptr;
+        for (int r = 0; r < 4; ++r) {
+            ColorBar[r] = nullptr;
+            Color[r] = nullptr;
+            L[r] = nullptr;
+            R[r] = nullptr;
+        }
+    });
 
     FormCreate();
 }
 
 TColorForm::~TColorForm()
 {
+    if (!PanelColor)
+        return;
+    PanelColor->disconnect(this);
     // A panel embedded in another window goes with the form.
-    if (panel_ && panel_->parent() != this)
-        delete panel_.data();
+    if (PanelColor->parent() != this)
+        delete PanelColor;
 }
 
 void TColorForm::FormCreate()
@@ -185,7 +198,7 @@ int TColorForm::Tag(const QObject* control)
 
 void TColorForm::EmbedIn(QWidget* host)
 {
-    if (!host)
+    if (!host || !PanelColor)
         return;
     QLayout* layout = host->layout();
     if (PanelColor->parentWidget() == host && (!layout || layout->indexOf(PanelColor) >= 0)) {
@@ -206,6 +219,8 @@ void TColorForm::SetValues(const PhotoData& record)
     Data.Contrast = record.Contrast;
     Data.Saturation = record.Saturation;
     Data.Hue = record.Hue;
+    if (!PanelColor)
+        return;
     const std::int32_t values[4] = {Data.Brightness, Data.Contrast, Data.Saturation, Data.Hue};
     for (int r = 0; r < 4; ++r) {
         const QSignalBlocker block(ColorBar[r]);
@@ -215,6 +230,8 @@ void TColorForm::SetValues(const PhotoData& record)
 
 void TColorForm::ReadSliders()
 {
+    if (!PanelColor)
+        return;
     Data.Brightness = ColorBar[0]->value();
     Data.Contrast = ColorBar[1]->value();
     Data.Saturation = ColorBar[2]->value();
@@ -230,7 +247,7 @@ void TColorForm::ColorBar1Change()
 
 void TColorForm::MoveSlider(int row, int value)
 {
-    if (row < 0 || row > 3)
+    if (row < 0 || row > 3 || !PanelColor)
         return;
     QSlider* bar = ColorBar[row];
     {
@@ -246,19 +263,21 @@ void TColorForm::Color1Click(QObject* sender) { MoveSlider(Tag(sender), 0); }
 void TColorForm::L1Click(QObject* sender)
 {
     const int row = Tag(sender);
-    if (row >= 0)
+    if (row >= 0 && PanelColor)
         MoveSlider(row, ColorBar[row]->value() - 1);
 }
 
 void TColorForm::R1Click(QObject* sender)
 {
     const int row = Tag(sender);
-    if (row >= 0)
+    if (row >= 0 && PanelColor)
         MoveSlider(row, ColorBar[row]->value() + 1);
 }
 
 void TColorForm::sSpeedButton4Click()
 {
+    if (!PanelColor)
+        return;
     for (QSlider* bar : ColorBar) {
         const QSignalBlocker block(bar);
         bar->setValue(0);

@@ -11,7 +11,6 @@
 
 #include "documents/PhotoData.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -28,7 +27,8 @@ public:
     explicit TColorForm(QWidget* owner = nullptr);
     ~TColorForm() override;
 
-    // ---- controls; row r (0..3) is brightness, contrast, saturation, hue
+    // ---- controls; row r (0..3) is brightness, contrast, saturation, hue.
+    // All null once a host has deleted the embedded panel.
     QFrame* PanelColor = nullptr;
     QToolButton* sSpeedButton4 = nullptr; // "Reset" all
     QSlider* ColorBar[4] = {};            // ColorBar1 .. ColorBar4
@@ -64,7 +64,4 @@ private:
     // notification.
     void MoveSlider(int row, int value);
     void ReadSliders();
-
-    // PanelColor while it exists (a host may delete it first).
-    QPointer<QFrame> panel_;
 };

@@ -90,6 +90,10 @@ void TForm1::sBitBtn1Click()
 
 void TForm1::EmbedFaceColorForm(QWidget* host)
 {
+    // One form for the face; made again only when a former host took its
+    // panel with it.
+    if (FaceColorForm && !FaceColorForm->PanelColor)
+        delete FaceColorForm.data();
     if (!FaceColorForm)
         FaceColorForm = new TColorForm(this);
     ColorCache = std::make_shared<ColorRenderCache>();

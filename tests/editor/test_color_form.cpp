@@ -298,4 +298,18 @@ TEST(FaceColorForm, OneFormBoundToTheFaceSlot)
     EXPECT_EQ(f.FaceColorForm, form) << "the same form again";
     EXPECT_EQ(host.layout()->count(), 1);
     EXPECT_EQ(form->ColorBar[1]->value(), 1);
+
+    // A wizard page that goes takes the panel with it; the next page gets a
+    // working form.
+    {
+        QWidget page;
+        f.EmbedFaceColorForm(&page);
+    }
+    QWidget next;
+    f.EmbedFaceColorForm(&next);
+    ASSERT_TRUE(f.FaceColorForm && f.FaceColorForm->PanelColor);
+    EXPECT_EQ(f.FaceColorForm->PanelColor->parentWidget(), &next);
+    EXPECT_EQ(f.FaceColorForm->ColorBar[1]->value(), 1);
+    f.FaceColorForm->R[1]->click();
+    EXPECT_EQ(f.Layers[1].Contrast, 2);
 }
