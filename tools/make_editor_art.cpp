@@ -487,6 +487,36 @@ void MakeProgramIcon()
     Save(icon, "pictures/programicon.png");
 }
 
+// The icon of project files: a page with a folded corner holding a small
+// framed face, in the program icon's blue.
+void MakeProjectIcon()
+{
+    QImage icon = Canvas(64, 64);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath page;
+    page.moveTo(10, 3);
+    page.lineTo(42, 3);
+    page.lineTo(55, 16);
+    page.lineTo(55, 61);
+    page.lineTo(10, 61);
+    page.closeSubpath();
+    p.setPen(QPen(QColor(60, 70, 90), 2));
+    p.setBrush(QColor(250, 251, 253));
+    p.drawPath(page);
+    p.setBrush(QColor(214, 222, 236));
+    p.drawPolygon(QPolygonF({QPointF(42, 3), QPointF(42, 16), QPointF(55, 16)}));
+    QLinearGradient g(0, 22, 0, 54);
+    g.setColorAt(0, QColor(72, 142, 240));
+    g.setColorAt(1, QColor(32, 82, 170));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(16, 22, 33, 33), 5, 5);
+    Face(p, QPointF(32.5, 38), 8);
+    p.end();
+    Save(icon, "pictures/projecticon.png");
+}
+
 void MakeWelcome()
 {
     const int W = 566, H = 534;
@@ -627,6 +657,7 @@ int main(int argc, char** argv)
     MakeHandles();
     MakeCursors();
     MakeProgramIcon();
+    MakeProjectIcon();
     MakeWelcome();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "documents/FileGRVP.h"
 
 #include "documents/BinaryIO.h"
+#include "documents/SaveFileWrite.h"
 #include "imaging/Parallel.h"
 
 #include <QFile>
@@ -23,10 +24,7 @@ constexpr qint64 kIoChunk = 8 << 20;   // bytes converted and written per call
 constexpr std::size_t kReadThreads = 4;
 
 bool ReadExact(QIODevice& f, void* data, qint64 n) { return n == 0 || f.read(static_cast<char*>(data), n) == n; }
-bool WriteAll(QIODevice& f, const void* data, qint64 n)
-{
-    return n == 0 || f.write(static_cast<const char*>(data), n) == n;
-}
+bool WriteAll(QIODevice& f, const void* data, qint64 n) { return WriteFully(f, data, n); }
 
 std::int64_t BlockSize(std::int64_t w, std::int64_t h) { return kGrvpBlockOverhead + 5 * w * h; }
 
@@ -153,8 +151,8 @@ bool TFileGRVP::SaveToFile(const QString& path, const LayerStack& originals, con
     binio::PutI32(p + 524, Header.OutputHeight);
 
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || !WriteAll(out, head.constData(), head.size())) {
-        error_ = out.errorString();
+    if (!OpenForWriting(out) || !WriteAll(out, head.constData(), head.size())) {
+        error_ = WriteFailureText(out);
         return false;
     }
     std::vector<unsigned char> buf;
@@ -166,17 +164,17 @@ bool TFileGRVP::SaveToFile(const QString& path, const LayerStack& originals, con
         binio::PutI32(small + 4, h);
         if (!WriteAll(out, small, 8) || !WritePicture(out, o.bitmap, buf) || !WritePlane(out, o.alpha, w, h) ||
             !WritePlane(out, masks[i].alpha, w, h)) {
-            error_ = out.errorString();
+            error_ = WriteFailureText(out);
             return false;
         }
         WritePhotoData(layers[std::size_t(i)], small);
         if (!WriteAll(out, small, kPhotoDataSize)) {
-            error_ = out.errorString();
+            error_ = WriteFailureText(out);
             return false;
         }
     }
-    if (!out.commit()) {
-        error_ = out.errorString();
+    if (!CommitWrite(out)) {
+        error_ = WriteFailureText(out);
         return false;
     }
     return true;

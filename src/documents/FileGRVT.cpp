@@ -4,6 +4,7 @@
 #include "documents/MaskHelpers.h"
 #include "documents/Placeholders.h"
 #include "documents/Prompt.h"
+#include "documents/SaveFileWrite.h"
 #include "imaging/Colour.h"
 #include "imaging/FileOpen.h"
 #include "imaging/Geometry.h"
@@ -129,7 +130,7 @@ bool CopyPrefix(QIODevice& in, QIODevice& out, qint64 n)
     std::vector<char> buf(std::size_t(std::min(n, kCopyChunk)));
     while (n > 0) {
         const qint64 step = std::min<qint64>(n, qint64(buf.size()));
-        if (!ReadExact(in, buf.data(), step) || out.write(buf.data(), step) != step)
+        if (!ReadExact(in, buf.data(), step) || !WriteFully(out, buf.data(), step))
             return false;
         n -= step;
     }
@@ -234,10 +235,13 @@ bool TFileGRVT::SaveToFile(const QString& path, const imaging::Plane& mask, cons
     QSaveFile out(path);
     const char flag = 0;
     const qint64 maskBytes = qint64(w) * h;
-    if (!out.open(QIODevice::WriteOnly) || out.write(head) != head.size() ||
-        (maskBytes > 0 && out.write(reinterpret_cast<const char*>(mask.bytes()), maskBytes) != maskBytes) ||
-        out.write(&flag, 1) != 1 || !out.commit())
+    error_.clear();
+    if (!OpenForWriting(out) || !WriteFully(out, head.constData(), head.size()) ||
+        (maskBytes > 0 && !WriteFully(out, mask.bytes(), maskBytes)) || !WriteFully(out, &flag, 1) ||
+        !CommitWrite(out)) {
+        error_ = WriteFailureText(out);
         return false;
+    }
 
     loaded_ = false;
     BuildThumb(mask, Record);
@@ -271,7 +275,7 @@ bool TFileGRVT::WriteThumb(QIODevice& out)
     unsigned char size[8];
     binio::PutI32(size, w);
     binio::PutI32(size + 4, h);
-    if (out.write(reinterpret_cast<const char*>(size), 8) != 8)
+    if (!WriteFully(out, size, 8))
         return false;
     std::vector<unsigned char> row(std::size_t(std::max(w, 0)) * 3);
     for (int y = 0; y < h; ++y) {
@@ -281,7 +285,7 @@ bool TFileGRVT::WriteThumb(QIODevice& out)
             row[3 * x + 1] = std::uint8_t(imaging::PixelG(s[x]));
             row[3 * x + 2] = std::uint8_t(imaging::PixelR(s[x]));
         }
-        if (out.write(reinterpret_cast<const char*>(row.data()), qint64(row.size())) != qint64(row.size()))
+        if (!WriteFully(out, row.data(), qint64(row.size())))
             return false;
     }
     return true;
@@ -294,14 +298,19 @@ bool TFileGRVT::RewriteThumbSection(bool withThumb)
 {
     QFile in(FileName);
     Layout layout;
+    error_.clear();
     if (!OpenForReading(in, FileName) || !Probe(in, layout) || layout.flagOffset != ThumbFlagOffset ||
-        !in.seek(0))
+        !in.seek(0)) {
+        error_ = QStringLiteral("The side file has changed since it was read.");
         return false;
+    }
     QSaveFile out(FileName);
     const char flag = withThumb ? 1 : 0;
-    if (!out.open(QIODevice::WriteOnly) || !CopyPrefix(in, out, ThumbFlagOffset) || out.write(&flag, 1) != 1 ||
-        (withThumb && !WriteThumb(out)) || !out.commit())
+    if (!OpenForWriting(out) || !CopyPrefix(in, out, ThumbFlagOffset) || !WriteFully(out, &flag, 1) ||
+        (withThumb && !WriteThumb(out)) || !CommitWrite(out)) {
+        error_ = WriteFailureText(out);
         return false;
+    }
     HasThumb = withThumb;
     return true;
 }

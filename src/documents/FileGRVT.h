@@ -67,6 +67,10 @@ public:
     // built on the GUI thread, queued for it when built on a worker thread.
     void BuildThumb(const imaging::Plane& mask, const PhotoData& record);
 
+    // Why the last SaveToFile, AddThumb or RemoveThumb failed to write, in
+    // the system's words, for a message to the user.
+    const QString& ErrorString() const { return error_; }
+
     const PhotoData& GetPhotoData() const { return Record; }
     const imaging::Plane& GetMask() const { return Mask; }
     const imaging::Bitmap& GetThumb() const { return Thumb; }
@@ -89,4 +93,5 @@ private:
 
     bool loaded_ = false;
     bool thumbIsPlaceholder_ = false;
+    QString error_;
 };

@@ -1,6 +1,7 @@
 #include "documents/IniFile.h"
 
 #include "documents/Prompt.h"
+#include "documents/SaveFileWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -118,15 +119,13 @@ bool IniFile::Save(QString* error)
     std::string text;
     if (data_->ini.Save(text, false) < 0)
         return fail();
+    // A write that stops short (a full disk) names the system's reason.
     QSaveFile f(path_);
-    if (!f.open(QIODevice::WriteOnly))
-        return fail();
-    if (f.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        f.cancelWriting();
-        return fail();
+    if (!OpenForWriting(f) || !WriteFully(f, text.data(), qint64(text.size())) || !CommitWrite(f)) {
+        if (error)
+            *error = message + "\n" + WriteFailureText(f);
+        return false;
     }
-    if (!f.commit())
-        return fail();
     return true;
 }
 

@@ -32,8 +32,8 @@ void ResampleTo(Layer& work, const PhotoData& r)
 {
     if (work.empty())
         return;
-    const int w = EffectiveLayerSide(r.Width, work.width());
-    const int h = EffectiveLayerSide(r.Height, work.height());
+    int w = 0, h = 0;
+    EffectiveLayerSize(r.Width, r.Height, work.width(), work.height(), w, h);
     if (w != work.width() || h != work.height())
         imaging::Resample(work, w, h, imaging::Filter::FastLinear);
 }
@@ -54,8 +54,8 @@ Layer ResampledCopy(const Layer& source, const PhotoData& r)
         ResampleTo(work, r);
         return work;
     }
-    const int w = EffectiveLayerSide(r.Width, source.width());
-    const int h = EffectiveLayerSide(r.Height, source.height());
+    int w = 0, h = 0;
+    EffectiveLayerSize(r.Width, r.Height, source.width(), source.height(), w, h);
     if (w == source.width() && h == source.height())
         return WorkCopy(source);
     return imaging::Resampled(source, w, h, imaging::Filter::FastLinear);

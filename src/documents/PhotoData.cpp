@@ -3,6 +3,7 @@
 #include "documents/BinaryIO.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -276,6 +277,24 @@ int EffectiveLayerSide(std::int32_t stored, int croppedSide)
     if (stored <= 0)
         return std::clamp(croppedSide, 0, kMaxLayerSide);
     return std::min<int>(stored, kMaxLayerSide);
+}
+
+void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int croppedWidth, int croppedHeight,
+                        int& width, int& height)
+{
+    width = EffectiveLayerSide(storedWidth, croppedWidth);
+    height = EffectiveLayerSide(storedHeight, croppedHeight);
+    if (std::int64_t(width) * height <= kMaxLayerPixels)
+        return;
+    // The proportions asked for, before the per-side limit.
+    const double askedW = storedWidth > 0 ? double(storedWidth) : double(std::max(croppedWidth, 1));
+    const double askedH = storedHeight > 0 ? double(storedHeight) : double(std::max(croppedHeight, 1));
+    const double scale = std::sqrt(double(kMaxLayerPixels) / (askedW * askedH));
+    width = std::clamp(int(std::floor(askedW * scale)), 1, kMaxLayerSide);
+    height = std::clamp(int(std::floor(askedH * scale)), 1, kMaxLayerSide);
+    // Rounding never takes the product over the cap.
+    while (std::int64_t(width) * height > kMaxLayerPixels)
+        (width >= height ? width : height) -= 1;
 }
 
 int ClampedEdgeBlur(std::int32_t edgeBlur) { return std::clamp<std::int32_t>(edgeBlur, 0, kMaxEdgeBlur); }

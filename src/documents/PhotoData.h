@@ -143,6 +143,14 @@ inline constexpr int kMaxEdgeBlur = 50;
 imaging::Rect EffectiveCropRect(const PixelBox& crop, int w, int h);
 // Displayed size: <= 0 keeps the given (cropped) size, else 1..kMaxLayerSide.
 int EffectiveLayerSide(std::int32_t stored, int croppedSide);
+// No rendered layer has more pixels than this, whatever size a record read
+// from a file claims.
+inline constexpr std::int64_t kMaxLayerPixels = 64'000'000;
+// Both displayed sides, each as EffectiveLayerSide gives it; a size of more
+// than kMaxLayerPixels is shrunk keeping the proportions of the size asked
+// for (a side file claiming 40000 x 30000 gives 9237 x 6928).
+void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int croppedWidth, int croppedHeight,
+                        int& width, int& height);
 int ClampedEdgeBlur(std::int32_t edgeBlur);       // 0..50
 int WrappedHue(std::int32_t hue);                 // -180..180
 int ClampedColourOffset(std::int32_t value);      // -100..100

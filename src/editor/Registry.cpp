@@ -1,5 +1,7 @@
 #include "editor/Registry.h"
 
+#include "editor/Unit1.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,11 +10,21 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-std::function<void(const QString&, const QStringList&)> RunRegistryTool = [](const QString& program,
+std::function<bool(const QString&, const QStringList&)> RunRegistryTool = [](const QString& program,
                                                                              const QStringList& arguments) {
     const QString found = QStandardPaths::findExecutable(program);
-    if (!found.isEmpty())
-        QProcess::startDetached(found, arguments);
+    if (found.isEmpty())
+        return false;
+    // Run to the end, so that a refresh that failed is known and tried again.
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(found, arguments);
+    if (!process.waitForFinished(15000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 };
 
 QString ProgramSettingsFile()
@@ -84,6 +96,16 @@ QString DesktopExecLine(const QString& programPath)
 
 namespace {
 
+const QString kProgramIconName = QStringLiteral("grinvale");
+const QString kIconSize = QStringLiteral("64x64"); // the size the icons are drawn at
+
+// The icon name of a MIME type: its name with "-" for "/".
+QString MimeIconName(const QString& mimeType)
+{
+    QString name = mimeType;
+    return name.replace('/', '-');
+}
+
 bool HasControlCharacters(const QString& s)
 {
     for (QChar c : s)
@@ -112,6 +134,33 @@ bool WriteIfChanged(const QString& path, const QByteArray& content, bool& change
     return true;
 }
 
+// Writes the picture of a resource to path unless it already holds it.
+bool WriteResourceIfChanged(const QString& resource, const QString& path, bool& changed)
+{
+    changed = false;
+    QFile in(resource);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return WriteIfChanged(path, in.readAll(), changed);
+}
+
+// A database is refreshed when one of its files was written, or when an
+// earlier refresh could not run (the helper was missing or failed): a marker
+// beside the files remembers that until a refresh succeeds.
+void RefreshDatabase(const QString& tool, const QString& folder, bool changed)
+{
+    const QString marker = folder + "/.grinvale-refresh-pending";
+    if (!changed && !QFileInfo::exists(marker))
+        return;
+    if (RunRegistryTool && RunRegistryTool(tool, {folder})) {
+        QFile::remove(marker);
+        return;
+    }
+    QFile pending(marker);
+    if (pending.open(QIODevice::WriteOnly))
+        pending.close();
+}
+
 } // namespace
 
 bool RegisterFileTypeForUser(const QString& dataRoot, const FileTypeAssociation& a)
@@ -128,28 +177,41 @@ bool RegisterFileTypeForUser(const QString& dataRoot, const FileTypeAssociation&
                                    "  <mime-type type=\"%1\">\n"
                                    "    <comment>%2</comment>\n"
                                    "    <glob pattern=\"*.%3\"/>\n"
+                                   "    <icon name=\"%4\"/>\n"
                                    "  </mime-type>\n"
                                    "</mime-info>\n")
-                                   .arg(mimeType, XmlEscaped(a.description), XmlEscaped(ext))
+                                   .arg(mimeType, XmlEscaped(a.description), XmlEscaped(ext), MimeIconName(mimeType))
                                    .toUtf8();
     const QByteArray desktop = QStringLiteral("[Desktop Entry]\n"
                                               "Type=Application\n"
                                               "Name=Grinvale\n"
                                               "Comment=%1\n"
                                               "Exec=%2\n"
+                                              "Icon=%4\n"
                                               "MimeType=%3;\n"
                                               "Terminal=false\n"
                                               "NoDisplay=false\n")
-                                   .arg(a.typeName, DesktopExecLine(a.programPath), mimeType)
+                                   .arg(a.typeName, DesktopExecLine(a.programPath), mimeType, kProgramIconName)
                                    .toUtf8();
+
+    // Icons of our own in the user's hicolor theme: the program's and the
+    // project files'.
+    InitEditorResources();
+    const QString icons = dataRoot + "/icons/hicolor/" + kIconSize + "/";
+    bool programIconChanged = false, projectIconChanged = false;
+    const bool iconsOk =
+        WriteResourceIfChanged(":/pictures/programicon.png", icons + "apps/" + kProgramIconName + ".png",
+                               programIconChanged) &&
+        WriteResourceIfChanged(":/pictures/projecticon.png", icons + "mimetypes/" + MimeIconName(mimeType) + ".png",
+                               projectIconChanged);
 
     bool mimeChanged = false, desktopChanged = false;
     const bool mimeOk = WriteIfChanged(dataRoot + "/mime/packages/grinvale-" + ext + ".xml", mimeXml, mimeChanged);
     const bool desktopOk =
         mimeOk && WriteIfChanged(dataRoot + "/applications/grinvale.desktop", desktop, desktopChanged);
-    if (mimeChanged && RunRegistryTool)
-        RunRegistryTool("update-mime-database", {dataRoot + "/mime"});
-    if (desktopChanged && RunRegistryTool)
-        RunRegistryTool("update-desktop-database", {dataRoot + "/applications"});
-    return mimeOk && desktopOk;
+    if (mimeOk)
+        RefreshDatabase("update-mime-database", dataRoot + "/mime", mimeChanged || projectIconChanged);
+    if (desktopOk)
+        RefreshDatabase("update-desktop-database", dataRoot + "/applications", desktopChanged || programIconChanged);
+    return mimeOk && desktopOk && iconsOk;
 }

@@ -25,10 +25,13 @@ QString MakeInstallGuid(const QDateTime& localTime);
 
 // The association of a file extension with the program, written under
 // dataRoot (the user's data folder, QStandardPaths::GenericDataLocation):
-//   mime/packages/<program>-<ext>.xml   the MIME type and its glob
+//   mime/packages/<program>-<ext>.xml   the MIME type, its glob and icon
 //   applications/<program>.desktop       the program, opening files with %f
-// Each file is rewritten only when its content changed; then the MIME
-// database of dataRoot is brought up to date. Returns false when a file
+//   icons/hicolor/64x64/apps/<program>.png and .../mimetypes/<type>.png
+//                                        the program's and the files' icons
+// Each file is rewritten only when its content changed. The MIME and desktop
+// databases of dataRoot are refreshed when one of their files was written or
+// an earlier refresh could not run. Returns false when a file
 // could not be written or the program path cannot be put into a desktop
 // entry (control characters).
 struct FileTypeAssociation {
@@ -44,5 +47,6 @@ QString AssociationMimeType(const QString& extension);
 // The Exec value of the desktop entry for a program path.
 QString DesktopExecLine(const QString& programPath);
 
-// Runs a helper program (argument list, never a shell); replaceable in tests.
-extern std::function<void(const QString& program, const QStringList& arguments)> RunRegistryTool;
+// Runs a helper program (argument list, never a shell) to its end; true when
+// it ran and succeeded. Replaceable in tests.
+extern std::function<bool(const QString& program, const QStringList& arguments)> RunRegistryTool;

@@ -117,8 +117,8 @@ void RenderTextLayer(imaging::Layer& layer, const TextData& text)
 
 void RerenderTextLayer(imaging::Layer& layer, const PhotoData& record)
 {
-    const int w = EffectiveLayerSide(record.Width, layer.width());
-    const int h = EffectiveLayerSide(record.Height, layer.height());
+    int w = 0, h = 0;
+    EffectiveLayerSize(record.Width, record.Height, layer.width(), layer.height(), w, h);
     layer.reset(w, h, 0xFFFFFFFFu, 0);
     RenderTextLayer(layer, record.TextInfo);
     if (record.Angle != 0)

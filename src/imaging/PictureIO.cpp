@@ -165,58 +165,104 @@ void SetError(std::string* error, std::string text)
         *error = std::move(text);
 }
 
-// Writes bytes to a new file beside path and renames it over path.
+// Writes all of bytes to fd; 0 or the system's error.
+int WriteAllTo(int fd, const std::string& bytes)
+{
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC; // a regular file that takes nothing more is full
+        // A short write: the next one tells why the disk stopped taking data.
+        p += n;
+        left -= std::size_t(n);
+    }
+    return 0;
+}
+
+// A name beside the target for a temporary file of this process.
+std::string TemporaryName(const std::filesystem::path& folder, const std::filesystem::path& target)
+{
+    static std::atomic<unsigned> counter{0};
+    return (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
+                      std::to_string(counter++) + ".tmp"))
+        .string();
+}
+
+// Writes bytes to path, replacing an existing file only once the new one is
+// complete. The picture is written the way projects are: into an unnamed
+// temporary file in the target's folder, which is only linked into place
+// when complete, so a save that is killed half-way leaves no file behind.
+// Where the file system cannot make unnamed files, a hidden temporary file
+// beside the target is used and renamed over it.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& error)
 {
     namespace fs = std::filesystem;
-    static std::atomic<unsigned> counter{0};
-
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string base(1, '.');
-    base += target.filename().string();
-    base += '.';
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = (folder / (base + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp")).string();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        error = "Unable to write to " + path + " (" + ErrnoText(errno) + ").";
+    auto fail = [&](int err) {
+        error = "Unable to write to " + path + " (" + ErrnoText(err) + ").";
         return false;
+    };
+
+    std::string temp; // the named temporary file, when one had to be made
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int e = errno;
+        if (e != EOPNOTSUPP && e != EISDIR && e != EINVAL)
+            return fail(e);
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temp = TemporaryName(folder, target);
+            fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            return fail(errno);
     }
     // Keep the permissions of a file we replace.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 07777);
 
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    int failure = 0;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failure = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
+    int failure = WriteAllTo(fd, bytes);
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
+    if (failure == 0 && temp.empty()) {
+        // Give the finished file a name: the target itself when there is
+        // none yet, else a temporary one that then replaces the target.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            ::close(fd);
+            return true;
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temp = TemporaryName(folder, target);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                break;
+            const int e = errno;
+            temp.clear();
+            if (e != EEXIST) {
+                failure = e;
+                break;
+            }
+        }
+        if (failure == 0 && temp.empty())
+            failure = EEXIST;
+    }
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
         failure = errno;
     if (failure != 0) {
-        ::unlink(temp.c_str());
-        error = "Unable to write to " + path + " (" + ErrnoText(failure) + ").";
-        return false;
+        if (!temp.empty())
+            ::unlink(temp.c_str());
+        return fail(failure);
     }
     return true;
 }

@@ -111,13 +111,14 @@ TEST(IniFileTest, FailedWriteIsReportedAndDamagesNothing)
     ini.WriteFlag("Options", "ShowTips", true);
     QString error;
     EXPECT_FALSE(ini.Save(&error));
-    EXPECT_EQ(error, "Unable to write to " + blocked);
+    // The system tells why.
+    EXPECT_EQ(error, "Unable to write to " + blocked + "\nNot a directory");
 
     ScriptedPrompter prompter;
     PrompterGuard guard(&prompter);
     EXPECT_FALSE(ini.SaveOrReport());
     ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_EQ(prompter.shown[0].text, "Unable to write to " + blocked);
+    EXPECT_EQ(prompter.shown[0].text, error);
 
     // A path that is a folder: not readable as a file, and never replaced.
     const QString folder = dir.filePath("folder.ini");

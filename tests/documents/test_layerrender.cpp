@@ -226,6 +226,8 @@ TEST(LayerRenderTest, OutOfRangeRecordsAreClampedWhereUsed)
         {"zero size keeps the crop", [](PhotoData r) { r.CropRect = {0, 0, 7, 3}; r.Width = 0; r.Height = 6; return r; },
          8, 6},
         {"huge width", [](PhotoData r) { r.Width = INT_MAX; r.Height = 1; return r; }, kMaxLayerSide, 1},
+        // A side file claiming 40000 x 30000: shrunk to 64 million pixels, 4:3 kept.
+        {"huge size", [](PhotoData r) { r.Width = 40000; r.Height = 30000; return r; }, 9237, 6928},
         {"extreme colours",
          [](PhotoData r) {
              r.Hue = INT_MIN;

@@ -148,7 +148,7 @@ TEST_F(OptionsTest, FailedWriteIsShownAndTheDialogStaysOpen)
     form.sCheckBox3->setChecked(true);
     QTest::mouseClick(form.sBitBtn1, Qt::LeftButton);
     ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_EQ(prompter.shown[0].text, "Unable to write to " + dir.filePath("plainfile/Options.ini"));
+    EXPECT_EQ(prompter.shown[0].text, "Unable to write to " + dir.filePath("plainfile/Options.ini") + "\nNot a directory");
     EXPECT_TRUE(form.isVisible());
     // Giving up reloads what the file says (nothing: all off).
     QTest::mouseClick(form.sBitBtn2, Qt::LeftButton);

@@ -181,6 +181,34 @@ TEST(PhotoDataTest, FileNamePartSplitsOnBothSeparators)
         EXPECT_EQ(RecordFileNamePart(QString::fromUtf8(c.path)), QString::fromUtf8(c.name)) << c.path;
 }
 
+// A layer size from a file never makes a layer of more than 64 million
+// pixels; a larger one keeps the proportions it asked for.
+TEST(PhotoDataTest, LayerSizesFromFilesStayUnderThePixelCap)
+{
+    const struct {
+        std::int32_t w, h;
+        int croppedW, croppedH;
+        int expectW, expectH;
+    } cases[] = {
+        {400, 300, 10, 10, 400, 300},
+        {8000, 8000, 10, 10, 8000, 8000},         // exactly the cap
+        {8001, 8000, 10, 10, 8000, 7999},
+        {40000, 30000, 400, 300, 9237, 6928},
+        {16384, 16384, 10, 10, 8000, 8000},
+        {20000, 100, 10, 10, kMaxLayerSide, 100}, // under the cap: sides only
+        {INT_MAX, INT_MAX, 10, 10, 8000, 8000},
+        {0, 0, 12000, 9000, 9237, 6928},         // the cropped size counts too
+        {0, 40000, 9000, 10, 3794, 16384},
+    };
+    for (const auto& c : cases) {
+        int w = 0, h = 0;
+        EffectiveLayerSize(c.w, c.h, c.croppedW, c.croppedH, w, h);
+        EXPECT_EQ(w, c.expectW) << c.w << " x " << c.h;
+        EXPECT_EQ(h, c.expectH) << c.w << " x " << c.h;
+        EXPECT_LE(std::int64_t(w) * h, kMaxLayerPixels);
+    }
+}
+
 TEST(PhotoDataTest, LimitsForValuesFromFiles)
 {
     const struct {

@@ -126,7 +126,7 @@ TEST(RecentListTest, FailedSaveIsReported)
     EXPECT_FALSE(list.Add("/a.grvp"));
     EXPECT_EQ(list.Items, QStringList{"/a.grvp"});
     ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_EQ(prompter.shown[0].text, "Unable to write to " + blocked);
+    EXPECT_EQ(prompter.shown[0].text, "Unable to write to " + blocked + "\nNot a directory");
 }
 
 TEST(RecentListMenuTest, MenuShowsEntriesAndClearItem)

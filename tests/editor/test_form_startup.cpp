@@ -90,7 +90,10 @@ TEST(StartUp, FileAssociationIsWrittenForTheUser)
     TForm1Startup startup = TestStartup(dir);
     startup.userDataFolder = dir.path() + "/share";
     QStringList tools;
-    RunRegistryTool = [&](const QString& program, const QStringList&) { tools << program; };
+    RunRegistryTool = [&](const QString& program, const QStringList&) {
+        tools << program;
+        return true;
+    };
     {
         TForm1 form(startup);
     }

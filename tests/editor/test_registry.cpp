@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,7 +66,10 @@ TEST(Association, WrittenOnceAndRewrittenOnlyWhenChanged)
 {
     QTemporaryDir dir;
     QStringList runs;
-    RunRegistryTool = [&](const QString& program, const QStringList& args) { runs << program + " " + args.join(' '); };
+    RunRegistryTool = [&](const QString& program, const QStringList& args) {
+        runs << program + " " + args.join(' ');
+        return true;
+    };
     const QString desktop = dir.path() + "/applications/grinvale.desktop";
     const QString mime = dir.path() + "/mime/packages/grinvale-grvp.xml";
 
@@ -74,6 +79,17 @@ TEST(Association, WrittenOnceAndRewrittenOnlyWhenChanged)
     EXPECT_TRUE(entry.contains("MimeType=application/x-grinvale-grvp;\n"));
     EXPECT_TRUE(ReadAll(mime).contains("<glob pattern=\"*.grvp\"/>"));
     EXPECT_TRUE(ReadAll(mime).contains("<comment>Grinvale Project File</comment>"));
+    // Icons of our own in the user's icon theme, named by both files.
+    EXPECT_TRUE(entry.contains("Icon=grinvale\n"));
+    EXPECT_TRUE(ReadAll(mime).contains("<icon name=\"application-x-grinvale-grvp\"/>"));
+    const QString icons = dir.path() + "/icons/hicolor/64x64/";
+    for (const auto& [file, resource] : {std::pair{icons + "apps/grinvale.png", ":/pictures/programicon.png"},
+                                         {icons + "mimetypes/application-x-grinvale-grvp.png",
+                                          ":/pictures/projecticon.png"}}) {
+        const QImage icon(file);
+        EXPECT_EQ(icon.size(), QSize(64, 64)) << file.toStdString();
+        EXPECT_EQ(ReadAll(file), ReadAll(resource)) << file.toStdString();
+    }
     EXPECT_EQ(runs, QStringList({"update-mime-database " + dir.path() + "/mime",
                                  "update-desktop-database " + dir.path() + "/applications"}));
 
@@ -88,6 +104,37 @@ TEST(Association, WrittenOnceAndRewrittenOnlyWhenChanged)
     ASSERT_TRUE(RegisterFileTypeForUser(dir.path(), moved));
     EXPECT_EQ(runs, QStringList({"update-desktop-database " + dir.path() + "/applications"}));
     EXPECT_TRUE(ReadAll(desktop).contains("Exec=/usr/local/bin/grinvale %f\n"));
+    RunRegistryTool = nullptr;
+}
+
+TEST(Association, ARefreshThatCouldNotRunIsTriedAgain)
+{
+    QTemporaryDir dir;
+    QStringList runs;
+    bool toolsWork = false;
+    RunRegistryTool = [&](const QString& program, const QStringList&) {
+        runs << program;
+        return toolsWork;
+    };
+    // First start: the helpers are missing.
+    ASSERT_TRUE(RegisterFileTypeForUser(dir.path(), kAssociation));
+    EXPECT_EQ(runs, QStringList({"update-mime-database", "update-desktop-database"}));
+    // Nothing changed since, but the databases are still out of date.
+    runs.clear();
+    ASSERT_TRUE(RegisterFileTypeForUser(dir.path(), kAssociation));
+    EXPECT_EQ(runs, QStringList({"update-mime-database", "update-desktop-database"}));
+    // Now they run; after that nothing is left to do.
+    toolsWork = true;
+    runs.clear();
+    ASSERT_TRUE(RegisterFileTypeForUser(dir.path(), kAssociation));
+    EXPECT_EQ(runs, QStringList({"update-mime-database", "update-desktop-database"}));
+    runs.clear();
+    ASSERT_TRUE(RegisterFileTypeForUser(dir.path(), kAssociation));
+    EXPECT_TRUE(runs.isEmpty());
+    // A lost icon is written again and its database refreshed.
+    ASSERT_TRUE(QFile::remove(dir.path() + "/icons/hicolor/64x64/mimetypes/application-x-grinvale-grvp.png"));
+    ASSERT_TRUE(RegisterFileTypeForUser(dir.path(), kAssociation));
+    EXPECT_EQ(runs, QStringList({"update-mime-database"}));
     RunRegistryTool = nullptr;
 }
 
