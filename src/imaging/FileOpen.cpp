@@ -39,6 +39,7 @@ OpenResult OpenRegularFile(const std::string& path)
         return result;
     }
     result.fd = fd;
+    result.size = static_cast<unsigned long long>(st.st_size);
     return result;
 }
 

@@ -9,10 +9,11 @@
 namespace imaging {
 
 struct OpenResult {
-    int fd = -1;             // the open file (blocking reads, close-on-exec), or -1
-    int error = 0;           // errno when the open or the status query failed
-    bool isFolder = false;   // refused: a folder
-    bool notRegular = false; // refused: a pipe, device, socket or the like
+    int fd = -1;                 // the open file (blocking reads, close-on-exec), or -1
+    unsigned long long size = 0; // its size when open
+    int error = 0;               // errno when the open or the status query failed
+    bool isFolder = false;       // refused: a folder
+    bool notRegular = false;     // refused: a pipe, device, socket or the like
 };
 
 // Opens path for reading when it is a regular file (symbolic links are

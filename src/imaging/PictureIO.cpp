@@ -106,14 +106,7 @@ bool ReadFile(const std::string& path, std::size_t maxBytes, std::vector<std::ui
         return false;
     }
     const int fd = opened.fd;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int e = errno;
-        ::close(fd);
-        error = "Unable to open " + path + " (" + ErrnoText(e) + ").";
-        return false;
-    }
-    fileSize = std::uint64_t(st.st_size);
+    fileSize = std::uint64_t(opened.size);
     if (fileSize > kMaxFileBytes) {
         ::close(fd);
         error = "The file " + path + " is too large to be a picture Grinvale can read.";
