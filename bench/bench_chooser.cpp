@@ -3,11 +3,15 @@
 //   FirstScreenful  from opening the template chooser dialog on that category
 //                   to the moment every thumbnail of its first screen (the
 //                   cells visible in its 569-pixel grid area) is stored.
-// The figure is the median of whole runs; the summary line checks it
-// against 150 ms.
+//   ChooserOpen     the part of that without decoding (dialog built, filled
+//                   with placeholders, shown);
+//   OneThumb        one thumb as the reader makes it, on one thread.
+// The figures are medians of whole runs; the summary line checks the first
+// screenful against 150 ms.
 
 #include "imaging/PictureIO.h"
 #include "library/ImageFrameUnit.h"
+#include "library/ImageReaderUnit.h"
 #include "library/SelectTemplateFormUnit.h"
 
 #include <QApplication>
@@ -131,6 +135,36 @@ void BM_ChooserFirstScreenful(benchmark::State& state)
     state.counters["cells"] = cells;
 }
 
+// The part of it that is not decoding: the dialog built, filled with
+// placeholders and shown.
+void BM_ChooserOpen(benchmark::State& state)
+{
+    const Library& lib = Pictures();
+    TImageFrame templates;
+    templates.OpenRoot(lib.root.path());
+    templates.SetTemplateMode(true);
+    templates.StopReader();
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        TSelectTemplatePreviewForm dialog(nullptr, 1, &templates, &templates);
+        templates.StopReader();
+        dialog.show();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+}
+
+// One thumb of a library picture, as the reader makes it.
+void BM_OneThumb(benchmark::State& state)
+{
+    const QString path = Pictures().root.path() + "/Bench/distinct00.jpg";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImageReader::MakeGridThumb(path));
+}
+
+BENCHMARK(BM_ChooserOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OneThumb)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ChooserFirstScreenful)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -144,7 +178,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" &&
+                r.run_name.function_name == "BM_ChooserFirstScreenful")
                 median_ = r.GetAdjustedRealTime();
     }
     void Finalize() override

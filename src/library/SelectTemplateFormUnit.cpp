@@ -161,7 +161,7 @@ TSelectTemplateForm::TSelectTemplateForm(QWidget* owner, TImageFrame* templates,
     sBitBtn12 = Button(sPanel4, "sBitBtn12", QStringLiteral("Add Picture from Webcam"));
     sBitBtn12->setIcon(LibraryButtonIcon(LibraryIcon::WebCam));
     for (QPushButton* b : {sBitBtn7, sBitBtn12}) {
-        b->setFixedSize(177, 39);
+        b->setMinimumSize(177, 39);
         b->setIconSize(QSize(24, 24));
     }
     sLabel3 = CountLabel(sPanel4, "sLabel3", QStringLiteral("Faces"));
@@ -189,6 +189,10 @@ TSelectTemplateForm::TSelectTemplateForm(QWidget* owner, TImageFrame* templates,
         l->addWidget(inner);
     }
     main->addWidget(sPanel1, 1);
+
+    // The main window's look for panels of these names stops here.
+    sPanel3->setStyleSheet(QStringLiteral(
+        "#sPanel3, #sPanel1, #sPanel2, #sPanel4 { background: white; border: none; border-radius: 0px; }"));
 
     auto* own = new QVBoxLayout(this);
     own->setContentsMargins(0, 0, 0, 0);
@@ -353,6 +357,7 @@ TSelectTemplatePreviewForm::TSelectTemplatePreviewForm(QWidget* owner, int mode,
     sPanel5->setMinimumSize(569, 569);
     row->addWidget(sPanel5, 1);
 
+    setStyleSheet(QStringLiteral("#sPanel1, #sPanel5 { background: white; border: none; border-radius: 0px; }"));
     connect(sBitBtn1, &QPushButton::clicked, this, &TSelectTemplatePreviewForm::sBitBtn1Click);
     connect(sBitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
