@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -330,6 +331,20 @@ QString TFileGRVT::FindPicture(const PhotoData& record) const
     return folder + stored;
 }
 
+bool TFileGRVT::TakePicture(const QString& path, imaging::Layer& out)
+{
+    imaging::Layer kept = std::move(keptPicture_);
+    keptPicture_ = imaging::Layer();
+    const QString keptPath = std::exchange(keptPath_, QString());
+    if (kept.empty() || keptPath.isEmpty())
+        return false;
+    const QFileInfo a(keptPath), b(path);
+    if (a.canonicalFilePath().isEmpty() || a.canonicalFilePath() != b.canonicalFilePath())
+        return false;
+    out = std::move(kept);
+    return true;
+}
+
 void TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
 {
     const QString picturePath = FindPicture(record);
@@ -341,6 +356,10 @@ void TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
         return;
     }
     picture.ensureAlpha();
+    if (KeepPicture) {
+        keptPicture_ = picture; // shared: the steps below make their own pixels
+        keptPath_ = picturePath;
+    }
     int w = std::max(mask.width(), 0), h = std::max(mask.height(), 0);
 
     const imaging::Rect crop = EffectiveCropRect(record.CropRect, picture.width(), picture.height());

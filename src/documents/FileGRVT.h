@@ -77,6 +77,14 @@ public:
     // True when Thumb is a placeholder and not a picture of the template.
     bool ThumbIsPlaceholder() const { return thumbIsPlaceholder_; }
 
+    // Set before a load by a caller that loads the picture next: the picture
+    // decoded to build the thumb is then kept (its pixels shared, no copy)
+    // for TakePicture, and not decoded twice.
+    bool KeepPicture = false;
+    // Hands over the kept picture when it was read from path (the same file);
+    // false when there is none for it. Either way none is kept afterwards.
+    bool TakePicture(const QString& path, imaging::Layer& out);
+
     TemplateHeader Header;
     PhotoData Record;
     imaging::Plane Mask;
@@ -92,6 +100,8 @@ private:
     QString FindPicture(const PhotoData& record) const;
 
     bool loaded_ = false;
+    imaging::Layer keptPicture_;
+    QString keptPath_;
     bool thumbIsPlaceholder_ = false;
     QString error_;
 };

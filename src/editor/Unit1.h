@@ -267,7 +267,10 @@ public:
     // Template loading and the hole (Unit1Template.cpp).
     void LoadTemplate(const QString& path);
     // Reads the side file beside path into SideFile; true when there is none.
-    bool LoadSideFile(const QString& path);
+    // keepPicture: the caller loads the picture next and takes it from
+    // SideFile when reading the side file decoded it (TFileGRVT::TakePicture).
+    bool LoadSideFile(const QString& path, bool keepPicture = false);
+    bool TakeSidePicture(const QString& path, imaging::LayerStack& view);
     // Checks the picture and its side file, telling the user what is wrong.
     bool CheckTemplateFiles(const QString& path);
     // Measures HoleRect and HasHole on the overlay's softened mask, mirrored

@@ -163,14 +163,14 @@ bool TForm1::AddPhotoLayer(const QString& path, int x, int y, int grabX, int gra
     if (!IsTemplateLoaded())
         return false;
     SideFile.reset();
-    if (!LoadSideFile(path)) {
+    if (!LoadSideFile(path, true)) {
         TellAboutFile(SideFilePath(path), kMaskCorrupted);
         return false;
     }
     {
         LayerView::PaintLock lock(ImagePan);
         imaging::LayerStack loaded;
-        if (!LoadPictureIntoView(path, loaded)) {
+        if (!TakeSidePicture(path, loaded) && !LoadPictureIntoView(path, loaded)) {
             SideFile.reset();
             TellAboutFile(path, kFileCorrupted);
             return false;

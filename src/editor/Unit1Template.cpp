@@ -40,16 +40,28 @@ struct SavedFace {
 
 } // namespace
 
-bool TForm1::LoadSideFile(const QString& path)
+bool TForm1::LoadSideFile(const QString& path, bool keepPicture)
 {
     const QString sidePath = SideFilePath(path);
     if (!QFileInfo::exists(sidePath))
         return true;
     SideFile = std::make_unique<TFileGRVT>();
+    SideFile->KeepPicture = keepPicture;
     if (SideFile->LoadFromFile(sidePath))
         return true;
     SideFile.reset();
     return false;
+}
+
+// The picture reading the side file decoded for its thumb, when it is the
+// picture at path (loaded into the view as LoadPictureIntoView does).
+bool TForm1::TakeSidePicture(const QString& path, imaging::LayerStack& view)
+{
+    imaging::Layer picture;
+    if (!SideFile || !SideFile->TakePicture(path, picture))
+        return false;
+    view.currentLayer().assignPicture(picture);
+    return true;
 }
 
 bool TForm1::CheckTemplateFiles(const QString& path)
@@ -111,12 +123,12 @@ void TForm1::LoadTemplate(const QString& path)
         WizardPanel->hide();
     // SideFile then holds this template's side file, or nothing.
     SideFile.reset();
-    if (!LoadSideFile(path)) {
+    if (!LoadSideFile(path, true)) {
         TellAboutFile(SideFilePath(path), kMaskCorrupted);
         return;
     }
     imaging::LayerStack loaded;
-    if (!LoadPictureIntoView(path, loaded)) {
+    if (!TakeSidePicture(path, loaded) && !LoadPictureIntoView(path, loaded)) {
         TellAboutFile(path, kFileCorrupted);
         return;
     }

@@ -277,6 +277,37 @@ TEST_F(FileGRVTTest, PictureIsLookedUpBesideTheSideFile)
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
+// A caller that loads the picture right after the side file takes the one
+// decoded for the thumb, only for that same file and only once.
+TEST_F(FileGRVTTest, ThePictureDecodedForTheThumbIsHandedOverOnce)
+{
+    const QString side = SavedTemplate();
+    imaging::Layer fromFile;
+    ASSERT_TRUE(imaging::LoadPicture(at(QStringLiteral("Beach.png")).toStdString(), fromFile));
+
+    TFileGRVT plain;
+    ASSERT_TRUE(plain.LoadFromFile(side));
+    imaging::Layer taken;
+    EXPECT_FALSE(plain.TakePicture(at(QStringLiteral("Beach.png")), taken)); // not asked to keep it
+
+    TFileGRVT keeping;
+    keeping.KeepPicture = true;
+    ASSERT_TRUE(keeping.LoadFromFile(side));
+    Picture(QStringLiteral("Other.png"), MakePixel(0, 0, 255));
+    EXPECT_FALSE(keeping.TakePicture(at(QStringLiteral("Other.png")), taken));
+    EXPECT_TRUE(taken.empty());
+
+    TFileGRVT again;
+    again.KeepPicture = true;
+    ASSERT_TRUE(again.LoadFromFile(side));
+    ASSERT_TRUE(again.TakePicture(dir.path() + QStringLiteral("/./Beach.png"), taken));
+    EXPECT_EQ(taken.bitmap, fromFile.bitmap);
+    EXPECT_EQ(taken.width(), taken.alpha.width());
+    imaging::Layer second;
+    EXPECT_FALSE(again.TakePicture(at(QStringLiteral("Beach.png")), second));
+    EXPECT_FALSE(again.ThumbIsPlaceholder());
+}
+
 TEST_F(FileGRVTTest, MissingPictureGivesThePlaceholderWhichIsNeverStored)
 {
     const QString path = SavedTemplate();
