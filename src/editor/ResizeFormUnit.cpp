@@ -6,7 +6,8 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -29,6 +30,21 @@ private:
     bool& flag_;
     bool previous_;
 };
+
+// Two chain links: width and height kept together.
+QIcon ChainIcon()
+{
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(44, 62, 80), 4));
+    p.translate(20, 20);
+    p.rotate(-45);
+    p.drawRoundedRect(QRectF(-17, -6, 20, 12), 6, 6);
+    p.drawRoundedRect(QRectF(-3, -6, 20, 12), 6, 6);
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -84,7 +100,8 @@ TResizeForm::TResizeForm(QWidget* owner) : QDialog(owner)
     sSpeedButton1 = new QToolButton(this);
     sSpeedButton1->setObjectName("sSpeedButton1");
     sSpeedButton1->setToolTip("Constrain");
-    sSpeedButton1->setText(QString::fromUtf8("\u26d3"));
+    sSpeedButton1->setIcon(ChainIcon());
+    sSpeedButton1->setIconSize(QSize(20, 20));
     sSpeedButton1->setCheckable(true);
     sSpeedButton1->setChecked(true);
     sSpeedButton2 = new QToolButton(this);

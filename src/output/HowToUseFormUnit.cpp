@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QUrl>
@@ -58,6 +59,7 @@ QTableWidget* KeyList(QWidget* parent, const char* name, const THowToUseForm::Ke
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setShowGrid(true);
+    list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 3);
     list->setColumnWidth(0, 200);
     list->setColumnWidth(1, 200);
     for (int r = 0; r < int(rows.size()); ++r) {
@@ -128,28 +130,28 @@ THowToUseForm::THowToUseForm(QWidget* owner) : QDialog(owner)
     videoLayout->addWidget(CppWebBrowser1);
     sPageControl1->addTab(video, "Video Tutorial");
 
+    // The three tables one below the other; the page scrolls on a small font.
     auto* keys = new QWidget;
     keys->setObjectName("ShortcutKeyPage");
     auto* keysLayout = new QVBoxLayout(keys);
+    keysLayout->setSpacing(2);
+    keysLayout->setContentsMargins(6, 4, 6, 4);
     sListView1 = KeyList(keys, "sListView1", ProjectKeys());
     sListView2 = KeyList(keys, "sListView2", LayerKeys());
     sListView3 = KeyList(keys, "sListView3", ZoomKeys());
-    auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel("Project:", keys));
-    left->addWidget(sListView1);
-    left->addWidget(new QLabel("Zoom:", keys));
-    left->addWidget(sListView3);
-    left->addStretch();
-    auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel("When the layer is selected:", keys));
-    right->addWidget(sListView2);
-    right->addStretch();
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
-    columns->addStretch();
-    keysLayout->addLayout(columns);
-    sPageControl1->addTab(keys, "Shortcut Key");
+    keysLayout->addWidget(new QLabel("Project:", keys));
+    keysLayout->addWidget(sListView1);
+    keysLayout->addWidget(new QLabel("When the layer is selected:", keys));
+    keysLayout->addWidget(sListView2);
+    keysLayout->addWidget(new QLabel("Zoom:", keys));
+    keysLayout->addWidget(sListView3);
+    keysLayout->addStretch();
+    auto* keysScroll = new QScrollArea;
+    keysScroll->setObjectName("ShortcutKeyScroll");
+    keysScroll->setWidget(keys);
+    keysScroll->setWidgetResizable(true);
+    keysScroll->setFrameShape(QFrame::NoFrame);
+    sPageControl1->addTab(keysScroll, "Shortcut Key");
 
     sButton1 = new QPushButton("Close", this);
     sButton1->setObjectName("sButton1");
