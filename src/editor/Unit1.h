@@ -48,6 +48,8 @@ class QTimer;
 class QToolButton;
 class TAutoCloseForm;
 class TColorForm;
+class TCustomPrintForm;
+class TExportForm;
 class TFileGRVT;
 class TImageFrame;
 struct ColorRenderCache;
@@ -469,6 +471,32 @@ public:
     // chosen picture is used as the template or put into the hole.
     void sSpeedButton1Click();
     void sSpeedButton2Click();
+
+    // ---------------------------------------------------------------- export, upload page, order (Unit1Output.cpp)
+    // The Advanced Export button: the export dialog on the composed picture
+    // and the face slot's picture.
+    void sSpeedButton15Click();
+    // The upload button: the composed picture as "Facebook/upload.jpg" in
+    // the application-data folder, then the upload page.
+    void FacebookClick();
+    void ShowFaceBookForm();
+    // Replaces the upload dialog (tests).
+    std::function<void()> ShowFaceBookFormHook;
+    // The hidden "Mug Tee" button: the mug and T-shirt order.
+    void CustomPrintClick();
+    // The picture save dialog that Save and the export dialog share; the
+    // chosen path, empty when cancelled. It proposes the project's name with
+    // the extension of the file type last chosen (SavePictureType, 1 JPG ..
+    // 4 GIF).
+    QString RunSavePictureDialog();
+    int SavePictureType = 1;
+    // The print preview of a picture, owned by parent.
+    void ShowPrintPreview(const imaging::Layer& picture, QWidget* parent);
+    // The full-screen preview (TPreviewForm) of a picture, owned by owner.
+    void ShowPicturePreview(const imaging::Layer& picture, QWidget* owner);
+    void ConnectOutputForms();
+    void ConnectExportMailAndPreview(TExportForm& form);
+    void ConnectOrderMailAndPreview(TCustomPrintForm& form);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -40,6 +40,7 @@ void TForm1::ConnectOutputButtons()
 {
     connect(sBitBtn4, &QToolButton::clicked, this, &TForm1::sBitBtn4Click, Qt::UniqueConnection);
     connect(sBitBtn5, &QToolButton::clicked, this, &TForm1::sBitBtn5Click, Qt::UniqueConnection);
+    ConnectOutputForms();
 }
 
 void TForm1::ComposePicture(imaging::LayerStack& target)
@@ -113,10 +114,8 @@ QString TForm1::PictureNameForType(const QString& name, int type)
     return name.left(dot + 1) + QLatin1String(kPictureExtensions[type - 1]);
 }
 
-void TForm1::sBitBtn4Click()
+QString TForm1::RunSavePictureDialog()
 {
-    if (!IsTemplateLoaded())
-        return;
     QFileDialog dialog(this);
     dialog.setObjectName("SavePictureDialog1");
     // Our own dialog, so that the typed name can follow the file type.
@@ -127,31 +126,41 @@ void TForm1::sBitBtn4Click()
     for (const char* f : kPictureFilters)
         filters << QLatin1String(f);
     dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.first());
-    dialog.setDefaultSuffix("jpg");
+    const int type = std::clamp(SavePictureType, 1, 4);
+    dialog.selectNameFilter(dialog.nameFilters().value(type - 1));
+    dialog.setDefaultSuffix(QLatin1String(kPictureExtensions[type - 1]));
     dialog.setDirectory(DialogStartFolder(DialogFolderKind::Pictures));
-    dialog.selectFile(ProposedPictureName());
+    dialog.selectFile(PictureNameForType(ProposedPictureName(), type));
+    // The dialog keeps its own copy of the filters (it folds their double
+    // blanks), so types are looked up in that copy.
+    const QStringList types = dialog.nameFilters();
     // SavePictureDialog1TypeChange: the typed name takes the new type's extension.
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
-        auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
-        if (edit)
-            edit->setText(PictureNameForType(edit->text(), int(filters.indexOf(filter)) + 1));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, types](const QString& filter) {
+        const int chosen = int(types.indexOf(filter)) + 1;
+        if (chosen < 1)
+            return;
+        dialog.setDefaultSuffix(QLatin1String(kPictureExtensions[chosen - 1]));
+        if (auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit"))
+            edit->setText(PictureNameForType(edit->text(), chosen));
     });
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString path = dialog.selectedFiles().value(0);
-    if (path.isEmpty())
-        return;
-    RememberDialogFolder(DialogFolderKind::Pictures, path);
-    if (!SavePictureToFile(path))
-        return;
-    ShowOpenFileForm(path);
+    const QString path = RunFileDialog(dialog);
+    if (!path.isEmpty()) {
+        RememberDialogFolder(DialogFolderKind::Pictures, path);
+        const int chosen = int(types.indexOf(dialog.selectedNameFilter())) + 1;
+        if (chosen >= 1)
+            SavePictureType = chosen;
+    }
+    return path;
 }
 
-void TForm1::ShowOpenFileForm(const QString& path)
+void TForm1::sBitBtn4Click()
 {
-    Q_UNUSED(path);
-    // The "Save Completed" notice for path is shown here once it exists.
+    if (!IsTemplateLoaded())
+        return;
+    const QString path = RunSavePictureDialog();
+    if (path.isEmpty() || !SavePictureToFile(path))
+        return;
+    ShowOpenFileForm(path);
 }
 
 bool TForm1::PrintPictureOn(QPrinter& printer, const imaging::Layer& picture)
@@ -171,19 +180,24 @@ bool TForm1::PrintPictureOn(QPrinter& printer, const imaging::Layer& picture)
     return painter.end();
 }
 
+void TForm1::ShowPrintPreview(const imaging::Layer& picture, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, parent ? parent : this);
+    preview.setObjectName("PrintPreview");
+    preview.resize(900, 720);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+            [&picture](QPrinter* p) { PrintPictureOn(*p, picture); });
+    ExecModal(preview);
+}
+
 void TForm1::PrintPicture()
 {
     if (!IsTemplateLoaded())
         return;
     imaging::LayerStack view;
     ComposePicture(view);
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setObjectName("PrintPreview");
-    preview.resize(900, 720);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-            [&view](QPrinter* p) { PrintPictureOn(*p, view.at(0)); });
-    preview.exec();
+    ShowPrintPreview(view.at(0), this);
 }
 
 void TForm1::sBitBtn5Click() { PrintPicture(); }

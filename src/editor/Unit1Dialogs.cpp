@@ -5,8 +5,6 @@
 #include "editor/PreviewFormUnit.h"
 #include "editor/ResizeFormUnit.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QToolButton>
 
 void TForm1::ConnectDialogCommands()
@@ -23,17 +21,9 @@ void TForm1::ShowPreview()
 {
     if (!IsTemplateLoaded())
         return;
-    TPreviewForm preview(this);
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        preview.setGeometry(screen->geometry());
-    preview.setWindowState(Qt::WindowFullScreen);
-    {
-        imaging::LayerStack view;
-        ComposePicture(view);
-        preview.SetPicture(view.at(0));
-    }
-    ExecModal(preview);
+    imaging::LayerStack view;
+    ComposePicture(view);
+    ShowPicturePreview(view.at(0), this);
 }
 
 void TForm1::sSpeedButton11Click() { ShowPreview(); }

@@ -1,0 +1,114 @@
+// The advanced export dialog on a 12-megapixel composition (4000 x 3000) with
+// an 800 x 1000 face: one step is one change of a field, from the field's
+// change to the repainted preview (the inset rebuilt, or for the width the
+// picture resampled to the new size, then the view painted at its fit zoom).
+// Each repetition is one step, so the median reported is the median step.
+//
+//   QT_QPA_PLATFORM=offscreen bench_export
+#include "editor/LayerView.h"
+#include "imaging/Memory.h"
+#include "imaging/Parallel.h"
+#include "output/ExportFormUnit.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSlider>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+imaging::Layer Picture(int w, int h)
+{
+    imaging::Layer l;
+    l.reset(w, h);
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* row = l.bitmap.row(y);
+        for (int x = 0; x < w; ++x)
+            row[x] = imaging::MakePixel(x * 255 / w, y * 255 / h, (x ^ y) & 255);
+    }
+    return l;
+}
+
+struct Scene {
+    std::unique_ptr<TExportForm> form;
+    int step = 0;
+
+    Scene()
+    {
+        form = std::make_unique<TExportForm>();
+        form->SetPicture(Picture(4000, 3000));
+        form->SetFace(Picture(800, 1000));
+        form->show();
+        QApplication::processEvents();
+    }
+    void Paint() { form->ImageEn1->repaint(); }
+};
+
+Scene* gScene = nullptr;
+
+// X typed: the inset moves (rebuilt at its new place).
+void BM_ExportFieldX(benchmark::State& state)
+{
+    for (auto _ : state) {
+        gScene->form->sDecimalSpinEdit3->setText(QString::number(100 + (gScene->step++ % 2) * 40));
+        gScene->Paint();
+    }
+}
+BENCHMARK(BM_ExportFieldX)->Iterations(1)->Repetitions(41)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond)->UseRealTime();
+
+// The alpha slider moved.
+void BM_ExportFieldAlpha(benchmark::State& state)
+{
+    for (auto _ : state) {
+        gScene->form->sTrackBar1->setValue(60 + (gScene->step++ % 2) * 30);
+        gScene->Paint();
+    }
+}
+BENCHMARK(BM_ExportFieldAlpha)->Iterations(1)->Repetitions(41)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond)->UseRealTime();
+
+// The border width typed.
+void BM_ExportFieldBorder(benchmark::State& state)
+{
+    for (auto _ : state) {
+        gScene->form->sDecimalSpinEdit5->setText(QString::number(10 + (gScene->step++ % 2) * 20));
+        gScene->Paint();
+    }
+}
+BENCHMARK(BM_ExportFieldBorder)->Iterations(1)->Repetitions(41)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond)->UseRealTime();
+
+// The width typed with Constrain down: the picture is resampled to a new
+// size (3990 x 2992 and back to 4000 x 3000) and the inset made again.
+void BM_ExportFieldWidth(benchmark::State& state)
+{
+    for (auto _ : state) {
+        gScene->form->sDecimalSpinEdit1->setText(QString::number(4000 - (gScene->step++ % 2) * 10));
+        gScene->Paint();
+    }
+    state.counters["width"] = gScene->form->ImageEn1->layers()[0].width();
+}
+BENCHMARK(BM_ExportFieldWidth)->Iterations(1)->Repetitions(41)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    imaging::KeepFreedPictureMemory(); // as the program does at start-up
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    imaging::SetMaxThreads(2);
+    benchmark::Initialize(&argc, argv);
+    Scene scene;
+    gScene = &scene;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gScene = nullptr;
+    return 0;
+}

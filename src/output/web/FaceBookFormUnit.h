@@ -1,0 +1,39 @@
+#pragma once
+// TFaceBookForm: the photo upload dialog. It shows our local upload page
+// (which takes "upload.jpg" from its own folder) in an embedded browser once
+// the user presses "Start"; "Restart" loads the page afresh. What the page
+// does with the picture is the page's own work.
+
+#include <QDialog>
+#include <QString>
+
+class QPushButton;
+class QWebEngineView;
+class QFrame;
+
+class TFaceBookForm : public QDialog {
+    Q_OBJECT
+public:
+    TFaceBookForm(QWidget* owner, const QString& appDataDir);
+    ~TFaceBookForm() override;
+
+    QFrame* Panel = nullptr;
+    QWebEngineView* CppWebBrowser1 = nullptr;
+    QPushButton* sBitBtn3 = nullptr; // "Start"
+    QPushButton* sBitBtn2 = nullptr; // "Restart"
+    QPushButton* sBitBtn1 = nullptr; // "Close"
+    QString AppDataDir;
+
+    void Navigate(const QString& address);
+    void sBitBtn2Click();
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// Chromium refuses to run as root with its sandbox: when the program runs as
+// root, the sandbox is turned off for our pages, as QTWEBENGINE_DISABLE_SANDBOX
+// does. Must run before the first page is made; the dialog's library does it
+// when the program starts.
+void PrepareWebEngineSandbox();

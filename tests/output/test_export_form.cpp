@@ -1,0 +1,260 @@
+// The advanced export dialog: defaults, the size fields and their coupling,
+// the inset controls, dragging, zoom, sizes that cannot be made, and the
+// Save and Mail outputs.
+#include "output/ExportFormUnit.h"
+
+#include "documents/Prompt.h"
+#include "editor/LayerView.h"
+#include "imaging/PictureIO.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+imaging::Layer Solid(int w, int h, std::uint32_t colour)
+{
+    imaging::Layer l;
+    l.reset(w, h, colour, 255);
+    return l;
+}
+
+struct ExportDialog : ::testing::Test {
+    ScriptedPrompter prompter;
+    PrompterGuard guard{&prompter};
+    TExportForm form;
+
+    // A 1000 x 800 picture and a 400 x 300 face, shown as the main window does.
+    void Open(const imaging::Layer& face = Solid(400, 300, imaging::MakePixel(30, 190, 60)))
+    {
+        form.SetPicture(Solid(1000, 800, imaging::MakePixel(200, 40, 40)));
+        form.SetFace(face);
+        form.show();
+        QApplication::processEvents();
+    }
+    imaging::LayerStack& preview() { return form.ImageEn1->layers(); }
+    QString W() const { return form.sDecimalSpinEdit1->text(); }
+    QString H() const { return form.sDecimalSpinEdit2->text(); }
+    QString X() const { return form.sDecimalSpinEdit3->text(); }
+    QString Y() const { return form.sDecimalSpinEdit4->text(); }
+};
+
+TEST_F(ExportDialog, DefaultsPutTheBorderedInsetBottomLeft)
+{
+    Open();
+    EXPECT_EQ(W(), "1000");
+    EXPECT_EQ(H(), "800");
+    EXPECT_EQ(form.sDecimalSpinEdit5->text(), "15");
+    EXPECT_TRUE(form.sSpeedButton1->isChecked());
+    EXPECT_EQ(form.CurrentAnchor(), 6);
+    EXPECT_EQ(X(), "25");
+    EXPECT_EQ(Y(), "600");
+    ASSERT_EQ(preview().count(), 2);
+    EXPECT_EQ(preview()[0].width(), 1000);
+    EXPECT_EQ(preview()[0].height(), 800);
+    EXPECT_EQ(preview()[1].width(), 230);
+    EXPECT_EQ(preview()[1].height(), 180);
+    EXPECT_EQ(preview()[1].posX, 25);
+    EXPECT_EQ(preview()[1].posY, 600);
+    EXPECT_EQ(preview()[1].transparency, 255);
+    EXPECT_FALSE(preview()[1].locked);
+    EXPECT_TRUE(form.FirstShow == false);
+}
+
+TEST_F(ExportDialog, SizeFieldsFollowConstrainAndResetKeepsTheCoupling)
+{
+    Open();
+    form.sDecimalSpinEdit1->setText("9"); // below 10: nothing, not even H
+    EXPECT_EQ(H(), "800");
+    EXPECT_EQ(preview()[0].width(), 1000);
+
+    form.sDecimalSpinEdit1->setText("500");
+    EXPECT_EQ(H(), "400");
+    EXPECT_EQ(preview()[0].width(), 500);
+    EXPECT_EQ(preview()[0].height(), 400);
+
+    form.sDecimalSpinEdit2->setText("200"); // typing H sets W
+    EXPECT_EQ(W(), "250");
+
+    form.sSpeedButton2Click(); // Reset
+    EXPECT_EQ(W(), "1000");
+    EXPECT_EQ(H(), "800");
+    EXPECT_EQ(preview()[0].width(), 1000);
+    form.sDecimalSpinEdit1->setText("250");
+    EXPECT_EQ(H(), "200");
+
+    form.sSpeedButton1->setChecked(false); // unconstrained
+    form.sDecimalSpinEdit1->setText("300");
+    EXPECT_EQ(H(), "200");
+    EXPECT_EQ(preview()[0].width(), 300);
+    EXPECT_EQ(preview()[0].height(), 200);
+
+    form.sDecimalSpinEdit3->clear(); // an empty field stops the rebuild
+    form.sDecimalSpinEdit1->setText("400");
+    EXPECT_EQ(preview()[0].width(), 300);
+}
+
+TEST_F(ExportDialog, InsetControls)
+{
+    Open();
+    form.sTrackBar1->setValue(50);
+    EXPECT_EQ(preview()[1].transparency, 127);
+    form.sTrackBar1->setValue(0);
+    ASSERT_EQ(preview().count(), 2); // invisible but present
+    EXPECT_EQ(preview()[1].transparency, 0);
+    form.sTrackBar1->setValue(100);
+
+    form.sCheckBox2->setChecked(false);
+    form.sCheckBox2Click();
+    EXPECT_EQ(preview()[1].width(), 200);
+    EXPECT_EQ(preview()[1].height(), 150);
+    EXPECT_FALSE(form.sDecimalSpinEdit5->isEnabled());
+
+    // Anchors move the inset; the scale re-places it at the same anchor.
+    form.AnchorButtons[8]->click();
+    EXPECT_EQ(X(), "750");
+    EXPECT_EQ(Y(), "600");
+    form.sSpeedButton14->click(); // "2 x"
+    EXPECT_EQ(preview()[1].width(), 400);
+    EXPECT_EQ(X(), "550");
+    EXPECT_EQ(preview()[1].posX, 550);
+
+    form.sCheckBox1->setChecked(false);
+    form.sCheckBox1Click();
+    EXPECT_EQ(preview().count(), 1);
+    EXPECT_FALSE(form.AnchorButtons[0]->isEnabled());
+    imaging::LayerStack out;
+    form.ComposePicture(out);
+    EXPECT_EQ(out.at(0).bitmap.row(700)[600] & 0xFFFFFFu, imaging::MakePixel(200, 40, 40) & 0xFFFFFFu);
+}
+
+TEST_F(ExportDialog, ScaleOnAnOddWidthTruncates)
+{
+    Open();
+    form.sSpeedButton1->setChecked(false);
+    form.sDecimalSpinEdit1->setText("1003");
+    form.sCheckBox2->setChecked(false);
+    form.sCheckBox2Click();
+    form.sSpeedButton13->click(); // "1.5 x"
+    EXPECT_EQ(preview()[1].width(), 300);
+}
+
+TEST_F(ExportDialog, NoFaceMeansNoInset)
+{
+    Open(imaging::Layer());
+    EXPECT_EQ(preview().count(), 1);
+    EXPECT_EQ(preview()[0].width(), 1000);
+    form.AnchorButtons[4]->click();
+    form.sSpeedButton14->click();
+    EXPECT_EQ(preview().count(), 1);
+}
+
+TEST_F(ExportDialog, SizeThatCannotBeMadeKeepsTheLastPreviewAndSaysSo)
+{
+    Open();
+    form.sSpeedButton1->setChecked(false);
+    form.sDecimalSpinEdit1->setText("60000");
+    form.sDecimalSpinEdit2->setText("60000");
+    ASSERT_FALSE(prompter.shown.isEmpty());
+    EXPECT_TRUE(prompter.shown.last().text.contains("60000 x 60000")) << prompter.shown.last().text.toStdString();
+    EXPECT_EQ(preview()[0].height(), 800);
+    EXPECT_EQ(preview().count(), 2);
+}
+
+TEST_F(ExportDialog, DraggingTheInsetWritesItsPlaceWithoutRebuilding)
+{
+    Open();
+    LayerView* view = form.ImageEn1;
+    view->setZoom(50); // the whole picture in sight
+    view->setScroll(0, 0);
+    QApplication::processEvents();
+    const QRect box = view->layerViewRect(1);
+    const QPoint from = box.center();
+    const QPoint to = from + QPoint(-60, -20);
+    auto send = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(pos), QPointF(view->mapToGlobal(pos)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    // 60 and 20 screen pixels at 50 % are 120 and 40 picture pixels.
+    EXPECT_EQ(X(), "-95");
+    EXPECT_EQ(Y(), "560");
+    EXPECT_EQ(preview()[1].posX, -95);
+
+    // The final picture keeps the output size with the inset cut at the edge.
+    imaging::LayerStack out;
+    form.ComposePicture(out);
+    EXPECT_EQ(out.at(0).width(), 1000);
+    EXPECT_EQ(out.at(0).height(), 800);
+}
+
+TEST_F(ExportDialog, ZoomButtonsAndKeys)
+{
+    Open();
+    form.ZoomNormalClick();
+    EXPECT_FALSE(form.ZoomNormal->isEnabled());
+    form.ZoomBigButtonClick();
+    form.ZoomSmallButtonClick();
+    EXPECT_DOUBLE_EQ(form.ImageEn1->zoom(), 105.0);
+    EXPECT_TRUE(form.ZoomNormal->isEnabled());
+    EXPECT_TRUE(form.FormKeyUp(Qt::Key_0, Qt::ControlModifier));
+    EXPECT_DOUBLE_EQ(form.ImageEn1->zoom(), form.ImageEn1->fitZoom());
+    EXPECT_FALSE(form.ZoomFit->isEnabled());
+    EXPECT_FALSE(form.FormKeyUp(Qt::Key_0, Qt::NoModifier));
+}
+
+TEST_F(ExportDialog, SaveWritesThePreviewAndShowsTheNoticeOnlyAfterAWrite)
+{
+    QTemporaryDir dir;
+    Open();
+    QStringList notices;
+    QString answer = dir.path() + "/out.png";
+    form.RunSaveDialog = [&] { return answer; };
+    form.ShowOpenFileForm = [&](const QString& p) { notices << p; };
+    form.sBitBtn4Click();
+    ASSERT_EQ(notices, QStringList{answer});
+    imaging::Layer saved;
+    ASSERT_TRUE(imaging::LoadPicture(answer.toStdString(), saved));
+    EXPECT_EQ(saved.width(), 1000);
+    EXPECT_EQ(saved.height(), 800);
+    // The inset is in the file at (25, 600) .. (254, 779).
+    EXPECT_EQ(saved.bitmap.row(690)[140] & 0xFFFFFFu, imaging::MakePixel(30, 190, 60) & 0xFFFFFFu);
+
+    answer.clear(); // cancelled
+    form.sBitBtn4Click();
+    answer = dir.path() + "/missing/folder/out.jpg"; // cannot be written
+    form.sBitBtn4Click();
+    EXPECT_EQ(notices.size(), 1);
+    ASSERT_FALSE(prompter.shown.isEmpty());
+}
+
+TEST_F(ExportDialog, MailRewritesMailJpgEachTime)
+{
+    QTemporaryDir dir;
+    Open();
+    form.AppDataDir = dir.path();
+    form.MailSubject = [] { return QString("www.example.org"); };
+    QList<QStringList> sent;
+    form.SendMail = [&](const QStringList& mail) { sent << mail; };
+    form.sBitBtn6Click();
+    form.sDecimalSpinEdit1->setText("500");
+    form.sBitBtn6Click();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_TRUE(sent[1].contains("Subject=www.example.org"));
+    EXPECT_TRUE(sent[1].contains("Attachment0=" + dir.path() + "/mail.jpg"));
+    int w = 0, h = 0;
+    ASSERT_TRUE(imaging::PictureSize((dir.path() + "/mail.jpg").toStdString(), w, h));
+    EXPECT_EQ(w, 500); // the newer picture
+}
+
+} // namespace
