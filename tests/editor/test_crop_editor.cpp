@@ -316,6 +316,33 @@ TEST_F(FileMode, OkRewritesThePictureOnlyAfterATurn)
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
+TEST_F(FileMode, ATurnedPictureKeepsItsFormat)
+{
+    for (const char* ext : {"jpg", "png", "bmp", "gif", "psd", "JPG"}) {
+        SCOPED_TRACE(ext);
+        const QString path = dir.path() + "/turn." + ext;
+        std::string error;
+        ASSERT_TRUE(imaging::SavePicture(path.toStdString(), Gradient(40, 30), &error)) << error;
+        {
+            TPhotoEditor e(path);
+            e.Rotate(-90);
+            ASSERT_TRUE(e.Button1Click());
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(64);
+        EXPECT_EQ(imaging::SniffFormat(reinterpret_cast<const unsigned char*>(head.constData()), head.size()),
+                  imaging::FormatFromExtension(path.toStdString()));
+        int w = 0, h = 0;
+        ASSERT_TRUE(imaging::PictureSize(path.toStdString(), w, h));
+        EXPECT_EQ(w, 30);
+        EXPECT_EQ(h, 40);
+        EXPECT_TRUE(QFileInfo::exists(dir.path() + "/turn.grvt"));
+        QFile::remove(dir.path() + "/turn.grvt");
+    }
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
 TEST_F(FileMode, ReadsTheSideFileAndReportsABrokenOne)
 {
     imaging::Plane mask(40, 30, 255);
