@@ -13,6 +13,7 @@ PACKAGES=(
   qt6-multimedia-dev
   gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good
+  desktop-file-utils
 )
 PACKAGES+=("$@")
 
