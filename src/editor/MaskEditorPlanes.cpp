@@ -423,8 +423,11 @@ MaskEditorPlanes::SaveResult MaskEditorPlanes::Save(int edge, QString* errorText
     out.setFileName(filePath_);
     TFileGRVT file;
     if (!file.SaveToFile(sideFilePath(), whole, out)) {
-        if (errorText)
+        if (errorText) {
             *errorText = QStringLiteral("Unable to write to ") + sideFilePath();
+            if (!file.ErrorString().isEmpty())
+                *errorText += "\n" + file.ErrorString();
+        }
         return SaveResult::WriteFailed;
     }
     fileMask_ = std::move(whole);

@@ -541,6 +541,8 @@ bool TPhotoEditor::WriteFiles()
     if (side.SaveToFile(sidePath, FullView[1].alpha, WorkRecord))
         return true;
     QString text = QStringLiteral("Unable to write to %1").arg(sidePath);
+    if (!side.ErrorString().isEmpty())
+        text += "\n" + side.ErrorString();
     if (turned) {
         QSaveFile restore(FilePath);
         if (!restore.open(QIODevice::WriteOnly) || restore.write(oldPicture) != oldPicture.size() ||
