@@ -91,7 +91,15 @@ void TForm1::ProcessHandOffs()
             explicit Busy(bool& f) : flag(f) { flag = true; }
             ~Busy() { flag = false; }
         } busy(HandOffBusy);
-        OpenProjectFromCommandLine(next.path, next.askSave);
+        try {
+            OpenProjectFromCommandLine(next.path, next.askSave);
+        } catch (...) {
+            // The application shows the error; the hand-offs behind this one
+            // still get their turn.
+            if (!PendingHandOffs.empty())
+                QTimer::singleShot(0, this, &TForm1::ProcessHandOffs);
+            throw;
+        }
         if (next.askSave)
             BringToFront();
     }

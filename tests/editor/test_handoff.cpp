@@ -150,6 +150,30 @@ TEST(HandOff, OneAtATimeInTheOrderTheyCame)
     EXPECT_EQ(h.loaded, (QStringList{first, second}));
 }
 
+TEST(HandOff, AFailedOpenIsShownAndTheNextOneStillComes)
+{
+    HandOffs h;
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+    const QString first = h.Project("first.grvp");
+    const QString second = h.Project("second.grvp");
+    h.form->LoadProjectHook = [&](const QString& path) {
+        if (path == first)
+            throw std::runtime_error("Disk on fire");
+        h.loaded << path;
+    };
+    h.duringQuestion = [&] {
+        h.duringQuestion = nullptr;
+        h.HandOver(second);
+    };
+    // Handed over through the event loop, as the socket does.
+    QTimer::singleShot(0, h.form.get(), [&] { h.HandOver(first); });
+    h.Settle();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].text, "Disk on fire");
+    EXPECT_EQ(h.loaded, QStringList{second});
+}
+
 TEST(HandOff, CommandLineProjectWaitsForAModalWindowToo)
 {
     HandOffs h;
