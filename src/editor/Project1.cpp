@@ -70,6 +70,8 @@ int main(int argc, char** argv)
         QObject::connect(&instance, &SingleInstance::commandLineReceived, &form, &TForm1::WMCopyData);
         instance.Listen();
         TmenuForm menu(&form);
+        // With "Show the Wizard on start" the wizard runs before the window shows.
+        form.RunStartupWizard();
         form.show();
         result = QApplication::exec();
     } catch (...) {

@@ -189,8 +189,8 @@ void TForm1::FormCreate()
 
     OptionsRef = &Options();
     OptionsRef->Load(ProjectDirRef->AppDataDir + "/" + kOptionsFileName);
-    // The start-up wizard runs here when OptionsRef->GetShowWizard() is on,
-    // once the wizard window exists.
+    // With ShowWizard on, the wizard runs once the window's commands are
+    // connected and before it is first shown (RunStartupWizard).
 
     {
         // Its construction loads ShowTips, CheckUpdateStart and

@@ -498,6 +498,25 @@ public:
     void ConnectExportMailAndPreview(TExportForm& form);
     void ConnectOrderMailAndPreview(TCustomPrintForm& form);
 
+    // ---------------------------------------------------------------- wizard
+    // (Unit1Wizard.cpp.) Runs the wizard with this window hidden, then shows
+    // it again; the view and the handles are always given back.
+    void RunWizard();
+    // The wizard at start-up, when the option is on (before the first show).
+    void RunStartupWizard();
+    // Lends the view panel and the four zoom buttons to the wizard's hosts;
+    // RestoreView puts them back.
+    void EmbedViewIn(QWidget* viewHost, QWidget* zoomHost);
+    void RestoreView();
+    // The panel holding the editing view and its scroll bars.
+    QWidget* ViewPanel() const;
+    struct LayoutSlot {
+        class QBoxLayout* layout = nullptr;
+        int index = -1;
+        int stretch = 0;
+    };
+    LayoutSlot ViewHome, ZoomHome;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

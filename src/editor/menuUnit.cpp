@@ -215,6 +215,7 @@ void TmenuForm::ConnectItems()
     };
 
     connect(NewProject1, &QAction::triggered, f, [f] { f->NewProject(); });
+    connect(NewProjectfromWizard1, &QAction::triggered, f, [f] { f->RunWizard(); });
     connect(OpenProject1, &QAction::triggered, f, &TForm1::OpenProjectDialog);
     connect(CloseProject1, &QAction::triggered, f, [f] { f->CloseProject(); });
     connect(SaveProjectAs1, &QAction::triggered, f, [f] { f->SaveProjectAs(); });

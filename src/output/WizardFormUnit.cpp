@@ -1,0 +1,710 @@
+#include "output/WizardFormUnit.h"
+
+#include "documents/Options.h"
+#include "documents/PictureHelpers.h"
+#include "documents/ProjectDir.h"
+#include "documents/Prompt.h"
+#include "editor/PhotoEditorUnit.h"
+#include "editor/Unit1.h"
+#include "library/ImageFrameUnit.h"
+#include "library/ImgPreviewFormUnit.h"
+#include "library/SelectTemplateFormUnit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+const char* const TWizardForm::kPageCaptions[PageCount] = {"Home",       "Select Body", "Select Face", "Face Crop",
+                                                           "Face Position", "Face Color", "Add Text", "Output"};
+const char* const TWizardForm::kHelpPages[PageCount] = {"index.html",         "select-body.html", "select-face.html",
+                                                        "face-crop.html",     "face-position.html", "face-color.html",
+                                                        "add-text.html",      "output.html"};
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("Grinvale");
+
+QFrame* Panel(QWidget* parent, const QString& name)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(name);
+    return p;
+}
+
+QVBoxLayout* Column(QWidget* w)
+{
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    return l;
+}
+
+QToolButton* Tool(QWidget* parent, const QString& name, const QString& hint, const QString& icon,
+                  const QString& caption = QString())
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    if (!icon.isEmpty())
+        b->setIcon(QIcon(QStringLiteral(":/pictures/buttons/%1.png").arg(icon)));
+    b->setIconSize(QSize(32, 32));
+    b->setMinimumSize(44, 44);
+    if (!caption.isEmpty()) {
+        b->setText(caption);
+        b->setToolButtonStyle(icon.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
+    }
+    return b;
+}
+
+QLabel* Caption(QWidget* parent, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName("WizardBarLabel");
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+} // namespace
+
+TWizardForm::TWizardForm(TForm1* owner) : QDialog(owner), main_(owner)
+{
+    setObjectName("WizardForm");
+    setWindowTitle("Project Wizard");
+    LeftButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };
+    CreateControls();
+    FormCreate();
+}
+
+TWizardForm::~TWizardForm()
+{
+    // Closing by any road (Close, Esc, the close box, the owner going away)
+    // gives the editor back its view.
+    FormClose();
+}
+
+void TWizardForm::CreateControls()
+{
+    setMinimumSize(900, 700);
+    resize(950, 700);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(5, 5, 5, 5);
+    outer->setSpacing(5);
+    sPageControl1 = new QStackedWidget(this);
+    sPageControl1->setObjectName("sPageControl1");
+    outer->addWidget(sPageControl1, 1);
+
+    // The help column, moved into the active page.
+    sPanel1 = Panel(this, "sPanel1");
+    sPanel1->setFixedWidth(320);
+    CppWebBrowser1 = new QTextBrowser(sPanel1);
+    CppWebBrowser1->setObjectName("CppWebBrowser1");
+    CppWebBrowser1->setOpenExternalLinks(true);
+    Column(sPanel1)->addWidget(CppWebBrowser1);
+
+    static const char* const helpNames[PageCount] = {"sPanel28", "sPanel6", "sPanel7", "sPanel11",
+                                                     "sPanel8",  "sPanel14", "sPanel9", "sPanel10"};
+    QWidget* pages[PageCount];
+    QVBoxLayout* rights[PageCount];
+    for (int i = 0; i < PageCount; ++i) {
+        pages[i] = new QWidget(sPageControl1);
+        pages[i]->setObjectName(QStringLiteral("TabSheet%1").arg(i + 1));
+        pages[i]->setWindowTitle(kPageCaptions[i]);
+        auto* row = new QHBoxLayout(pages[i]);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        HelpHost[i] = Panel(pages[i], helpNames[i]);
+        HelpHost[i]->setFixedWidth(320);
+        Column(HelpHost[i]);
+        row->addWidget(HelpHost[i]);
+        auto* right = new QWidget(pages[i]);
+        rights[i] = Column(right);
+        rights[i]->setSpacing(4);
+        row->addWidget(right, 1);
+        sPageControl1->addWidget(pages[i]);
+    }
+
+    // Page 0: a picture and the only choice.
+    HomePicture = new QLabel(pages[Home]);
+    HomePicture->setObjectName("Image1");
+    HomePicture->setAlignment(Qt::AlignCenter);
+    HomePicture->setPixmap(QPixmap(ProjectDir().AppDataDir + "/Wizard/home.png"));
+    NewProjectRadio = new QRadioButton("New Project", pages[Home]);
+    NewProjectRadio->setObjectName("sRadioButton1");
+    NewProjectRadio->setChecked(true);
+    rights[Home]->addWidget(HomePicture, 1);
+    rights[Home]->addWidget(NewProjectRadio, 0, Qt::AlignHCenter);
+    rights[Home]->addSpacing(20);
+
+    // Pages 1 to 3: hosts of the choosers and the crop editor.
+    sPanel3 = Panel(pages[SelectBody], "sPanel3");
+    sPanel5 = Panel(pages[SelectFace], "sPanel5");
+    sPanel12 = Panel(pages[FaceCrop], "sPanel12");
+    for (auto [host, page] : {std::pair{sPanel3, SelectBody}, {sPanel5, SelectFace}, {sPanel12, FaceCrop}}) {
+        Column(host);
+        rights[page]->addWidget(host, 1);
+    }
+
+    // Pages 4 to 7: the borrowed view above, a bar of the page's buttons,
+    // the bottom bar with the borrowed zoom buttons and Preview.
+    struct ViewPage {
+        Page page;
+        QFrame** view;
+        const char* viewName;
+        QFrame** bottom;
+        const char* bottomName;
+        QToolButton** preview;
+        const char* previewName;
+    };
+    const ViewPage viewPages[] = {
+        {FacePosition, &sPanel13, "sPanel13", &sPanel20, "sPanel20", &sSpeedButton11, "sSpeedButton11"},
+        {FaceColor, &sPanel15, "sPanel15", &sPanel21, "sPanel21", &sSpeedButton8, "sSpeedButton8"},
+        {AddText, &sPanel19, "sPanel19", &sPanel22, "sPanel22", &sSpeedButton9, "sSpeedButton9"},
+        {Output, &sPanel31, "sPanel31", &sPanel32, "sPanel32", &sSpeedButton10, "sSpeedButton10"},
+    };
+    QWidget* bars[PageCount] = {};
+    for (const ViewPage& v : viewPages) {
+        QWidget* page = pages[v.page];
+        *v.view = Panel(page, v.viewName);
+        Column(*v.view);
+        bars[v.page] = Panel(page, QStringLiteral("Bar%1").arg(v.page));
+        *v.bottom = Panel(page, v.bottomName);
+        auto* bottom = new QHBoxLayout(*v.bottom);
+        bottom->setContentsMargins(4, 2, 4, 2);
+        bottom->setSpacing(2);
+        *v.preview = Tool(*v.bottom, v.previewName, "Preview", "preview", " Preview");
+        (*v.preview)->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bottom->addStretch(1);
+        bottom->addWidget(*v.preview);
+        rights[v.page]->addWidget(*v.view, 1);
+        rights[v.page]->addWidget(bars[v.page]);
+        rights[v.page]->addWidget(*v.bottom);
+    }
+
+    // Page 4: position, size, rotate, flip, reset.
+    sPanel16 = qobject_cast<QFrame*>(bars[FacePosition]);
+    sPanel16->setObjectName("sPanel16");
+    {
+        auto* grid = new QGridLayout(sPanel16);
+        grid->setContentsMargins(4, 2, 4, 2);
+        grid->setHorizontalSpacing(14);
+        grid->setVerticalSpacing(0);
+        sSpeedButton1 = Tool(sPanel16, "sSpeedButton1", "Move to Up", "nudge");
+        sSpeedButton2 = Tool(sPanel16, "sSpeedButton2", "Move to Down", "nudge");
+        sSpeedButton3 = Tool(sPanel16, "sSpeedButton3", "Move to Left", "nudge");
+        sSpeedButton4 = Tool(sPanel16, "sSpeedButton4", "Move to Right", "nudge");
+        sSpeedButton1->setArrowType(Qt::UpArrow);
+        sSpeedButton2->setArrowType(Qt::DownArrow);
+        sSpeedButton3->setArrowType(Qt::LeftArrow);
+        sSpeedButton4->setArrowType(Qt::RightArrow);
+        Button11 = Tool(sPanel16, "Button11", "Bigger", "bigger");
+        Button12 = Tool(sPanel16, "Button12", "Smaller", "smaller");
+        Button13 = Tool(sPanel16, "Button13", "Rotate Right", "rotate_right");
+        Button14 = Tool(sPanel16, "Button14", "Rotate Left", "rotate_left");
+        Button15 = Tool(sPanel16, "Button15", "Flip Horizontal", "flip");
+        Button16 = Tool(sPanel16, "Button16", "Reset Layer", "reset");
+        auto group = [&](int column, const QString& label, std::initializer_list<QToolButton*> buttons) {
+            auto* box = new QWidget(sPanel16);
+            auto* row = new QHBoxLayout(box);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(2);
+            for (QToolButton* b : buttons)
+                row->addWidget(b);
+            grid->addWidget(box, 0, column, Qt::AlignHCenter);
+            grid->addWidget(Caption(sPanel16, label), 1, column);
+        };
+        grid->setColumnStretch(0, 1);
+        group(1, "Position", {sSpeedButton3, sSpeedButton1, sSpeedButton2, sSpeedButton4});
+        group(2, "Size", {Button11, Button12});
+        group(3, "Rotate", {Button14, Button13});
+        group(4, "Flip", {Button15});
+        group(5, "Reset", {Button16});
+        grid->setColumnStretch(6, 1);
+    }
+
+    // Page 5: the face slot's colour form between its labels.
+    sPanel17 = qobject_cast<QFrame*>(bars[FaceColor]);
+    sPanel17->setObjectName("ColorBar");
+    {
+        auto* grid = new QGridLayout(sPanel17);
+        grid->setContentsMargins(4, 2, 4, 2);
+        grid->setSpacing(2);
+        static const char* const rows[4][3] = {{"Brightness:", "Darker", "Lighter"},
+                                               {"Contrast:", "Softer", "Sharper"},
+                                               {"Saturation:", "Less Color", "More Color"},
+                                               {"Hue:", "Cooler", "Warmer"}};
+        for (int r = 0; r < 4; ++r) {
+            grid->addWidget(new QLabel(rows[r][0], sPanel17), r, 0, Qt::AlignRight);
+            grid->addWidget(new QLabel(rows[r][1], sPanel17), r, 1, Qt::AlignRight);
+            grid->addWidget(new QLabel(rows[r][2], sPanel17), r, 3, Qt::AlignLeft);
+        }
+        auto* colourHost = Panel(sPanel17, "sPanel17");
+        Column(colourHost);
+        colourHost->setMinimumWidth(330);
+        grid->addWidget(colourHost, 0, 2, 4, 1);
+        grid->setColumnStretch(2, 1);
+        sPanel17 = colourHost;
+    }
+
+    // Page 6: text layers.
+    {
+        auto* bar = bars[AddText];
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(4, 2, 4, 2);
+        row->setSpacing(8);
+        sSpeedButton5 = Tool(bar, "sSpeedButton5", "Add Text", "text", "Add Text");
+        sSpeedButton6 = Tool(bar, "sSpeedButton6", "Remove", "remove", "Remove");
+        sSpeedButton7 = Tool(bar, "sSpeedButton7", "Edit Text", "text", "Edit Text");
+        row->addStretch(1);
+        for (QToolButton* b : {sSpeedButton5, sSpeedButton6, sSpeedButton7})
+            row->addWidget(b);
+        row->addStretch(1);
+    }
+
+    // Page 7: the outputs.
+    {
+        auto* bar = bars[Output];
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(4, 2, 4, 2);
+        row->setSpacing(8);
+        sSpeedButton12 = Tool(bar, "sSpeedButton12", "Save", "save", "Save");
+        sSpeedButton14 = Tool(bar, "sSpeedButton14", "Mail", "mail", "Mail");
+        sSpeedButton13 = Tool(bar, "sSpeedButton13", "Print", "print", "Print");
+        sSpeedButton16 = Tool(bar, "sSpeedButton16", "Upload to facebook", "upload", "Share");
+        sSpeedButton17 = Tool(bar, "sSpeedButton17", "Resize", "resize", "Resize");
+        sBitBtn10 = new QPushButton("Save Project...", bar);
+        sBitBtn10->setObjectName("sBitBtn10");
+        sBitBtn11 = new QPushButton("New Project Again", bar);
+        sBitBtn11->setObjectName("sBitBtn11");
+        row->addStretch(1);
+        for (QToolButton* b : {sSpeedButton12, sSpeedButton14, sSpeedButton13, sSpeedButton16, sSpeedButton17})
+            row->addWidget(b);
+        row->addSpacing(12);
+        row->addWidget(sBitBtn10);
+        row->addWidget(sBitBtn11);
+        row->addStretch(1);
+    }
+
+    // Bottom: the option box left, Back / Next / Close right.
+    auto* bottom = new QHBoxLayout();
+    sCheckBox1 = new QCheckBox("Show the Wizard on start", this);
+    sCheckBox1->setObjectName("sCheckBox1");
+    sBitBtn1 = new QPushButton("Back", this);
+    sBitBtn1->setObjectName("sBitBtn1");
+    sBitBtn2 = new QPushButton("Next", this);
+    sBitBtn2->setObjectName("sBitBtn2");
+    sBitBtn3 = new QPushButton("Close", this);
+    sBitBtn3->setObjectName("sBitBtn3");
+    for (QPushButton* b : {sBitBtn1, sBitBtn2, sBitBtn3}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(90);
+    }
+    bottom->addWidget(sCheckBox1);
+    bottom->addStretch(1);
+    bottom->addWidget(sBitBtn1);
+    bottom->addWidget(sBitBtn2);
+    bottom->addWidget(sBitBtn3);
+    outer->addLayout(bottom);
+
+    ButtonTimer = new QTimer(this);
+    ButtonTimer->setObjectName("ButtonTimer");
+    ButtonTimer->setInterval(500);
+
+    connect(sBitBtn1, &QPushButton::clicked, this, &TWizardForm::sBitBtn1Click);
+    connect(sBitBtn2, &QPushButton::clicked, this, &TWizardForm::sBitBtn2Click);
+    connect(sBitBtn3, &QPushButton::clicked, this, &TWizardForm::sBitBtn3Click);
+    connect(sCheckBox1, &QCheckBox::clicked, this, &TWizardForm::sCheckBox1Click);
+    connect(ButtonTimer, &QTimer::timeout, this, &TWizardForm::ButtonTimerTimer);
+
+    const QList<QAbstractButton*> actions = {
+        sSpeedButton1,  sSpeedButton2,  sSpeedButton3,  sSpeedButton4,  Button11,       Button12,
+        Button13,       Button14,       Button15,       Button16,       sSpeedButton5,  sSpeedButton6,
+        sSpeedButton7,  sSpeedButton11, sSpeedButton8,  sSpeedButton9,  sSpeedButton10, sSpeedButton12,
+        sSpeedButton14, sSpeedButton13, sSpeedButton16, sSpeedButton17, sBitBtn10,      sBitBtn11};
+    for (QAbstractButton* b : actions)
+        connect(b, &QAbstractButton::clicked, this, [this, b] { RunButtonAction(b); });
+    // Held buttons repeat.
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(sSpeedButton1), static_cast<QAbstractButton*>(sSpeedButton2),
+                               static_cast<QAbstractButton*>(sSpeedButton3), static_cast<QAbstractButton*>(sSpeedButton4),
+                               static_cast<QAbstractButton*>(Button11), static_cast<QAbstractButton*>(Button12),
+                               static_cast<QAbstractButton*>(Button13), static_cast<QAbstractButton*>(Button14),
+                               static_cast<QAbstractButton*>(sSpeedButton5), static_cast<QAbstractButton*>(sSpeedButton6),
+                               static_cast<QAbstractButton*>(sSpeedButton7)})
+        connect(b, &QAbstractButton::pressed, this, [this, b] { Button11MouseDown(b); });
+}
+
+void TWizardForm::FormCreate()
+{
+    sPageControl1->setCurrentIndex(Home);
+    sPageControl1Change();
+    sCheckBox1->setChecked(Options().GetShowWizard());
+    ResetChoices();
+
+    TemplatePicker = new TSelectTemplateForm(this, main_->TemplateFrame, main_->PhotoFrame);
+    TemplatePicker->SetTemplateMode(1);
+    TemplatePicker->EmbedIn(sPanel3);
+    connect(TemplatePicker->ImageGroup, &ChooserGrid::Clicked, this, &TWizardForm::TemplatePickerClick);
+    connect(TemplatePicker->ImageGroup, &ThumbGrid::DoubleClicked, this, &TWizardForm::sBitBtn2Click);
+
+    FacePicker = new TSelectTemplateForm(this, main_->TemplateFrame, main_->PhotoFrame);
+    FacePicker->SetTemplateMode(0);
+    FacePicker->EmbedIn(sPanel5);
+    connect(FacePicker->ImageGroup, &ChooserGrid::Clicked, this, &TWizardForm::FacePickerClick);
+    connect(FacePicker->ImageGroup, &ThumbGrid::DoubleClicked, this, &TWizardForm::sBitBtn2Click);
+}
+
+void TWizardForm::Show(QWidget* panelChild, QFrame* host)
+{
+    if (panelChild->parentWidget() == host)
+        return;
+    host->layout()->addWidget(panelChild);
+    panelChild->show();
+}
+
+void TWizardForm::Navigate(const QString& pageFile)
+{
+    CurrentHelpPage = pageFile;
+    CppWebBrowser1->setSource(QUrl::fromLocalFile(ProjectDir().AppDataDir + "/Wizard/" + pageFile));
+}
+
+void TWizardForm::ResetChoices()
+{
+    main_->SetHandlesEnabled(true);
+    main_->SetLayerMoveEnabled(true);
+    TemplatePending = true;
+    FacePending = true;
+}
+
+void TWizardForm::ActivatePage()
+{
+    const int page = sPageControl1->currentIndex();
+    switch (page) {
+    case Home:
+        break;
+    case SelectBody:
+        if (TemplatePicker && TemplatePicker->GetImageCount() == 0)
+            TemplatePicker->FillList();
+        break;
+    case SelectFace:
+        if (main_->TemplateFrame)
+            main_->TemplateFrame->StopReader();
+        if (FacePicker && FacePicker->GetImageCount() == 0)
+            FacePicker->FillList();
+        // Back from Face Crop: the crop is dropped.
+        FreeFaceEditor(false);
+        break;
+    case FaceCrop:
+        if (main_->PhotoFrame)
+            main_->PhotoFrame->StopReader();
+        FreeFaceEditor(false);
+        if (FacePicker) {
+            FaceEditor = new TPhotoEditor(FacePicker->GetSelectedPath());
+            FaceEditor->EmbedIn(sPanel12);
+        }
+        FacePending = true;
+        break;
+    case FacePosition:
+        FreeFaceEditor(true);
+        if (TemplatePending && TemplatePicker) {
+            main_->LoadTemplate(TemplatePicker->GetSelectedPath());
+            TemplatePending = false;
+        }
+        if (FacePending && FacePicker) {
+            main_->SetFaceInHole(FacePicker->GetSelectedPath());
+            FacePending = false;
+        }
+        main_->EmbedViewIn(sPanel13, sPanel20);
+        main_->SetHandlesEnabled(true);
+        main_->SetLayerMoveEnabled(true);
+        break;
+    case FaceColor:
+        main_->EmbedViewIn(sPanel15, sPanel21);
+        main_->SetHandlesEnabled(false);
+        main_->SetLayerMoveEnabled(false);
+        main_->EmbedFaceColorForm(sPanel17);
+        sPanel17->raise();
+        break;
+    case AddText:
+        main_->EmbedViewIn(sPanel19, sPanel22);
+        main_->SetHandlesEnabled(false);
+        main_->SetLayerMoveEnabled(true);
+        break;
+    case Output:
+        main_->EmbedViewIn(sPanel31, sPanel32);
+        main_->SetHandlesEnabled(false);
+        main_->SetLayerMoveEnabled(false);
+        break;
+    default:
+        return;
+    }
+    Show(sPanel1, HelpHost[page]);
+    Navigate(kHelpPages[page]);
+    sBitBtn1->setEnabled(page > 0);
+}
+
+bool TWizardForm::CheckChosenPicture(TSelectTemplateForm* picker, const QString& noSelectionText)
+{
+    if (!picker || !picker->IsSelected()) {
+        ShowPrompt(noSelectionText, kAppTitle, PromptIcon::Information);
+        return false;
+    }
+    const QString path = picker->GetSelectedPath();
+    bool ok = true;
+    if (!IsPictureLoadable(path)) {
+        ShowPrompt("This file has been corrupted.", kAppTitle, PromptIcon::Information);
+        ok = false;
+    }
+    if (!main_->LoadSideFile(path)) {
+        ShowPrompt("This mask has been corrupted.", kAppTitle, PromptIcon::Information);
+        ok = false;
+    }
+    return ok;
+}
+
+bool TWizardForm::sPageControl1Changing()
+{
+    switch (sPageControl1->currentIndex()) {
+    case SelectBody:
+        return CheckChosenPicture(TemplatePicker, "Please select a Template.");
+    case SelectFace:
+        return CheckChosenPicture(FacePicker, "Please select a Face.");
+    default:
+        return true;
+    }
+}
+
+void TWizardForm::sPageControl1Change()
+{
+    ActivatePage();
+    const int page = sPageControl1->currentIndex();
+    if (page == PageCount - 2) {
+        sBitBtn2->setText("Finish");
+        sBitBtn2->show();
+    } else if (page == PageCount - 1) {
+        sBitBtn2->hide();
+    } else {
+        if (sBitBtn2->text() != "Next")
+            sBitBtn2->setText("Next");
+        sBitBtn2->show();
+    }
+}
+
+bool TWizardForm::SelectPage(int index)
+{
+    if (index < 0 || index >= PageCount || index == sPageControl1->currentIndex())
+        return false;
+    if (!sPageControl1Changing())
+        return false;
+    sPageControl1->setCurrentIndex(index);
+    sPageControl1Change();
+    return true;
+}
+
+void TWizardForm::sBitBtn1Click() { SelectPage(sPageControl1->currentIndex() - 1); }
+
+void TWizardForm::sBitBtn2Click() { SelectPage((sPageControl1->currentIndex() + 1) % PageCount); }
+
+void TWizardForm::sBitBtn3Click()
+{
+    if (main_->TemplateFrame)
+        main_->TemplateFrame->StopReader();
+    if (main_->PhotoFrame)
+        main_->PhotoFrame->StopReader();
+    reject();
+}
+
+void TWizardForm::sCheckBox1Click()
+{
+    Options().SetShowWizard(sCheckBox1->isChecked());
+    Options().Save();
+}
+
+void TWizardForm::PickerClick(TSelectTemplateForm* picker, QFrame* helpColumn)
+{
+    if (!ProjectDir().ShowPreviewOnHover || LeftButtonDown())
+        return;
+    const QString path = picker->GetSelectedPath();
+    if (path.isEmpty()) {
+        CloseHoverPreview();
+        return;
+    }
+    TImgPreviewForm& preview = EnsureHoverPreview();
+    preview.LoadFile(path);
+    const QPoint topLeft = helpColumn->mapToGlobal(QPoint(0, 0));
+    preview.ShowAt(topLeft.x() + 10, topLeft.y() + helpColumn->height() - preview.height() - 10);
+}
+
+void TWizardForm::TemplatePickerClick() { PickerClick(TemplatePicker, HelpHost[SelectBody]); }
+
+void TWizardForm::FacePickerClick() { PickerClick(FacePicker, HelpHost[SelectFace]); }
+
+void TWizardForm::Button11MouseDown(QAbstractButton* button)
+{
+    HeldButton = button;
+    ButtonTimer->setInterval(500);
+    ButtonTimerTag = 0;
+    ButtonTimer->start();
+}
+
+void TWizardForm::ButtonTimerTimer()
+{
+    // A held button never acts under a dialog it opened (Edit Text, a
+    // message): the repeat ends there.
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool underDialog = modal && modal != this;
+    if (LeftButtonDown() && HeldButton && !underDialog) {
+        if (ButtonTimerTag == 0)
+            ButtonTimer->setInterval(60);
+        ++ButtonTimerTag;
+        RunButtonAction(HeldButton);
+        return;
+    }
+    ButtonTimerTag = 0;
+    ButtonTimer->setInterval(500);
+    ButtonTimer->stop();
+}
+
+void TWizardForm::SelectFaceSlotAndClick(QAbstractButton* mainButton)
+{
+    main_->SelectLayer(1);
+    TForm1::ClickButton(mainButton);
+}
+
+void TWizardForm::RemoveText()
+{
+    if (main_->GetCurrentLayerIndex() > 1)
+        main_->RemoveCurrentLayer();
+    else
+        ShowPrompt("Please select a text layer.", "Notice", PromptIcon::Warning);
+}
+
+void TWizardForm::EditText()
+{
+    if (main_->GetCurrentLayerIndex() > 1)
+        main_->EditTextLayer();
+    else
+        ShowPrompt("Please select a text layer.", "Notice", PromptIcon::Warning);
+}
+
+void TWizardForm::NewProjectAgain()
+{
+    if (ShowPrompt("Do you want to Create New Project Again?", "Question", PromptIcon::Question,
+                   PromptButtons::YesNo) != PromptAnswer::Yes)
+        return;
+    sBitBtn2Click();
+    ResetChoices();
+}
+
+void TWizardForm::RunButtonAction(QAbstractButton* b)
+{
+    TForm1& m = *main_;
+    if (b == sSpeedButton1)
+        SelectFaceSlotAndClick(m.Button10);
+    else if (b == sSpeedButton2)
+        SelectFaceSlotAndClick(m.Button17);
+    else if (b == sSpeedButton3)
+        SelectFaceSlotAndClick(m.Button6);
+    else if (b == sSpeedButton4)
+        SelectFaceSlotAndClick(m.Button20);
+    else if (b == Button11)
+        SelectFaceSlotAndClick(m.Button11);
+    else if (b == Button12)
+        SelectFaceSlotAndClick(m.Button12);
+    else if (b == Button13)
+        SelectFaceSlotAndClick(m.Button13);
+    else if (b == Button14)
+        SelectFaceSlotAndClick(m.Button14);
+    else if (b == Button15)
+        SelectFaceSlotAndClick(m.Button15);
+    else if (b == Button16)
+        SelectFaceSlotAndClick(m.Button16);
+    else if (b == sSpeedButton5)
+        m.AddText();
+    else if (b == sSpeedButton6)
+        RemoveText();
+    else if (b == sSpeedButton7)
+        EditText();
+    else if (b == sSpeedButton11 || b == sSpeedButton8 || b == sSpeedButton9 || b == sSpeedButton10)
+        TForm1::ClickButton(m.sSpeedButton11);
+    else if (b == sSpeedButton12)
+        TForm1::ClickButton(m.sBitBtn4);
+    else if (b == sSpeedButton14)
+        TForm1::ClickButton(m.sBitBtn6);
+    else if (b == sSpeedButton13)
+        TForm1::ClickButton(m.sBitBtn5);
+    else if (b == sSpeedButton16)
+        TForm1::ClickButton(m.Facebook);
+    else if (b == sSpeedButton17)
+        TForm1::ClickButton(m.ResizeButton);
+    else if (b == sBitBtn10)
+        m.SaveProjectAs();
+    else if (b == sBitBtn11)
+        NewProjectAgain();
+}
+
+void TWizardForm::FreeFaceEditor(bool apply)
+{
+    if (!FaceEditor)
+        return;
+    TPhotoEditor* editor = FaceEditor;
+    FaceEditor = nullptr;
+    if (apply)
+        editor->Button1Click();
+    delete editor;
+}
+
+void TWizardForm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TWizardForm::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TWizardForm::FormClose()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    ButtonTimer->stop();
+    HeldButton = nullptr;
+    if (main_) {
+        main_->RestoreView();
+        if (main_->TemplateFrame)
+            main_->TemplateFrame->StopReader();
+        if (main_->PhotoFrame)
+            main_->PhotoFrame->StopReader();
+    }
+    FreeFaceEditor(false);
+    if (main_) {
+        main_->SetHandlesEnabled(true);
+        main_->SetLayerMoveEnabled(true);
+    }
+    CloseHoverPreview();
+    delete TemplatePicker;
+    TemplatePicker = nullptr;
+    delete FacePicker;
+    FacePicker = nullptr;
+}
