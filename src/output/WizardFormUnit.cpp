@@ -4,6 +4,7 @@
 #include "documents/PictureHelpers.h"
 #include "documents/ProjectDir.h"
 #include "documents/Prompt.h"
+#include "editor/ColorFormUnit.h"
 #include "editor/PhotoEditorUnit.h"
 #include "editor/Unit1.h"
 #include "library/ImageFrameUnit.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -66,6 +68,7 @@ QToolButton* Tool(QWidget* parent, const QString& name, const QString& hint, con
     b->setIconSize(QSize(32, 32));
     b->setMinimumSize(44, 44);
     if (!caption.isEmpty()) {
+        b->setMinimumSize(64, 60);
         b->setText(caption);
         b->setToolButtonStyle(icon.isEmpty() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
     }
@@ -207,14 +210,14 @@ void TWizardForm::CreateControls()
         grid->setContentsMargins(4, 2, 4, 2);
         grid->setHorizontalSpacing(14);
         grid->setVerticalSpacing(0);
-        sSpeedButton1 = Tool(sPanel16, "sSpeedButton1", "Move to Up", "nudge");
-        sSpeedButton2 = Tool(sPanel16, "sSpeedButton2", "Move to Down", "nudge");
-        sSpeedButton3 = Tool(sPanel16, "sSpeedButton3", "Move to Left", "nudge");
-        sSpeedButton4 = Tool(sPanel16, "sSpeedButton4", "Move to Right", "nudge");
-        sSpeedButton1->setArrowType(Qt::UpArrow);
-        sSpeedButton2->setArrowType(Qt::DownArrow);
-        sSpeedButton3->setArrowType(Qt::LeftArrow);
-        sSpeedButton4->setArrowType(Qt::RightArrow);
+        sSpeedButton1 = Tool(sPanel16, "sSpeedButton1", "Move to Up", QString());
+        sSpeedButton2 = Tool(sPanel16, "sSpeedButton2", "Move to Down", QString());
+        sSpeedButton3 = Tool(sPanel16, "sSpeedButton3", "Move to Left", QString());
+        sSpeedButton4 = Tool(sPanel16, "sSpeedButton4", "Move to Right", QString());
+        sSpeedButton1->setIcon(QIcon(":/pictures/wizard/move_up.png"));
+        sSpeedButton2->setIcon(QIcon(":/pictures/wizard/move_down.png"));
+        sSpeedButton3->setIcon(QIcon(":/pictures/wizard/move_left.png"));
+        sSpeedButton4->setIcon(QIcon(":/pictures/wizard/move_right.png"));
         Button11 = Tool(sPanel16, "Button11", "Bigger", "bigger");
         Button12 = Tool(sPanel16, "Button12", "Smaller", "smaller");
         Button13 = Tool(sPanel16, "Button13", "Rotate Right", "rotate_right");
@@ -251,16 +254,18 @@ void TWizardForm::CreateControls()
                                                {"Contrast:", "Softer", "Sharper"},
                                                {"Saturation:", "Less Color", "More Color"},
                                                {"Hue:", "Cooler", "Warmer"}};
+        // Row 0 stands beside the form's "Reset" row; the four slider rows follow.
+        grid->setVerticalSpacing(0);
         for (int r = 0; r < 4; ++r) {
-            grid->addWidget(new QLabel(rows[r][0], sPanel17), r, 0, Qt::AlignRight);
-            grid->addWidget(new QLabel(rows[r][1], sPanel17), r, 1, Qt::AlignRight);
-            grid->addWidget(new QLabel(rows[r][2], sPanel17), r, 3, Qt::AlignLeft);
+            grid->addWidget(new QLabel(rows[r][0], sPanel17), r + 1, 1, Qt::AlignRight);
+            grid->addWidget(new QLabel(rows[r][1], sPanel17), r + 1, 2, Qt::AlignRight);
+            grid->addWidget(new QLabel(rows[r][2], sPanel17), r + 1, 4, Qt::AlignLeft);
         }
         auto* colourHost = Panel(sPanel17, "sPanel17");
         Column(colourHost);
-        colourHost->setMinimumWidth(330);
-        grid->addWidget(colourHost, 0, 2, 4, 1);
-        grid->setColumnStretch(2, 1);
+        grid->addWidget(colourHost, 0, 3, 5, 1);
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(5, 1);
         sPanel17 = colourHost;
     }
 
@@ -382,7 +387,12 @@ void TWizardForm::Show(QWidget* panelChild, QFrame* host)
 void TWizardForm::Navigate(const QString& pageFile)
 {
     CurrentHelpPage = pageFile;
-    CppWebBrowser1->setSource(QUrl::fromLocalFile(ProjectDir().AppDataDir + "/Wizard/" + pageFile));
+    const QString path = ProjectDir().AppDataDir + "/Wizard/" + pageFile;
+    // A page that is missing leaves the column empty.
+    if (QFileInfo::exists(path))
+        CppWebBrowser1->setSource(QUrl::fromLocalFile(path));
+    else
+        CppWebBrowser1->clear();
 }
 
 void TWizardForm::ResetChoices()
@@ -698,6 +708,11 @@ void TWizardForm::FormClose()
             main_->PhotoFrame->StopReader();
     }
     FreeFaceEditor(false);
+    // The face colour form lives as long as the main window and is used by
+    // the next wizard again: its panel goes back to the form rather than
+    // going away with this window.
+    if (main_ && main_->FaceColorForm && isAncestorOf(main_->FaceColorForm->PanelColor))
+        main_->FaceColorForm->EmbedIn(main_->FaceColorForm);
     if (main_) {
         main_->SetHandlesEnabled(true);
         main_->SetLayerMoveEnabled(true);

@@ -1,0 +1,370 @@
+// The wizard on a real main window: the page flow with its checks, what each
+// arrival at Face Position loads, the held buttons, and the view given back
+// however the wizard closes.
+
+#include "editor/MainRoadFixture.h"
+
+#include "documents/Options.h"
+#include "documents/ProjectDir.h"
+#include "editor/PhotoEditorUnit.h"
+#include "library/SelectTemplateFormUnit.h"
+#include "output/WizardFormUnit.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace editortest;
+
+namespace {
+
+// A main window whose libraries hold one template with a hole, one broken
+// template, and two face photos, made before the window starts.
+struct WizardTest : ::testing::Test {
+    QTemporaryDir dir;
+    ScriptedPrompter prompter;
+    PrompterGuard guard{&prompter};
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TWizardForm> wizard;
+    bool leftDown = false;
+
+    QString templates() const { return dir.path() + "/documents/Templates/feature"; }
+    QString photos() const { return dir.path() + "/documents/Photos/feature"; }
+
+    void SetUp() override
+    {
+        QDir().mkpath(templates());
+        QDir().mkpath(photos());
+        WriteTemplate(templates() + "/a_good.png", 200, 160, QRect(80, 40, 40, 60));
+        QFile broken(templates() + "/b_broken.png");
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a picture at all");
+        broken.close();
+        WritePicture(photos() + "/face1.png", 60, 80, kFaceColour);
+        WritePicture(photos() + "/face2.png", 50, 50, kPhotoColour);
+        form = std::make_unique<TForm1>(TestStartup(dir));
+        form->LeftButtonDown = [this] { return leftDown; };
+        // The text dialog and other modal windows are not run.
+        form->ExecModal = [](QDialog&) { return int(QDialog::Rejected); };
+        form->show();
+        QApplication::processEvents();
+        wizard = std::make_unique<TWizardForm>(form.get());
+        wizard->LeftButtonDown = [this] { return leftDown; };
+        wizard->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        wizard.reset();
+        form.reset();
+    }
+
+    int Page() const { return wizard->sPageControl1->currentIndex(); }
+    QStringList Texts() const
+    {
+        QStringList t;
+        for (const auto& s : prompter.shown)
+            t << s.text;
+        return t;
+    }
+    // Selects the picture whose file name ends in name in a chooser.
+    static void Choose(TSelectTemplateForm* picker, const QString& name)
+    {
+        for (int i = 0; i < picker->GetImageCount(); ++i) {
+            picker->ImageGroup->SetSelectedItem(i);
+            if (picker->GetSelectedPath().endsWith(name))
+                return;
+        }
+        FAIL() << "no " << name.toStdString();
+    }
+    QWidget* ViewPanel() const { return form->ViewPanel(); }
+    // Walks to Face Position with the good template and face1.
+    void ToFacePosition()
+    {
+        wizard->sBitBtn2Click();
+        Choose(wizard->TemplatePicker, "a_good.png");
+        wizard->sBitBtn2Click();
+        Choose(wizard->FacePicker, "face1.png");
+        wizard->sBitBtn2Click();
+        ASSERT_EQ(Page(), TWizardForm::FaceCrop);
+        wizard->sBitBtn2Click();
+        ASSERT_EQ(Page(), TWizardForm::FacePosition);
+    }
+};
+
+TEST_F(WizardTest, NextAndBackCaptionsFollowThePages)
+{
+    EXPECT_EQ(Page(), TWizardForm::Home);
+    EXPECT_FALSE(wizard->sBitBtn1->isEnabled());
+    EXPECT_EQ(wizard->sBitBtn2->text(), "Next");
+    EXPECT_EQ(wizard->CurrentHelpPage, "index.html");
+    ToFacePosition();
+    EXPECT_TRUE(wizard->sBitBtn1->isEnabled());
+    wizard->sBitBtn2Click();
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(Page(), TWizardForm::AddText);
+    EXPECT_EQ(wizard->sBitBtn2->text(), "Finish");
+    EXPECT_EQ(wizard->CurrentHelpPage, "add-text.html");
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(Page(), TWizardForm::Output);
+    EXPECT_TRUE(wizard->sBitBtn2->isHidden());
+    wizard->sBitBtn1Click();
+    EXPECT_EQ(Page(), TWizardForm::AddText);
+    EXPECT_FALSE(wizard->sBitBtn2->isHidden());
+    EXPECT_EQ(wizard->sBitBtn2->text(), "Finish");
+    wizard->sBitBtn1Click();
+    EXPECT_EQ(wizard->sBitBtn2->text(), "Next");
+    EXPECT_TRUE(prompter.shown.isEmpty()) << Texts().join(" | ").toStdString();
+}
+
+TEST_F(WizardTest, LeavingTheChoosersIsCheckedBothWays)
+{
+    struct Case {
+        const char* pick;        // nullptr: nothing selected
+        bool back;               // leave with Back instead of Next
+        QStringList messages;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {nullptr, false, {"Please select a Template."}, false},
+        {nullptr, true, {"Please select a Template."}, false},
+        {"b_broken.png", false, {"This file has been corrupted."}, false},
+        {"a_good.png", false, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick ? c.pick : "none");
+        wizard->sPageControl1->setCurrentIndex(TWizardForm::Home);
+        wizard->sPageControl1Change();
+        wizard->sBitBtn2Click();
+        ASSERT_EQ(Page(), TWizardForm::SelectBody);
+        wizard->TemplatePicker->FillList();
+        if (c.pick)
+            Choose(wizard->TemplatePicker, c.pick);
+        prompter.shown.clear();
+        c.back ? wizard->sBitBtn1Click() : wizard->sBitBtn2Click();
+        EXPECT_EQ(Texts(), c.messages);
+        EXPECT_EQ(Page() != TWizardForm::SelectBody, c.leaves);
+    }
+    // The face page asks for a face.
+    prompter.shown.clear();
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(Texts(), QStringList{"Please select a Face."});
+    EXPECT_EQ(Page(), TWizardForm::SelectFace);
+}
+
+TEST_F(WizardTest, DoubleClickOnATemplateMovesOn)
+{
+    wizard->sBitBtn2Click();
+    Choose(wizard->TemplatePicker, "a_good.png");
+    emit wizard->TemplatePicker->ImageGroup->DoubleClicked();
+    EXPECT_EQ(Page(), TWizardForm::SelectFace);
+}
+
+TEST_F(WizardTest, FacePositionLoadsTheChoicesOnceAndTheCropEachTime)
+{
+    ToFacePosition();
+    ASSERT_TRUE(form->IsTemplateLoaded());
+    EXPECT_EQ(form->Display().at(0).width(), 200);
+    EXPECT_FALSE(form->Display().at(1).empty());
+    EXPECT_EQ(ViewPanel()->parentWidget(), wizard->sPanel13);
+    EXPECT_EQ(form->ZoomBigButton->parentWidget(), wizard->sPanel20);
+    EXPECT_EQ(wizard->FaceEditor, nullptr);
+
+    // Face Position -> Add Text -> Face Position keeps the face where it was moved.
+    form->SelectLayer(1);
+    const int x0 = form->Display().at(1).posX;
+    wizard->RunButtonAction(wizard->sSpeedButton4); // one pixel right
+    EXPECT_EQ(form->Display().at(1).posX, x0 + 1);
+    wizard->sBitBtn2Click();
+    wizard->sBitBtn2Click();
+    wizard->sBitBtn1Click();
+    wizard->sBitBtn1Click();
+    EXPECT_EQ(Page(), TWizardForm::FacePosition);
+    EXPECT_EQ(form->Display().at(1).posX, x0 + 1);
+
+    // Through Face Crop again: the face is put into the hole anew.
+    wizard->sBitBtn1Click();
+    EXPECT_EQ(Page(), TWizardForm::FaceCrop);
+    EXPECT_NE(wizard->FaceEditor, nullptr);
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(form->Display().at(1).posX, x0);
+
+    // Back from Face Crop to Select Face drops the crop editor unapplied.
+    wizard->sBitBtn1Click();
+    wizard->sBitBtn1Click();
+    EXPECT_EQ(Page(), TWizardForm::SelectFace);
+    EXPECT_EQ(wizard->FaceEditor, nullptr);
+}
+
+TEST_F(WizardTest, TextPageActsOnTextLayersOnly)
+{
+    ToFacePosition();
+    wizard->sBitBtn2Click();
+    wizard->sBitBtn2Click();
+    ASSERT_EQ(Page(), TWizardForm::AddText);
+    const int before = form->Display().count();
+    wizard->RunButtonAction(wizard->sSpeedButton5);
+    EXPECT_EQ(form->Display().count(), before + 1);
+
+    form->SelectLayer(1);
+    prompter.shown.clear();
+    wizard->RunButtonAction(wizard->sSpeedButton6);
+    wizard->RunButtonAction(wizard->sSpeedButton7);
+    EXPECT_EQ(Texts(), QStringList({"Please select a text layer.", "Please select a text layer."}));
+    EXPECT_EQ(prompter.shown.value(0).caption, "Notice");
+    EXPECT_EQ(form->Display().count(), before + 1);
+
+    form->SelectLayer(before);
+    wizard->RunButtonAction(wizard->sSpeedButton6);
+    EXPECT_EQ(form->Display().count(), before);
+}
+
+TEST_F(WizardTest, HeldBiggerRepeatsAfterHalfASecondThenEverySixtiethAndStopsOnRelease)
+{
+    ToFacePosition();
+    const int w0 = form->Layers[1].Width;
+    leftDown = true;
+    emit wizard->Button11->pressed();
+    EXPECT_EQ(wizard->ButtonTimer->interval(), 500);
+    wizard->ButtonTimerTimer(); // 500 ms
+    EXPECT_EQ(wizard->ButtonTimer->interval(), 60);
+    wizard->ButtonTimerTimer(); // 560 ms
+    const int held = form->Layers[1].Width;
+    EXPECT_GT(held, w0);
+    leftDown = false;
+    wizard->ButtonTimerTimer();
+    EXPECT_FALSE(wizard->ButtonTimer->isActive());
+    EXPECT_EQ(wizard->ButtonTimer->interval(), 500);
+    EXPECT_EQ(form->Layers[1].Width, held);
+}
+
+TEST_F(WizardTest, AHeldButtonNeverActsUnderADialog)
+{
+    ToFacePosition();
+    const int w0 = form->Layers[1].Width;
+    leftDown = true;
+    emit wizard->Button11->pressed();
+    QDialog dialog(wizard.get());
+    dialog.setModal(true);
+    dialog.show();
+    QApplication::processEvents();
+    wizard->ButtonTimerTimer();
+    EXPECT_EQ(form->Layers[1].Width, w0);
+    EXPECT_FALSE(wizard->ButtonTimer->isActive());
+}
+
+TEST_F(WizardTest, NewProjectAgainReturnsHomeWithTheChoicesPending)
+{
+    ToFacePosition();
+    for (int i = 0; i < 3; ++i)
+        wizard->sBitBtn2Click();
+    ASSERT_EQ(Page(), TWizardForm::Output);
+    prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
+    wizard->RunButtonAction(wizard->sBitBtn11);
+    EXPECT_EQ(Page(), TWizardForm::Output);
+    wizard->RunButtonAction(wizard->sBitBtn11);
+    EXPECT_EQ(prompter.shown.last().text, "Do you want to Create New Project Again?");
+    EXPECT_EQ(Page(), TWizardForm::Home);
+    EXPECT_TRUE(wizard->TemplatePending);
+    EXPECT_TRUE(wizard->FacePending);
+}
+
+TEST_F(WizardTest, TheViewComesBackHoweverTheWizardCloses)
+{
+    enum How { CloseButton, Escape, CloseBox, Destroyed };
+    for (How how : {CloseButton, Escape, CloseBox, Destroyed}) {
+        SCOPED_TRACE(int(how));
+        if (!wizard) {
+            wizard = std::make_unique<TWizardForm>(form.get());
+            wizard->LeftButtonDown = [this] { return leftDown; };
+            wizard->show();
+        }
+        ToFacePosition();
+        wizard->sBitBtn2Click(); // Face Color: handles and moving off
+        EXPECT_FALSE(form->HandlesEnabled);
+        ASSERT_NE(ViewPanel()->parentWidget(), form->centralWidget());
+        switch (how) {
+        case CloseButton:
+            wizard->sBitBtn3Click();
+            break;
+        case Escape: {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(wizard.get(), &esc);
+            break;
+        }
+        case CloseBox:
+            wizard->close();
+            break;
+        case Destroyed:
+            break;
+        }
+        wizard.reset();
+        EXPECT_EQ(ViewPanel()->parentWidget(), form->centralWidget());
+        EXPECT_EQ(form->ZoomBigButton->parentWidget(), form->sPanel3);
+        EXPECT_EQ(form->ZoomNormal->parentWidget(), form->sPanel3);
+        EXPECT_TRUE(form->HandlesEnabled);
+        EXPECT_TRUE(form->LayerMoveEnabled);
+        // What the wizard did stays in the editor.
+        EXPECT_TRUE(form->IsTemplateLoaded());
+    }
+}
+
+TEST_F(WizardTest, TheOptionBoxSavesShowWizard)
+{
+    QDir().mkpath(ProjectDir().AppDataDir);
+    const QString ini = ProjectDir().AppDataDir + "/Options.ini";
+    Options().Load(ini);
+    wizard->sCheckBox1->setChecked(true);
+    wizard->sCheckBox1Click();
+    TOptions reread;
+    reread.Load(ini);
+    EXPECT_TRUE(reread.GetShowWizard());
+    wizard->sCheckBox1->setChecked(false);
+    wizard->sCheckBox1Click();
+    reread.Load(ini);
+    EXPECT_FALSE(reread.GetShowWizard());
+}
+
+TEST_F(WizardTest, RunWizardHidesTheMainWindowAndShowsItAgain)
+{
+    wizard.reset();
+    bool hiddenMeanwhile = false;
+    form->ExecModal = [&](QDialog& dialog) {
+        hiddenMeanwhile = !form->isVisible();
+        auto* w = qobject_cast<TWizardForm*>(&dialog);
+        EXPECT_NE(w, nullptr);
+        return 0;
+    };
+    form->RunWizard();
+    EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(ViewPanel()->parentWidget(), form->centralWidget());
+}
+
+} // namespace
+
+// Every page the wizard opens ships, with the pictures it shows.
+TEST(WizardPages, EveryHelpPageAndItsPicturesShip)
+{
+    const QString folder = QStringLiteral(GRINVALE_RESOURCES_DIR) + "/appdata/Wizard/";
+    EXPECT_TRUE(QFileInfo::exists(folder + "home.png"));
+    const QRegularExpression image(R"(<img[^>]*src="?([^" >]+))");
+    for (const char* page : TWizardForm::kHelpPages) {
+        SCOPED_TRACE(page);
+        QFile f(folder + page);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(f.readAll());
+        for (auto it = image.globalMatch(html); it.hasNext();)
+            EXPECT_TRUE(QFileInfo::exists(folder + it.next().captured(1)));
+    }
+}
