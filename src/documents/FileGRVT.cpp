@@ -254,6 +254,7 @@ bool TFileGRVT::AddThumb()
 {
     if (!loaded_ || HasThumb)
         return false;
+    SkipThumb = false;
     BuildThumb(Mask, Record);
     // A stand-in picture says nothing about this template: never store it.
     if (thumbIsPlaceholder_)
@@ -359,6 +360,11 @@ void TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
     if (KeepPicture) {
         keptPicture_ = picture; // shared: the steps below make their own pixels
         keptPath_ = picturePath;
+        if (SkipThumb) {
+            Thumb = imaging::Bitmap();
+            thumbIsPlaceholder_ = false;
+            return;
+        }
     }
     int w = std::max(mask.width(), 0), h = std::max(mask.height(), 0);
 

@@ -81,6 +81,10 @@ public:
     // decoded to build the thumb is then kept (its pixels shared, no copy)
     // for TakePicture, and not decoded twice.
     bool KeepPicture = false;
+    // Set with KeepPicture by a caller that wants the mask, the record and
+    // the picture but not the thumb (the editor): the load then decodes the
+    // picture only, and GetThumb stays empty. AddThumb still builds it.
+    bool SkipThumb = false;
     // Hands over the kept picture when it was read from path (the same file);
     // false when there is none for it. Either way none is kept afterwards.
     bool TakePicture(const QString& path, imaging::Layer& out);

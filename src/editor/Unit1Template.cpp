@@ -47,6 +47,8 @@ bool TForm1::LoadSideFile(const QString& path, bool keepPicture)
         return true;
     SideFile = std::make_unique<TFileGRVT>();
     SideFile->KeepPicture = keepPicture;
+    // The editor never shows the side file's thumb: only the picture is decoded.
+    SideFile->SkipThumb = keepPicture;
     if (SideFile->LoadFromFile(sidePath))
         return true;
     SideFile.reset();

@@ -308,6 +308,33 @@ TEST_F(FileGRVTTest, ThePictureDecodedForTheThumbIsHandedOverOnce)
     EXPECT_FALSE(again.ThumbIsPlaceholder());
 }
 
+// The editor reads side files for the mask, the record and the picture only;
+// a thumb added through such an object is still the full one.
+TEST_F(FileGRVTTest, PictureOnlyLoadSkipsTheThumbButAddThumbStillBuildsIt)
+{
+    const QString side = SavedTemplate();
+    TFileGRVT full;
+    ASSERT_TRUE(full.LoadFromFile(side));
+
+    TFileGRVT editorRead;
+    editorRead.KeepPicture = true;
+    editorRead.SkipThumb = true;
+    ASSERT_TRUE(editorRead.LoadFromFile(side));
+    EXPECT_TRUE(editorRead.GetThumb().empty());
+    EXPECT_EQ(editorRead.GetMask(), full.GetMask());
+    EXPECT_EQ(editorRead.GetPhotoData(), full.GetPhotoData());
+    imaging::Layer taken;
+    ASSERT_TRUE(editorRead.TakePicture(at(QStringLiteral("Beach.png")), taken));
+    EXPECT_FALSE(taken.empty());
+
+    ASSERT_TRUE(editorRead.AddThumb());
+    TFileGRVT stored;
+    ASSERT_TRUE(stored.LoadFromFile(side));
+    EXPECT_TRUE(stored.HasThumb);
+    EXPECT_EQ(stored.GetThumb(), full.GetThumb());
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
 TEST_F(FileGRVTTest, MissingPictureGivesThePlaceholderWhichIsNeverStored)
 {
     const QString path = SavedTemplate();
