@@ -7,6 +7,8 @@
 // Each repetition is one step, so the median reported is the median step.
 //
 //   QT_QPA_PLATFORM=offscreen bench_color_slider
+#include "BenchSupport.h"
+
 #include "documents/LayerRender.h"
 #include "documents/PhotoData.h"
 #include "editor/ColorFormUnit.h"
@@ -162,9 +164,7 @@ BENCHMARK(BM_CropEditorColorStep)->Iterations(1)->Repetitions(21)->ReportAggrega
 
 int main(int argc, char** argv)
 {
-    imaging::KeepFreedPictureMemory(); // as the program does at start-up
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    PrepareEditorBenchmark();
     QApplication app(argc, argv);
     imaging::SetMaxThreads(2);
     benchmark::Initialize(&argc, argv);

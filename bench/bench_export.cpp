@@ -5,6 +5,8 @@
 // Each repetition is one step, so the median reported is the median step.
 //
 //   QT_QPA_PLATFORM=offscreen bench_export
+#include "BenchSupport.h"
+
 #include "editor/LayerView.h"
 #include "imaging/Memory.h"
 #include "imaging/Parallel.h"
@@ -99,9 +101,7 @@ BENCHMARK(BM_ExportFieldWidth)->Iterations(1)->Repetitions(41)->ReportAggregates
 
 int main(int argc, char** argv)
 {
-    imaging::KeepFreedPictureMemory(); // as the program does at start-up
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    PrepareEditorBenchmark();
     QApplication app(argc, argv);
     imaging::SetMaxThreads(2);
     benchmark::Initialize(&argc, argv);

@@ -5,6 +5,8 @@
 // Each repetition is one step, so the median reported is the median step.
 //
 //   QT_QPA_PLATFORM=offscreen bench_handle_drag
+#include "BenchSupport.h"
+
 #include "imaging/Memory.h"
 #include "documents/LayerRender.h"
 #include "documents/PhotoData.h"
@@ -139,9 +141,7 @@ BENCHMARK(BM_HandleDragStep)->Iterations(1)->Repetitions(61)->ReportAggregatesOn
 
 int main(int argc, char** argv)
 {
-    imaging::KeepFreedPictureMemory(); // as the program does at start-up
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    PrepareEditorBenchmark();
     QApplication app(argc, argv);
     imaging::SetMaxThreads(2);
     benchmark::Initialize(&argc, argv);

@@ -13,6 +13,8 @@
 // preview and the repaint that follow; BM_LassoFillOnly: the fill alone.
 //
 //   QT_QPA_PLATFORM=offscreen bench_mask_editor
+#include "BenchSupport.h"
+
 #include "documents/PhotoData.h"
 #include "editor/LayerView.h"
 #include "editor/MaskEditorUnit.h"
@@ -183,9 +185,7 @@ BENCHMARK(BM_LassoFill)->Iterations(1)->Repetitions(21)->ReportAggregatesOnly(tr
 
 int main(int argc, char** argv)
 {
-    imaging::KeepFreedPictureMemory(); // as the program does at start-up
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    PrepareEditorBenchmark();
     QApplication app(argc, argv);
     imaging::SetMaxThreads(2);
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,7 @@
 #include "output/HowToUseFormUnit.h"
 
 #include "documents/ProjectDir.h"
+#include "output/WebEngineSandbox.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -17,7 +18,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <unistd.h>
 
 namespace {
 
@@ -76,8 +76,7 @@ QTableWidget* KeyList(QWidget* parent, const char* name, const THowToUseForm::Ke
 
 void THowToUseForm::PrepareWebEngine()
 {
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    PrepareWebEngineSandbox();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

@@ -1,6 +1,7 @@
 #include "output/web/FaceBookFormUnit.h"
 
 #include "output/UploadPage.h"
+#include "output/WebEngineSandbox.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,13 +13,6 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <unistd.h>
-
-void PrepareWebEngineSandbox()
-{
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
 
 namespace {
 
