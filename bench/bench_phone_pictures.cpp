@@ -21,6 +21,7 @@
 // template drop under 200 ms; compose and save at most 0.15 x convert.
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 0-3 bench_phone_pictures
+#include "BenchSupport.h"
 #include "documents/FileGRVT.h"
 #include "documents/PhotoData.h"
 #include "editor/LayerView.h"
@@ -432,9 +433,7 @@ public:
 
 int main(int argc, char** argv)
 {
-    imaging::KeepFreedPictureMemory(); // as the program does at start-up
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareEditorBenchmark();
     QApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--child")
         return RunChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));

@@ -9,11 +9,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,9 +27,7 @@ using imaging::Layer;
 using imaging::LayerStack;
 
 constexpr qint64 kIoChunk = 8 << 20;   // bytes converted and written per call
-constexpr std::size_t kReadThreads = 4;
 
-bool ReadExact(QIODevice& f, void* data, qint64 n) { return n == 0 || f.read(static_cast<char*>(data), n) == n; }
 bool WriteAll(QIODevice& f, const void* data, qint64 n) { return WriteFully(f, data, n); }
 
 std::int64_t BlockSize(std::int64_t w, std::int64_t h) { return kGrvpBlockOverhead + 5 * w * h; }
@@ -57,31 +61,6 @@ bool WritePicture(QIODevice& out, const imaging::Bitmap& bmp, std::vector<unsign
     return true;
 }
 
-bool ReadPicture(QIODevice& in, imaging::Bitmap& bmp, std::vector<unsigned char>& buf)
-{
-    const int w = bmp.width(), h = bmp.height();
-    if (w <= 0 || h <= 0)
-        return true;
-    const int rowsPerChunk = int(std::clamp<qint64>(kIoChunk / (qint64(w) * 3), 1, h));
-    buf.resize(std::size_t(rowsPerChunk) * std::size_t(w) * 3);
-    for (int y0 = 0; y0 < h; y0 += rowsPerChunk) {
-        const int rows = std::min(rowsPerChunk, h - y0);
-        if (!ReadExact(in, buf.data(), qint64(rows) * w * 3))
-            return false;
-        imaging::ParallelRows(rows, w, [&](int a, int b) {
-            for (int r = a; r < b; ++r) {
-                const unsigned char* s = buf.data() + std::size_t(r) * std::size_t(w) * 3;
-                std::uint32_t* d = bmp.row(y0 + r);
-                for (int x = 0; x < w; ++x) {
-                    d[x] = 0xFF000000u | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[1]) << 8) | s[0];
-                    s += 3;
-                }
-            }
-        });
-    }
-    return true;
-}
-
 // An alpha plane of w x h; a layer without one counts as opaque.
 bool WritePlane(QIODevice& out, const imaging::Plane& plane, int w, int h)
 {
@@ -106,6 +85,233 @@ bool HasUsableAlpha(const Layer& l)
 bool FaceIndexValid(std::int32_t face, std::int32_t count)
 {
     return face == -1 || ((face == 1 || face >= 3) && face < count);
+}
+
+// ---- reading
+
+// The project file's descriptor, closed when the reader is done.
+struct ProjectFd {
+    explicit ProjectFd(int f) : fd(f) {}
+    ProjectFd(const ProjectFd&) = delete;
+    ProjectFd& operator=(const ProjectFd&) = delete;
+    ~ProjectFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+// n bytes at offset at; false when the file ends first or cannot be read.
+// Safe to call from several threads on one descriptor.
+bool ReadAt(int fd, void* data, std::size_t n, std::int64_t at)
+{
+    auto* p = static_cast<char*>(data);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, p, n, off_t(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= std::size_t(got);
+        at += got;
+    }
+    return true;
+}
+
+// One pixel area of the file: a block's colour rows (3 bytes a pixel) or one
+// of its planes (1 byte a pixel). Areas with the same bytes are read once and
+// share their pixels (copies are made only when written), as the template's
+// two layers of a project do.
+struct Area {
+    Area(std::int64_t offset, int width, int height, int bpp) : at(offset), w(width), h(height), bytesPerPixel(bpp) {}
+    std::int64_t at;
+    int w, h;
+    int bytesPerPixel;
+    int same = -1;               // an earlier area with the same bytes
+    std::uint64_t fingerprint = 0;
+    imaging::Bitmap colour;      // colour areas
+    imaging::Plane plane;        // plane areas
+
+    std::int64_t bytes() const { return std::int64_t(w) * h * bytesPerPixel; }
+    bool sameKind(const Area& o) const { return w == o.w && h == o.h && bytesPerPixel == o.bytesPerPixel; }
+};
+
+constexpr std::size_t kReadThreads = 4;
+constexpr std::int64_t kReadChunk = 256 << 10;   // file bytes a task reads
+constexpr std::size_t kFingerprintBytes = 4096;  // from each end of an area
+
+// Per-thread buffers of a read: never more than two chunks.
+struct Scratch {
+    std::vector<unsigned char> a, b;
+};
+
+// Runs task(i, scratch) for every i in [0, count) on up to kReadThreads
+// threads, the calling one among them. A task returning false stops the
+// handing out of further tasks; the result is then false. Memory running
+// out in any task reaches the caller as std::bad_alloc.
+bool RunTasks(std::size_t count, const std::function<bool(std::size_t, Scratch&)>& task)
+{
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false}, outOfMemory{false};
+    auto worker = [&] {
+        try {
+            Scratch scratch;
+            for (std::size_t i = next++; i < count && !failed; i = next++)
+                if (!task(i, scratch))
+                    failed = true;
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            failed = true;
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>({count, std::max(1u, std::thread::hardware_concurrency()), kReadThreads});
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break; // the calling thread does what is left
+        }
+    }
+    worker();
+    for (std::thread& t : helpers)
+        t.join();
+    if (outOfMemory)
+        throw std::bad_alloc();
+    return !failed;
+}
+
+// Rows of an area in chunks of about kReadChunk bytes (at least one row).
+int RowsPerChunk(const Area& a) { return int(std::clamp<std::int64_t>(kReadChunk / (std::int64_t(a.w) * a.bytesPerPixel), 1, a.h)); }
+std::size_t ChunkCount(const Area& a)
+{
+    const int rows = RowsPerChunk(a);
+    return std::size_t((a.h + rows - 1) / rows);
+}
+
+// Stored colour (blue, green, red) to 0xFFRRGGBB words.
+void ExpandColour(const unsigned char* s, std::uint32_t* d, std::size_t n)
+{
+    for (std::size_t x = 0; x < n; ++x, s += 3)
+        d[x] = 0xFF000000u | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[1]) << 8) | s[0];
+}
+
+// Hash of the first and last bytes of an area, to find areas that may hold
+// the same bytes without reading them whole.
+bool Fingerprint(int fd, Area& a, Scratch& s)
+{
+    const std::int64_t n = a.bytes();
+    const std::size_t part = std::size_t(std::min<std::int64_t>(n, std::int64_t(kFingerprintBytes)));
+    s.a.resize(2 * part);
+    if (!ReadAt(fd, s.a.data(), part, a.at) || !ReadAt(fd, s.a.data() + part, part, a.at + n - std::int64_t(part)))
+        return false;
+    std::uint64_t hash = 1469598103934665603ull; // FNV-1a
+    for (unsigned char c : s.a)
+        hash = (hash ^ c) * 1099511628211ull;
+    a.fingerprint = hash;
+    return true;
+}
+
+// True when the areas x and y (same kind) hold the same bytes.
+bool SameBytes(int fd, const Area& x, const Area& y, bool& readFailed)
+{
+    const int rows = RowsPerChunk(x);
+    const std::int64_t rowBytes = std::int64_t(x.w) * x.bytesPerPixel;
+    std::atomic<bool> differ{false};
+    const bool read = RunTasks(ChunkCount(x), [&](std::size_t i, Scratch& s) {
+        if (differ)
+            return true;
+        const int y0 = int(i) * rows, n = std::min(rows, x.h - y0);
+        const std::size_t len = std::size_t(n * rowBytes);
+        s.a.resize(len);
+        s.b.resize(len);
+        if (!ReadAt(fd, s.a.data(), len, x.at + y0 * rowBytes) || !ReadAt(fd, s.b.data(), len, y.at + y0 * rowBytes))
+            return false;
+        if (std::memcmp(s.a.data(), s.b.data(), len) != 0)
+            differ = true;
+        return true;
+    });
+    readFailed = !read;
+    return read && !differ;
+}
+
+// Reads every area: each is either found to hold the bytes of an earlier
+// one and shares its pixels, or read into pixels of its own, a few threads
+// taking chunks of rows side by side. False when the file could not be read.
+bool ReadAreas(int fd, std::vector<Area>& areas)
+{
+    std::vector<std::size_t> filled; // areas with pixels to read
+    {
+        Scratch s;
+        for (std::size_t k = 0; k < areas.size(); ++k) {
+            Area& a = areas[k];
+            if (a.w == 0 || a.h == 0)
+                continue;
+            if (!Fingerprint(fd, a, s))
+                return false;
+            for (std::size_t j = 0; j < k && a.same < 0; ++j) {
+                const Area& e = areas[j];
+                if (e.same >= 0 || !e.sameKind(a) || e.fingerprint != a.fingerprint)
+                    continue;
+                bool readFailed = false;
+                if (SameBytes(fd, a, e, readFailed))
+                    a.same = int(j);
+                else if (readFailed)
+                    return false;
+            }
+            if (a.same >= 0)
+                continue;
+            // Every byte is read from the file: the pixels are not cleared first.
+            if (a.bytesPerPixel == 3 ? !a.colour.resizeForOverwrite(a.w, a.h) : !a.plane.resizeForOverwrite(a.w, a.h))
+                throw std::bad_alloc();
+            filled.push_back(k);
+        }
+    }
+
+    // Tasks: (area, chunk of rows), in file order.
+    struct Task {
+        std::size_t area;
+        int y0, rows;
+        unsigned char* plane;   // plane areas: where the rows go
+        std::uint32_t* colour;  // colour areas: where the rows go
+    };
+    std::vector<Task> tasks;
+    for (std::size_t k : filled) {
+        Area& a = areas[k];
+        const int rows = RowsPerChunk(a);
+        unsigned char* plane = a.bytesPerPixel == 1 ? a.plane.overwriteBytes() : nullptr;
+        std::uint32_t* colour =
+            a.bytesPerPixel == 3 ? reinterpret_cast<std::uint32_t*>(a.colour.overwriteBytes()) : nullptr;
+        for (int y0 = 0; y0 < a.h; y0 += rows)
+            tasks.push_back(Task{k, y0, std::min(rows, a.h - y0), plane, colour});
+    }
+    const bool ok = RunTasks(tasks.size(), [&](std::size_t i, Scratch& s) {
+        const Task& t = tasks[i];
+        const Area& a = areas[t.area];
+        const std::size_t offset = std::size_t(t.y0) * std::size_t(a.w);
+        const std::size_t pixels = std::size_t(t.rows) * std::size_t(a.w);
+        const std::int64_t at = a.at + std::int64_t(offset) * a.bytesPerPixel;
+        if (t.plane)
+            return ReadAt(fd, t.plane + offset, pixels, at);
+        s.a.resize(3 * pixels);
+        if (!ReadAt(fd, s.a.data(), 3 * pixels, at))
+            return false;
+        ExpandColour(s.a.data(), t.colour + offset, pixels);
+        return true;
+    });
+    if (!ok)
+        return false;
+    for (Area& a : areas) {
+        if (a.same < 0)
+            continue;
+        const Area& e = areas[std::size_t(a.same)];
+        a.colour = e.colour;
+        a.plane = e.plane;
+    }
+    return true;
 }
 
 } // namespace
@@ -185,14 +391,21 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
 {
     error_.clear();
     const QString damaged = QStringLiteral("This is not a complete project file.");
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        error_ = f.errorString();
+    // Not blocking: a pipe or a device in the project's place is refused
+    // below instead of waiting for a writer.
+    ProjectFd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.fd < 0) {
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    const qint64 size = f.size();
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = damaged;
+        return false;
+    }
+    const std::int64_t size = st.st_size;
     unsigned char head[528];
-    if (size < kGrvpFirstBlock || !ReadExact(f, head, sizeof head)) {
+    if (size < kGrvpFirstBlock || !ReadAt(file.fd, head, sizeof head, 0)) {
         error_ = damaged;
         return false;
     }
@@ -214,7 +427,7 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
         h.FaceLayerIndex = -1;
 
     // First pass: every block's size must be sane and the blocks must fill
-    // the file exactly.
+    // the file exactly. Nothing big is allocated before that holds.
     struct Block {
         int w, h;
         std::int64_t at;
@@ -224,7 +437,7 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     std::int64_t pos = kGrvpFirstBlock;
     for (int i = 0; i < h.LayerCount; ++i) {
         unsigned char wh[8];
-        if (pos + kGrvpBlockOverhead > size || !f.seek(pos) || !ReadExact(f, wh, 8)) {
+        if (pos + kGrvpBlockOverhead > size || !ReadAt(file.fd, wh, 8, pos)) {
             error_ = damaged;
             return false;
         }
@@ -246,65 +459,45 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
         return false;
     }
 
-    // Second pass: read into new stacks; the caller's are replaced at the end.
-    // Blocks are independent, so a few threads read them side by side, each
-    // through its own handle.
+    // The pixel areas: per block its colour rows, its alpha and its mask.
+    std::vector<Area> areas;
+    areas.reserve(3 * blocks.size());
+    for (const Block& b : blocks) {
+        const std::int64_t px = std::int64_t(b.w) * b.h;
+        areas.emplace_back(b.at + 8, b.w, b.h, 3);
+        areas.emplace_back(b.at + 8 + 3 * px, b.w, b.h, 1);
+        areas.emplace_back(b.at + 8 + 4 * px, b.w, b.h, 1);
+    }
+
+    // Second pass, into new stacks; the caller's are replaced at the end.
     std::vector<Layer> newOriginals(blocks.size()), newMasks(blocks.size());
     std::vector<PhotoData> newRecords(blocks.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false}, outOfMemory{false};
-    auto readBlocks = [&] {
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) {
-            failed = true;
-            return;
+    try {
+        if (!ReadAreas(file.fd, areas)) {
+            error_ = damaged;
+            return false;
         }
-        std::vector<unsigned char> buf;
-        unsigned char rec[kPhotoDataSize];
-        for (std::size_t i = next++; i < blocks.size() && !failed; i = next++) {
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            unsigned char rec[kPhotoDataSize];
             const Block& b = blocks[i];
+            if (!ReadAt(file.fd, rec, kPhotoDataSize, b.at + 8 + 5 * std::int64_t(b.w) * b.h)) {
+                error_ = damaged;
+                return false;
+            }
+            newRecords[i] = ReadPhotoData(rec);
             Layer& o = newOriginals[i];
             Layer& m = newMasks[i];
-            const qint64 plane = qint64(b.w) * b.h;
-            // Every byte is read from the file: the pictures are not cleared
-            // first. The mask layer's colour is not used; it shows the
-            // picture, as a template's mask layer does, without a copy.
-            if (!o.bitmap.resizeForOverwrite(b.w, b.h) || !o.alpha.resizeForOverwrite(b.w, b.h) ||
-                !m.alpha.resizeForOverwrite(b.w, b.h) || !in.seek(b.at + 8) || !ReadPicture(in, o.bitmap, buf) ||
-                !ReadExact(in, o.alpha.bytes(), plane) || !ReadExact(in, m.alpha.bytes(), plane) ||
-                !ReadExact(in, rec, kPhotoDataSize)) {
-                failed = true;
-                return;
-            }
+            o.bitmap = areas[3 * i].colour;
+            o.alpha = areas[3 * i + 1].plane;
+            m.alpha = areas[3 * i + 2].plane;
             o.fitDisplayToBitmap();
+            // The mask layer's colour is not used; it shows the picture, as
+            // a template's mask layer does, without a copy.
             m.bitmap = o.bitmap;
             m.fitDisplayToBitmap();
-            newRecords[i] = ReadPhotoData(rec);
         }
-    };
-    auto reader = [&] {
-        try {
-            readBlocks();
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-            failed = true;
-        }
-    };
-    const std::size_t threads =
-        std::min<std::size_t>({blocks.size(), std::max(1u, std::thread::hardware_concurrency()), kReadThreads});
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            workers.emplace_back(reader);
-        } catch (const std::system_error&) {
-            break; // the calling thread reads what is left
-        }
-    }
-    reader();
-    for (std::thread& t : workers)
-        t.join();
-    if (failed) {
-        error_ = outOfMemory ? QStringLiteral("There is not enough memory to open this project.") : damaged;
+    } catch (const std::bad_alloc&) {
+        error_ = QStringLiteral("There is not enough memory to open this project.");
         return false;
     }
 

@@ -61,10 +61,13 @@ void InvertBitmap(imaging::Plane& plane)
 
 bool GetContentBounds(const imaging::Plane& plane, PixelBox& box, bool background)
 {
-    const int w = std::max(plane.width(), 0), h = std::max(plane.height(), 0);
-    return ContentBounds(
-        w, h, [&](int y) { return plane.row(y); }, [](const std::uint8_t* r, int x) { return r[x]; },
-        background ? 255 : 0, box);
+    imaging::Rect r;
+    if (!imaging::BoxOfOtherValues(plane, background ? 255 : 0, r)) {
+        box = PixelBox{std::max(plane.width(), 0), std::max(plane.height(), 0), 0, 0};
+        return false;
+    }
+    box = PixelBox{r.left, r.top, r.right, r.bottom};
+    return true;
 }
 
 bool GetContentBounds(const imaging::Bitmap& bitmap, PixelBox& box, bool background)

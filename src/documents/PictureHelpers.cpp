@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <limits>
+#include <new>
 #include <string>
 
 namespace {
@@ -50,6 +52,40 @@ void StretchMask(const imaging::Plane& mask, imaging::Plane& plane)
 }
 
 } // namespace
+
+QImage PictureMemoryImage(QSize size, QImage::Format format)
+{
+    if (size.isEmpty())
+        return QImage();
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 stride = (qint64(size.width()) * depth + 31) / 32 * 4;
+    if (depth <= 0 || stride > std::numeric_limits<int>::max() || !imaging::SizeAllowed(size.width(), size.height()))
+        return QImage();
+    const std::size_t bytes = std::size_t(stride) * std::size_t(size.height());
+    void* memory = nullptr;
+    try {
+        memory = imaging::AllocatePixels(bytes);
+    } catch (const std::bad_alloc&) {
+        return QImage();
+    }
+    struct Owned {
+        void* memory;
+        std::size_t bytes;
+    };
+    Owned* owned = new (std::nothrow) Owned{memory, bytes};
+    if (!owned) {
+        imaging::FreePixels(memory, bytes);
+        return QImage();
+    }
+    return QImage(
+        static_cast<uchar*>(memory), size.width(), size.height(), qsizetype(stride), format,
+        [](void* info) {
+            auto* o = static_cast<Owned*>(info);
+            imaging::FreePixels(o->memory, o->bytes);
+            delete o;
+        },
+        owned);
+}
 
 bool IsPictureLoadable(const QString& path)
 {

@@ -12,6 +12,12 @@
 #include <QRect>
 #include <QString>
 
+// A new image (contents not set, like QImage(size, format)) whose pixels are
+// picture memory (imaging::AllocatePixels): a large one is first touched a
+// huge page at a time. A null image when the size is empty or the memory
+// runs out.
+QImage PictureMemoryImage(QSize size, QImage::Format format);
+
 // True when the picture file can be decoded.
 bool IsPictureLoadable(const QString& path);
 

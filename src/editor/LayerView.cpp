@@ -1,5 +1,6 @@
 #include "editor/LayerView.h"
 
+#include "documents/PictureHelpers.h"
 #include "imaging/Parallel.h"
 
 #include <QMouseEvent>
@@ -82,7 +83,7 @@ void PremultiplyInto(const imaging::Layer& layer, QImage& out, const QPoint& ori
 // Premultiplied ARGB copy of the part of a layer (layer pixels).
 QImage Premultiplied(const imaging::Layer& layer, const QRect& part)
 {
-    QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage out = PictureMemoryImage(part.size(), QImage::Format_ARGB32_Premultiplied);
     PremultiplyInto(layer, out, part.topLeft(), part);
     return out;
 }
@@ -164,7 +165,7 @@ void ScaleInto(const imaging::Layer& layer, int tw, int th, QImage& out, const Q
 // The part (target pixels) of a premultiplied copy made smaller to tw x th.
 QImage PremultipliedScaled(const imaging::Layer& layer, int tw, int th, const QRect& part)
 {
-    QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage out = PictureMemoryImage(part.size(), QImage::Format_ARGB32_Premultiplied);
     ScaleInto(layer, tw, th, out, part.topLeft(), part);
     return out;
 }

@@ -7,6 +7,7 @@
 #include "editor/Unit1.h"
 #include "editor/menuUnit.h"
 #include "imaging/Memory.h"
+#include "imaging/Parallel.h"
 #include "output/HowToUseFormUnit.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     // Before any thread starts: handle drags render same-sized pictures over
     // and over, so freed picture memory is kept for the next one.
     imaging::KeepFreedPictureMemory();
+    imaging::SetMaxThreads(imaging::SuggestedThreads());
     // The embedded browser's start-up settings come before the application.
     THowToUseForm::PrepareWebEngine();
     GrinvaleApplication app(argc, argv);

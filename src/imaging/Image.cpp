@@ -17,10 +17,15 @@ void* AllocatePixels(std::size_t bytes)
 {
     if (bytes == 0)
         bytes = 1;
-    if (bytes >= 2 * kHugePage) {
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (bytes >= kHugePage) {
+        // Aligned for transparent huge pages: a fresh 4 KB page costs a
+        // fault of its own, a huge page one fault for 512 of them. From two
+        // huge pages on, the buffer is rounded up to whole ones (less than
+        // one huge page more); below that only its first huge page is one.
+        const std::size_t rounded =
+            bytes >= 2 * kHugePage ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
         void* p = ::operator new(rounded, std::align_val_t(kHugePage));
-        madvise(p, rounded, MADV_HUGEPAGE); // advice only; failure is harmless
+        madvise(p, rounded / kHugePage * kHugePage, MADV_HUGEPAGE); // advice only; failure is harmless
         return p;
     }
     return ::operator new(bytes);
@@ -30,7 +35,7 @@ void FreePixels(void* p, std::size_t bytes) noexcept
 {
     if (!p)
         return;
-    if (bytes >= 2 * kHugePage)
+    if (bytes >= kHugePage)
         ::operator delete(p, std::align_val_t(kHugePage));
     else
         ::operator delete(p);

@@ -118,6 +118,8 @@ int MaxThreads() { return g_maxThreads.load(std::memory_order_relaxed); }
 
 void SetMaxThreads(int n) { g_maxThreads.store(std::clamp(n, 1, kThreadLimit), std::memory_order_relaxed); }
 
+int SuggestedThreads() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
+
 void ParallelRows(int rows, long long workPerRow, const std::function<void(int, int)>& body)
 {
     if (rows <= 0)

@@ -8,6 +8,9 @@ namespace imaging {
 // Largest number of threads an operation uses (default 2; 1 disables threading).
 int MaxThreads();
 void SetMaxThreads(int n);
+// What the program sets at start-up: the machine's cores, at most 4 (past
+// that, memory rather than the cores sets the pace of pixel loops).
+int SuggestedThreads();
 
 // Runs body(y0, y1) over [0, rows) in contiguous slices, on up to
 // MaxThreads() threads (the caller's among them); small jobs (rows * work per

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <utility>
 #include <vector>
 
 namespace imaging {
@@ -55,6 +55,38 @@ bool AllBytes(const std::uint8_t* p, std::size_t n, std::uint8_t v)
     return true;
 }
 
+// Index of the first of n bytes at p that is not v (n when all are).
+int FirstOther(const std::uint8_t* p, int n, std::uint8_t v)
+{
+    const std::uint64_t word = 0x0101010101010101ull * v;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (w != word)
+            break;
+    }
+    while (i < n && p[i] == v)
+        ++i;
+    return i;
+}
+
+// Index of the last of n bytes at p that is not v (-1 when all are).
+int LastOther(const std::uint8_t* p, int n, std::uint8_t v)
+{
+    const std::uint64_t word = 0x0101010101010101ull * v;
+    int i = n;
+    for (; i >= 8; i -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i - 8, 8);
+        if (w != word)
+            break;
+    }
+    while (i > 0 && p[i - 1] == v)
+        --i;
+    return i - 1;
+}
+
 // The box of the pixels that differ from v; false when there are none.
 bool ContentBox(const Plane& plane, std::uint8_t v, int& x0, int& y0, int& x1, int& y1)
 {
@@ -71,14 +103,8 @@ bool ContentBox(const Plane& plane, std::uint8_t v, int& x0, int& y0, int& x1, i
     x1 = -1;
     for (int y = y0; y <= y1; ++y) {
         const std::uint8_t* r = plane.row(y);
-        int a = 0;
-        while (a < x0 && r[a] == v)
-            ++a;
-        x0 = std::min(x0, a);
-        int b = w - 1;
-        while (b > x1 && r[b] == v)
-            --b;
-        x1 = std::max(x1, b);
+        x0 = FirstOther(r, x0, v);
+        x1 = std::max(x1, LastOther(r + x1 + 1, w - x1 - 1, v) + x1 + 1);
     }
     return true;
 }
@@ -115,7 +141,9 @@ void GaussianBlur(Plane& plane, double radius)
     // Horizontal pass over the box's rows and columns into 8.8 fixed point,
     // edges clamped through a padded row. Every value is written here: no
     // need to clear it.
-    std::unique_ptr<std::uint16_t[]> mid(new std::uint16_t[std::size_t(bw) * std::size_t(bh)]);
+    // Picture memory: a large box is first touched a huge page at a time.
+    PixelBuffer midBytes(std::size_t(bw) * std::size_t(bh) * sizeof(std::uint16_t));
+    auto* mid = reinterpret_cast<std::uint16_t*>(midBytes.mutableData());
     ParallelRows(bh, (long long)bw * taps, [&](int r0, int r1) {
         std::vector<std::uint8_t> pad(std::size_t(bw) + 2 * std::size_t(k));
         std::vector<int> acc(static_cast<std::size_t>(bw));
@@ -160,6 +188,15 @@ void GaussianBlur(Plane& plane, double radius)
     });
 }
 
+bool BoxOfOtherValues(const Plane& plane, std::uint8_t v, Rect& box)
+{
+    int x0, y0, x1, y1;
+    if (!ContentBox(plane, v, x0, y0, x1, y1))
+        return false;
+    box = Rect{x0, y0, x1, y1};
+    return true;
+}
+
 void PlaneRop(Plane& dst, int dx, int dy, int w, int h, const Plane& src, int sx, int sy, RasterOp op)
 {
     if (w <= 0 || h <= 0 || dst.empty())
@@ -193,6 +230,18 @@ void PlaneRop(Plane& dst, int dx, int dy, int w, int h, const Plane& src, int sx
             identity = AllBytes(src.row(int(sy + j)) + (sx + i0), n, neutral);
         if (identity)
             return;
+        // The other way round: a whole plane of the neutral value takes the
+        // source's bytes, shared rather than copied.
+        if (dx == 0 && dy == 0 && sx == 0 && sy == 0 && i0 == 0 && j0 == 0 && i1 == dst.width() &&
+            j1 == dst.height() && src.width() == dst.width() && src.height() == dst.height()) {
+            bool neutralDst = true;
+            for (int j = 0; j < dst.height() && neutralDst; ++j)
+                neutralDst = AllBytes(std::as_const(dst).row(j), n, neutral);
+            if (neutralDst) {
+                dst = src;
+                return;
+            }
+        }
     }
     for (long long j = j0; j < j1; ++j) {
         std::uint8_t* d = dst.row(int(dy + j)) + (dx + i0);

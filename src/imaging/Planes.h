@@ -26,6 +26,9 @@ enum class RasterOp {
 void PlaneRop(Plane& dst, int dx, int dy, int w, int h, const Plane& src, int sx, int sy, RasterOp op);
 // Whole src at (dx, dy).
 void PlaneRop(Plane& dst, int dx, int dy, const Plane& src, RasterOp op);
+// The box (right and bottom inclusive) of the pixels whose value is not v;
+// false, box unchanged, when every pixel is v (or the plane is empty).
+bool BoxOfOtherValues(const Plane& plane, std::uint8_t v, Rect& box);
 // Sets the rectangle (x, y, w, h), clipped, to value.
 void FillRect(Plane& dst, int x, int y, int w, int h, std::uint8_t value);
 

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 using imaging::Layer;
@@ -194,6 +196,53 @@ TEST_F(FileGRVPTest, ReadingReplacesEverythingAndKeepsTheVersionText)
     EXPECT_EQ(ReadAll(at("c.grvp")), ReadAll(path));
 }
 
+// Parts of the file with the same bytes (the template's two layers, opaque
+// alpha planes) are read once and share their pixels; parts that differ
+// anywhere, even with the same first and last bytes, or that have another
+// shape, keep their own. The layers are large enough to be read in many
+// chunks of rows on several threads.
+TEST_F(FileGRVPTest, PartsWithTheSameBytesAreReadOnceAndShared)
+{
+    Project p = MakeProject(700, 500, {{700, 500}, {500, 700}});
+    imaging::Bitmap& templ = p.originals[0].bitmap;
+    p.originals[2].bitmap = templ;
+    p.originals[3].bitmap = templ;
+    p.originals[3].bitmap.row(250)[350] ^= 1; // a middle pixel only
+    for (int i : {0, 2, 3, 4})
+        p.originals[i].alpha.fill(255);
+    p.masks[0].alpha.fill(255);
+    p.originals[3].alpha.row(250)[350] = 254;
+    p.masks[4].alpha.fill(255); // as many bytes as a 700 x 500 plane, another shape
+    const QString path = at("shared.grvp");
+    TFileGRVP f;
+    ASSERT_TRUE(f.SaveToFile(path, p.originals, p.masks, p.records, p.header));
+
+    Project open = MakeProject(8, 8, {});
+    ASSERT_TRUE(f.LoadFromFile(path, open.originals, open.masks, open.records, open.header));
+    ExpectSameStack(open.originals, p.originals, true, "originals");
+    ExpectSameStack(open.masks, p.masks, false, "masks");
+    const LayerStack& o = open.originals;
+    const LayerStack& m = open.masks;
+    EXPECT_TRUE(o[2].bitmap.sharesPixelsWith(o[0].bitmap));
+    EXPECT_FALSE(o[3].bitmap.sharesPixelsWith(o[0].bitmap));
+    EXPECT_FALSE(o[1].bitmap.sharesPixelsWith(o[0].bitmap));
+    EXPECT_TRUE(m[0].alpha.sharesPixelsWith(o[0].alpha));
+    EXPECT_TRUE(o[2].alpha.sharesPixelsWith(o[0].alpha));
+    EXPECT_FALSE(o[3].alpha.sharesPixelsWith(o[0].alpha));
+    EXPECT_FALSE(m[1].alpha.sharesPixelsWith(o[1].alpha));
+    EXPECT_TRUE(m[4].alpha.sharesPixelsWith(o[4].alpha));
+    EXPECT_EQ(m[4].alpha.width(), 500);
+    EXPECT_EQ(m[4].alpha.height(), 700);
+
+    // A change to one layer leaves the layer it shared with alone.
+    const std::uint32_t first = o[0].bitmap.row(0)[0];
+    open.originals[2].bitmap.row(0)[0] = first ^ 0xFFFFFFu;
+    open.originals[2].alpha.row(0)[0] = 3;
+    EXPECT_EQ(o[0].bitmap.row(0)[0], first);
+    EXPECT_EQ(o[0].alpha.row(0)[0], 255);
+    EXPECT_EQ(m[0].alpha.row(0)[0], 255);
+}
+
 TEST_F(FileGRVPTest, InconsistentLayersOrFailedWritesLeaveTheFileAlone)
 {
     const Project good = MakeProject(6, 4, {{3, 2}});
@@ -316,6 +365,15 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
     Project open = MakeProject(5, 5, {});
     EXPECT_FALSE(f.LoadFromFile(at("missing.grvp"), open.originals, open.masks, open.records, open.header));
     EXPECT_EQ(open.originals.count(), 3);
+    // A pipe or a folder in the project's place is refused at once: nothing
+    // waits for a writer.
+    ASSERT_EQ(::mkfifo(at("pipe.grvp").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.grvp")));
+    for (const char* name : {"pipe.grvp", "folder.grvp"}) {
+        EXPECT_FALSE(f.LoadFromFile(at(name), open.originals, open.masks, open.records, open.header)) << name;
+        EXPECT_FALSE(f.ErrorString().isEmpty()) << name;
+        EXPECT_EQ(open.originals.count(), 3) << name;
+    }
 }
 
 // Deleting a layer below a lifted face leaves the face index past the

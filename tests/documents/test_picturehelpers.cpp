@@ -166,6 +166,35 @@ TEST(MakeThumbTest, RunsOnManyThreadsAtOnce)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// Images on picture memory behave as Qt's own: right size and row length,
+// every pixel writable, copies that detach when written.
+TEST(PictureMemoryImageTest, BehavesAsAnImageOfItsOwn)
+{
+    const struct {
+        int w, h;
+        QImage::Format format;
+    } cases[] = {
+        {1, 1, QImage::Format_ARGB32_Premultiplied},
+        {1000, 700, QImage::Format_ARGB32_Premultiplied}, // over a huge page
+        {1201, 1800, QImage::Format_ARGB32_Premultiplied}, // over two, rounded up
+        {13, 5, QImage::Format_Grayscale8},                // rows padded to 4 bytes
+    };
+    for (const auto& c : cases) {
+        QImage image = PictureMemoryImage(QSize(c.w, c.h), c.format);
+        ASSERT_FALSE(image.isNull()) << c.w;
+        EXPECT_EQ(image.size(), QSize(c.w, c.h));
+        EXPECT_EQ(image.format(), c.format);
+        EXPECT_EQ(image.bytesPerLine(), QImage(c.w, c.h, c.format).bytesPerLine()) << c.w;
+        image.fill(Qt::white);
+        QImage copy = image;
+        copy.setPixel(c.w - 1, c.h - 1, 0);
+        EXPECT_EQ(image.pixel(c.w - 1, c.h - 1), QColor(Qt::white).rgb()) << c.w;
+        EXPECT_NE(copy.pixel(c.w - 1, c.h - 1), image.pixel(c.w - 1, c.h - 1)) << c.w;
+    }
+    EXPECT_TRUE(PictureMemoryImage(QSize(0, 10), QImage::Format_ARGB32).isNull());
+    EXPECT_TRUE(PictureMemoryImage(QSize(70000, 70000), QImage::Format_ARGB32).isNull());
+}
+
 TEST(LoadTemplateTest, PictureWithoutSideFileShowsWholeWithNoBlue)
 {
     QTemporaryDir dir;

@@ -189,6 +189,67 @@ TEST(PlaneRop, WholePlaneFormAndOverlapWithinOnePlane)
         EXPECT_EQ(p.row(0)[x], expected[x]) << x;
 }
 
+// ANDing into a plane that is all 255 gives the source's bytes: shared with
+// the source when the whole plane is covered, written otherwise.
+TEST(PlaneRop, AndIntoAnOpaquePlaneGivesTheSource)
+{
+    const Plane src = Numbered(9, 7);
+    const struct {
+        const char* name;
+        Plane dst;
+        int dx, dy;
+        Plane source;
+        bool shared;
+    } cases[] = {
+        {"whole plane", Plane(9, 7, 255), 0, 0, src, true},
+        {"one byte not 255", [] { Plane p(9, 7, 255); p.row(6)[8] = 0xFE; return p; }(), 0, 0, src, false},
+        {"moved by one", Plane(9, 7, 255), 1, 0, src, false},
+        {"source of another size", Plane(9, 7, 255), 0, 0, Numbered(10, 7), false},
+    };
+    for (const auto& c : cases) {
+        Plane dst = c.dst;
+        PlaneRop(dst, c.dx, c.dy, c.source, RasterOp::And);
+        EXPECT_EQ(dst.sharesPixelsWith(c.source), c.shared) << c.name;
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x) {
+                const int sx = x - c.dx;
+                const int want = sx < 0 ? c.dst.row(y)[x] : c.dst.row(y)[x] & c.source.row(y)[sx];
+                ASSERT_EQ(dst.row(y)[x], want) << c.name << " at " << x << "," << y;
+            }
+    }
+    // The shared result written later leaves the source alone.
+    Plane dst(9, 7, 255);
+    PlaneRop(dst, 0, 0, src, RasterOp::And);
+    dst.row(3)[3] = 0;
+    EXPECT_EQ(src, Numbered(9, 7));
+}
+
+// The box is found eight bytes at a time; pixels at every place across rows
+// of widths around that step must still be found exactly.
+TEST(BoxOfOtherValues, FindsPixelsAtEveryPlaceAcrossTheRow)
+{
+    for (int w : {1, 7, 8, 9, 15, 16, 17, 33}) {
+        for (int x = 0; x < w; ++x) {
+            for (int x2 : {x, w - 1 - x}) {
+                Plane p(w, 5, 255);
+                p.row(1)[x] = 0;
+                p.row(3)[x2] = 254;
+                Rect box;
+                ASSERT_TRUE(BoxOfOtherValues(p, 255, box)) << w << " " << x;
+                EXPECT_EQ(box.left, std::min(x, x2)) << w << " " << x << " " << x2;
+                EXPECT_EQ(box.right, std::max(x, x2)) << w << " " << x << " " << x2;
+                EXPECT_EQ(box.top, 1);
+                EXPECT_EQ(box.bottom, 3);
+            }
+        }
+    }
+    Rect untouched{1, 2, 3, 4};
+    EXPECT_FALSE(BoxOfOtherValues(Plane(17, 3, 9), 9, untouched));
+    EXPECT_FALSE(BoxOfOtherValues(Plane(), 0, untouched));
+    EXPECT_EQ(untouched.left, 1);
+    EXPECT_EQ(untouched.bottom, 4);
+}
+
 TEST(FillRect, Clipped)
 {
     Plane p(5, 4, 0);
