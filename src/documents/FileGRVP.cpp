@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -186,16 +188,25 @@ bool RunTasks(std::size_t count, const std::function<bool(std::size_t, Scratch&)
 
 // Rows of an area in chunks of about kReadChunk bytes (at least one row).
 int RowsPerChunk(const Area& a) { return int(std::clamp<std::int64_t>(kReadChunk / (std::int64_t(a.w) * a.bytesPerPixel), 1, a.h)); }
-std::size_t ChunkCount(const Area& a)
-{
-    const int rows = RowsPerChunk(a);
-    return std::size_t((a.h + rows - 1) / rows);
-}
 
 // Stored colour (blue, green, red) to 0xFFRRGGBB words.
 void ExpandColour(const unsigned char* s, std::uint32_t* d, std::size_t n)
 {
-    for (std::size_t x = 0; x < n; ++x, s += 3)
+    std::size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels from three words: twice as fast as byte by byte.
+        for (; x + 4 <= n; x += 4, s += 12) {
+            std::uint32_t a, b, c;
+            std::memcpy(&a, s, 4);
+            std::memcpy(&b, s + 4, 4);
+            std::memcpy(&c, s + 8, 4);
+            d[x] = 0xFF000000u | a;
+            d[x + 1] = 0xFF000000u | (a >> 24) | (b << 8);
+            d[x + 2] = 0xFF000000u | (b >> 16) | (c << 16);
+            d[x + 3] = 0xFF000000u | (c >> 8);
+        }
+    }
+    for (; x < n; ++x, s += 3)
         d[x] = 0xFF000000u | (std::uint32_t(s[2]) << 16) | (std::uint32_t(s[1]) << 8) | s[0];
 }
 
@@ -215,63 +226,22 @@ bool Fingerprint(int fd, Area& a, Scratch& s)
     return true;
 }
 
-// True when the areas x and y (same kind) hold the same bytes.
-bool SameBytes(int fd, const Area& x, const Area& y, bool& readFailed)
+// Gives an area pixels of its own; every byte is then read from the file,
+// so they are not cleared first.
+void MakeOwnPixels(Area& a)
 {
-    const int rows = RowsPerChunk(x);
-    const std::int64_t rowBytes = std::int64_t(x.w) * x.bytesPerPixel;
-    std::atomic<bool> differ{false};
-    const bool read = RunTasks(ChunkCount(x), [&](std::size_t i, Scratch& s) {
-        if (differ)
-            return true;
-        const int y0 = int(i) * rows, n = std::min(rows, x.h - y0);
-        const std::size_t len = std::size_t(n * rowBytes);
-        s.a.resize(len);
-        s.b.resize(len);
-        if (!ReadAt(fd, s.a.data(), len, x.at + y0 * rowBytes) || !ReadAt(fd, s.b.data(), len, y.at + y0 * rowBytes))
-            return false;
-        if (std::memcmp(s.a.data(), s.b.data(), len) != 0)
-            differ = true;
-        return true;
-    });
-    readFailed = !read;
-    return read && !differ;
+    if (a.bytesPerPixel == 3 ? !a.colour.resizeForOverwrite(a.w, a.h) : !a.plane.resizeForOverwrite(a.w, a.h))
+        throw std::bad_alloc();
 }
 
-// Reads every area: each is either found to hold the bytes of an earlier
-// one and shares its pixels, or read into pixels of its own, a few threads
-// taking chunks of rows side by side. False when the file could not be read.
-bool ReadAreas(int fd, std::vector<Area>& areas)
+// Reads the given areas into their own pixels, a few threads taking chunks
+// of rows side by side. While an area's chunk is at hand, the same chunk of
+// each area that may hold the same bytes (its candidates) is read and
+// compared with it, so that the file is read once for both; differs[c] is
+// set for a candidate c found to hold other bytes.
+bool FillAreas(int fd, std::vector<Area>& areas, const std::vector<std::size_t>& own,
+               const std::vector<std::vector<std::size_t>>& candidates, std::atomic<bool>* differs)
 {
-    std::vector<std::size_t> filled; // areas with pixels to read
-    {
-        Scratch s;
-        for (std::size_t k = 0; k < areas.size(); ++k) {
-            Area& a = areas[k];
-            if (a.w == 0 || a.h == 0)
-                continue;
-            if (!Fingerprint(fd, a, s))
-                return false;
-            for (std::size_t j = 0; j < k && a.same < 0; ++j) {
-                const Area& e = areas[j];
-                if (e.same >= 0 || !e.sameKind(a) || e.fingerprint != a.fingerprint)
-                    continue;
-                bool readFailed = false;
-                if (SameBytes(fd, a, e, readFailed))
-                    a.same = int(j);
-                else if (readFailed)
-                    return false;
-            }
-            if (a.same >= 0)
-                continue;
-            // Every byte is read from the file: the pixels are not cleared first.
-            if (a.bytesPerPixel == 3 ? !a.colour.resizeForOverwrite(a.w, a.h) : !a.plane.resizeForOverwrite(a.w, a.h))
-                throw std::bad_alloc();
-            filled.push_back(k);
-        }
-    }
-
-    // Tasks: (area, chunk of rows), in file order.
     struct Task {
         std::size_t area;
         int y0, rows;
@@ -279,7 +249,7 @@ bool ReadAreas(int fd, std::vector<Area>& areas)
         std::uint32_t* colour;  // colour areas: where the rows go
     };
     std::vector<Task> tasks;
-    for (std::size_t k : filled) {
+    for (std::size_t k : own) {
         Area& a = areas[k];
         const int rows = RowsPerChunk(a);
         unsigned char* plane = a.bytesPerPixel == 1 ? a.plane.overwriteBytes() : nullptr;
@@ -288,21 +258,86 @@ bool ReadAreas(int fd, std::vector<Area>& areas)
         for (int y0 = 0; y0 < a.h; y0 += rows)
             tasks.push_back(Task{k, y0, std::min(rows, a.h - y0), plane, colour});
     }
-    const bool ok = RunTasks(tasks.size(), [&](std::size_t i, Scratch& s) {
+    return RunTasks(tasks.size(), [&](std::size_t i, Scratch& s) {
         const Task& t = tasks[i];
         const Area& a = areas[t.area];
         const std::size_t offset = std::size_t(t.y0) * std::size_t(a.w);
-        const std::size_t pixels = std::size_t(t.rows) * std::size_t(a.w);
-        const std::int64_t at = a.at + std::int64_t(offset) * a.bytesPerPixel;
-        if (t.plane)
-            return ReadAt(fd, t.plane + offset, pixels, at);
-        s.a.resize(3 * pixels);
-        if (!ReadAt(fd, s.a.data(), 3 * pixels, at))
-            return false;
-        ExpandColour(s.a.data(), t.colour + offset, pixels);
+        const std::size_t len = std::size_t(t.rows) * std::size_t(a.w) * std::size_t(a.bytesPerPixel);
+        const std::int64_t at = std::int64_t(offset) * a.bytesPerPixel;
+        const unsigned char* stored;
+        if (t.plane) {
+            if (!ReadAt(fd, t.plane + offset, len, a.at + at))
+                return false;
+            stored = t.plane + offset;
+        } else {
+            s.a.resize(len);
+            if (!ReadAt(fd, s.a.data(), len, a.at + at))
+                return false;
+            ExpandColour(s.a.data(), t.colour + offset, len / 3);
+            stored = s.a.data();
+        }
+        for (std::size_t c : candidates[t.area]) {
+            if (differs[c])
+                continue;
+            s.b.resize(len);
+            if (!ReadAt(fd, s.b.data(), len, areas[c].at + at))
+                return false;
+            if (std::memcmp(stored, s.b.data(), len) != 0)
+                differs[c] = true;
+        }
         return true;
     });
-    if (!ok)
+}
+
+// Reads every area: each is either found to hold the bytes of an earlier
+// one and shares its pixels, or read into pixels of its own. False when the
+// file could not be read.
+bool ReadAreas(int fd, std::vector<Area>& areas)
+{
+    // An area whose first and last bytes match those of an earlier area of
+    // its kind that has pixels of its own is that area's candidate: it is
+    // compared while that one is read. The others get pixels of their own.
+    std::vector<std::size_t> own;
+    std::vector<std::vector<std::size_t>> candidates(areas.size());
+    std::vector<int> candidateOf(areas.size(), -1);
+    {
+        Scratch s;
+        for (std::size_t k = 0; k < areas.size(); ++k) {
+            Area& a = areas[k];
+            if (a.w == 0 || a.h == 0)
+                continue;
+            if (!Fingerprint(fd, a, s))
+                return false;
+            for (std::size_t j : own) {
+                if (areas[j].sameKind(a) && areas[j].fingerprint == a.fingerprint) {
+                    candidateOf[k] = int(j);
+                    candidates[j].push_back(k);
+                    break;
+                }
+            }
+            if (candidateOf[k] < 0) {
+                MakeOwnPixels(a);
+                own.push_back(k);
+            }
+        }
+    }
+    const std::unique_ptr<std::atomic<bool>[]> differs(new std::atomic<bool>[areas.size()]{});
+    if (!FillAreas(fd, areas, own, candidates, differs.get()))
+        return false;
+
+    // Candidates with other bytes are read on their own.
+    std::vector<std::size_t> rest;
+    for (std::size_t k = 0; k < areas.size(); ++k) {
+        if (candidateOf[k] < 0)
+            continue;
+        if (differs[k]) {
+            MakeOwnPixels(areas[k]);
+            rest.push_back(k);
+        } else {
+            areas[k].same = candidateOf[k];
+        }
+    }
+    if (!rest.empty() && !FillAreas(fd, areas, rest, std::vector<std::vector<std::size_t>>(areas.size()), differs.get()))
         return false;
     for (Area& a : areas) {
         if (a.same < 0)

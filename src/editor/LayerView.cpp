@@ -133,6 +133,23 @@ void ScaleInto(const imaging::Layer& layer, int tw, int th, QImage& out, const Q
                 const unsigned wx1 = cx.f, wx0 = 128 - cx.f;
                 const unsigned w[4] = {wx0 * wy0, wx1 * wy0, wx0 * wy1, wx1 * wy1};
                 const std::uint32_t p[4] = {s0[cx.i0], s0[cx.i1], s1[cx.i0], s1[cx.i1]};
+                if (t == 255 && (!a0 || (a0[cx.i0] & a0[cx.i1] & a1[cx.i0] & a1[cx.i1]) == 255)) {
+                    // All four opaque (most of a picture): the sums below
+                    // with every alpha 255, which makes the result's 255.
+                    std::uint32_t sr = 0, sg = 0, sb = 0;
+                    for (int k = 0; k < 4; ++k) {
+                        const unsigned wk = (w[k] * 255u) >> 8;
+                        sr += ((p[k] >> 16) & 255u) * wk;
+                        sg += ((p[k] >> 8) & 255u) * wk;
+                        sb += (p[k] & 255u) * wk;
+                    }
+                    auto opaque = [](std::uint32_t sum) {
+                        const unsigned v = unsigned((std::uint64_t(sum) * 256 + (255u << 13)) / (255u << 14));
+                        return std::min(v, 255u);
+                    };
+                    dst[x] = 0xFF000000u | (opaque(sr) << 16) | (opaque(sg) << 8) | opaque(sb);
+                    continue;
+                }
                 const unsigned al[4] = {EffectiveAlpha(a0 ? a0[cx.i0] : 255u, t),
                                         EffectiveAlpha(a0 ? a0[cx.i1] : 255u, t),
                                         EffectiveAlpha(a1 ? a1[cx.i0] : 255u, t),

@@ -19,11 +19,11 @@ void* AllocatePixels(std::size_t bytes)
         bytes = 1;
     if (bytes >= kHugePage) {
         // Aligned for transparent huge pages: a fresh 4 KB page costs a
-        // fault of its own, a huge page one fault for 512 of them. From two
-        // huge pages on, the buffer is rounded up to whole ones (less than
-        // one huge page more); below that only its first huge page is one.
-        const std::size_t rounded =
-            bytes >= 2 * kHugePage ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes;
+        // fault of its own, a huge page one fault for 512 of them. The
+        // buffer is rounded up to whole huge pages where that adds at most
+        // half its size; else only its whole huge pages are huge.
+        const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        const std::size_t rounded = whole - bytes <= bytes / 2 ? whole : bytes;
         void* p = ::operator new(rounded, std::align_val_t(kHugePage));
         madvise(p, rounded / kHugePage * kHugePage, MADV_HUGEPAGE); // advice only; failure is harmless
         return p;

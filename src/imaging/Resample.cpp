@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace imaging {
@@ -168,8 +169,9 @@ void PairRow(const std::uint32_t* padded, std::uint32_t* out, const PairTaps& ta
 
 void FastLinearLayer(const Layer& src, Layer& out, int w, int h)
 {
-    out.bitmap = Bitmap(w, h);
-    out.alpha = Plane(w, h);
+    // Every pixel is written below.
+    if (!out.bitmap.resizeForOverwrite(w, h) || !out.alpha.resizeForOverwrite(w, h))
+        throw std::bad_alloc();
     const int sw = src.width(), sh = src.height();
     const PairTaps tx(LinearTaps(sw, w));
     const auto ty = LinearTaps(sh, h);

@@ -170,6 +170,40 @@ TEST(LayerView, SmallerZoomPaintsTheSameColours)
     }
 }
 
+// The smaller copies the view paints are exactly those it has always painted
+// (a picture of varied colours, opaque but for a band of soft alpha, a
+// second layer at half transparency, shown at a zoom that is no simple
+// fraction): a sum over the shown pixels that any change to the filter or
+// its rounding moves.
+TEST(LayerView, SmallerCopiesKeepTheirExactPixels)
+{
+    LayerView view;
+    view.resize(300, 200);
+    imaging::Layer picture;
+    picture.reset(600, 400);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.bitmap.row(y)[x] = imaging::MakePixel(x * 255 / 599, (seed >> 24) & 255, y * 255 / 399);
+            if (y >= 150 && y < 250)
+                picture.alpha.row(y)[x] = std::uint8_t((x * 7 + (seed >> 16)) & 255);
+        }
+    view.layers()[0] = picture;
+    imaging::Layer half = picture;
+    half.transparency = 128;
+    half.posX = 40;
+    view.layers().append(half);
+    view.invalidate();
+    view.setZoom(37.5);
+    const QImage shot = view.grabPicture();
+    std::uint64_t sum = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            sum = sum * 31 + shot.pixel(x, y);
+    EXPECT_EQ(sum, 10951146405997181567u);
+}
+
 TEST(LayerView, KeepsOnlyWhatItShowsAtEveryZoomAndScroll)
 {
     // Layer 0 in four quarters: red, green / blue, white; the top layer blue.
