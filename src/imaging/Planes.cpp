@@ -55,6 +55,20 @@ bool AllBytes(const std::uint8_t* p, std::size_t n, std::uint8_t v)
     return true;
 }
 
+// acc[x] += w * p[x] for x < n; the arrays do not overlap, which lets the
+// compiler work on many x at once.
+void AddWeighted(int* __restrict acc, const std::uint8_t* __restrict p, int w, int n)
+{
+    for (int x = 0; x < n; ++x)
+        acc[x] += w * p[x];
+}
+
+void AddWeighted(std::uint32_t* __restrict acc, const std::uint16_t* __restrict p, std::uint32_t w, int n)
+{
+    for (int x = 0; x < n; ++x)
+        acc[x] += w * p[x];
+}
+
 // Index of the first of n bytes at p that is not v (n when all are).
 int FirstOther(const std::uint8_t* p, int n, std::uint8_t v)
 {
@@ -149,15 +163,17 @@ void GaussianBlur(Plane& plane, double radius)
         std::vector<int> acc(static_cast<std::size_t>(bw));
         for (int r = r0; r < r1; ++r) {
             const std::uint8_t* row = in.row(by0 + r);
-            for (int i = 0; i < bw + 2 * k; ++i)
-                pad[std::size_t(i)] = row[std::clamp(bx0 - k + i, 0, w - 1)];
+            // pad[i] = row[clamp(bx0 - k + i, 0, w - 1)]: the edge pixel
+            // repeated before and after, the row's own pixels between.
+            const int from = bx0 - k, n = bw + 2 * k;
+            const int lead = std::min(n, std::max(0, -from));
+            const int inside = std::max(0, std::min(n, w - from) - lead);
+            std::memset(pad.data(), row[0], std::size_t(lead));
+            std::memcpy(pad.data() + lead, row + from + lead, std::size_t(inside));
+            std::memset(pad.data() + lead + inside, row[w - 1], std::size_t(n - lead - inside));
             std::fill(acc.begin(), acc.end(), 1 << 5);
-            for (int j = 0; j < taps; ++j) {
-                const int wj = wt[j];
-                const std::uint8_t* p = pad.data() + j;
-                for (int x = 0; x < bw; ++x)
-                    acc[std::size_t(x)] += wj * p[x];
-            }
+            for (int j = 0; j < taps; ++j)
+                AddWeighted(acc.data(), pad.data() + j, wt[j], bw);
             std::uint16_t* m = &mid[std::size_t(r) * std::size_t(bw)];
             for (int x = 0; x < bw; ++x)
                 m[x] = std::uint16_t(acc[std::size_t(x)] >> 6);
@@ -178,8 +194,7 @@ void GaussianBlur(Plane& plane, double radius)
                 const int sy = std::clamp(y + j - k, 0, h - 1);
                 const std::uint16_t* m =
                     sy < by0 || sy > by1 ? flat.data() : &mid[std::size_t(sy - by0) * std::size_t(bw)];
-                for (int x = 0; x < bw; ++x)
-                    acc[std::size_t(x)] += wj * m[x];
+                AddWeighted(acc.data(), m, wj, bw);
             }
             std::uint8_t* out = plane.row(y) + bx0;
             for (int x = 0; x < bw; ++x)
