@@ -2,8 +2,10 @@
 #include "imaging/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -102,25 +104,52 @@ int LastOther(const std::uint8_t* p, int n, std::uint8_t v)
 }
 
 // The box of the pixels that differ from v; false when there are none.
+// Rows are looked at on several threads: a mask is mostly one value, and
+// every byte of it must be read to know that.
 bool ContentBox(const Plane& plane, std::uint8_t v, int& x0, int& y0, int& x1, int& y1)
 {
     const int w = plane.width(), h = plane.height();
-    y0 = 0;
-    while (y0 < h && AllBytes(plane.row(y0), std::size_t(w), v))
-        ++y0;
-    if (y0 == h)
+    std::mutex lock;
+    int bx0 = w, by0 = h, bx1 = -1, by1 = -1;
+    ParallelRows(h, w, [&](int a, int b) {
+        int lx0 = w, ly0 = h, lx1 = -1, ly1 = -1;
+        for (int y = a; y < b; ++y) {
+            const std::uint8_t* r = plane.row(y);
+            const int first = FirstOther(r, w, v);
+            if (first == w)
+                continue;
+            ly0 = std::min(ly0, y);
+            ly1 = y;
+            lx0 = std::min(lx0, first);
+            lx1 = std::max(lx1, LastOther(r + first, w - first, v) + first);
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        bx0 = std::min(bx0, lx0);
+        by0 = std::min(by0, ly0);
+        bx1 = std::max(bx1, lx1);
+        by1 = std::max(by1, ly1);
+    });
+    if (by1 < 0)
         return false;
-    y1 = h - 1;
-    while (AllBytes(plane.row(y1), std::size_t(w), v))
-        --y1;
-    x0 = w;
-    x1 = -1;
-    for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* r = plane.row(y);
-        x0 = FirstOther(r, x0, v);
-        x1 = std::max(x1, LastOther(r + x1 + 1, w - x1 - 1, v) + x1 + 1);
-    }
+    x0 = bx0;
+    y0 = by0;
+    x1 = bx1;
+    y1 = by1;
     return true;
+}
+
+// True when every byte of the n wide block at column x of rows [j0, j1) is
+// v; rows are looked at on several threads, which stop soon after one finds
+// another value.
+bool BlockIs(const Plane& plane, int x, int j0, int j1, std::size_t n, std::uint8_t v)
+{
+    std::atomic<bool> other{false};
+    ParallelRows(j1 - j0, (long long)n, [&](int a, int b) {
+        for (int j = a; j < b && !other.load(std::memory_order_relaxed); ++j)
+            if (!AllBytes(plane.row(j0 + j) + x, n, v))
+                other = true;
+    });
+    return !other;
 }
 
 } // namespace
@@ -240,19 +269,13 @@ void PlaneRop(Plane& dst, int dx, int dy, int w, int h, const Plane& src, int sx
         // ANDing with all 255 or ORing with all 0 changes nothing: leave dst
         // alone (and its pixels shared when they are).
         const std::uint8_t neutral = op == RasterOp::And ? 255 : 0;
-        bool identity = true;
-        for (long long j = j0; j < j1 && identity; ++j)
-            identity = AllBytes(src.row(int(sy + j)) + (sx + i0), n, neutral);
-        if (identity)
+        if (BlockIs(src, int(sx + i0), int(sy + j0), int(sy + j1), n, neutral))
             return;
         // The other way round: a whole plane of the neutral value takes the
         // source's bytes, shared rather than copied.
         if (dx == 0 && dy == 0 && sx == 0 && sy == 0 && i0 == 0 && j0 == 0 && i1 == dst.width() &&
             j1 == dst.height() && src.width() == dst.width() && src.height() == dst.height()) {
-            bool neutralDst = true;
-            for (int j = 0; j < dst.height() && neutralDst; ++j)
-                neutralDst = AllBytes(std::as_const(dst).row(j), n, neutral);
-            if (neutralDst) {
+            if (BlockIs(std::as_const(dst), 0, 0, dst.height(), n, neutral)) {
                 dst = src;
                 return;
             }

@@ -243,7 +243,21 @@ TEST(BoxOfOtherValues, FindsPixelsAtEveryPlaceAcrossTheRow)
             }
         }
     }
+    // Large enough to be looked at on several threads: the parts found in
+    // rows far apart make one box.
+    Plane large(400, 400, 255);
+    large.row(5)[390] = 1;
+    large.row(390)[7] = 2;
+    large.row(200)[200] = 3;
+    Rect box;
+    ASSERT_TRUE(BoxOfOtherValues(large, 255, box));
+    EXPECT_EQ(box.left, 7);
+    EXPECT_EQ(box.top, 5);
+    EXPECT_EQ(box.right, 390);
+    EXPECT_EQ(box.bottom, 390);
+
     Rect untouched{1, 2, 3, 4};
+    EXPECT_FALSE(BoxOfOtherValues(Plane(400, 400, 9), 9, untouched));
     EXPECT_FALSE(BoxOfOtherValues(Plane(17, 3, 9), 9, untouched));
     EXPECT_FALSE(BoxOfOtherValues(Plane(), 0, untouched));
     EXPECT_EQ(untouched.left, 1);
