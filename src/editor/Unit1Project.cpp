@@ -56,7 +56,10 @@ bool TForm1::CloseProject()
         return false;
     {
         LayerView::PaintLock lock(ImagePan);
-        for (imaging::LayerStack* s : {&Display(), ViewOriginals.get(), ViewMasks.get(), ViewFeathered.get()})
+        // The work copy of the selected layer goes too: it would hold that
+        // layer's pictures past the close.
+        for (imaging::LayerStack* s :
+             {&Display(), ViewOriginals.get(), ViewMasks.get(), ViewFeathered.get(), ViewWork.get()})
             s->clear();
         ImagePan->invalidate();
     }

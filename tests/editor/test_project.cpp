@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace editortest;
 
 namespace {
@@ -251,6 +253,35 @@ TEST(ProjectLifecycle, SaveCloseAndReopenRestoresTheComposition)
             EXPECT_EQ(Opaque(f.ViewOriginals->at(1).alpha), 0);
         }
     }
+}
+
+// Closing lets go of every picture of the project: the views, and the work
+// copy of the layer last selected, hold none of its pixels afterwards, so
+// the memory can go back to the system.
+TEST(ProjectLifecycle, ClosingHoldsNoPictureOfTheProject)
+{
+    Projects e;
+    TForm1& f = *e.form;
+    e.Load(300, 200, QRect(100, 50, 60, 80), 10);
+    f.SetFaceInHole(e.Photo("face.png", 50, 70, kFaceColour));
+    f.AddPhotoAtPoint(e.Photo("photo.png", 80, 60), 60, 60, 0, 0);
+    f.SelectLayer(3);
+    // One copy of each picture the views hold.
+    std::vector<imaging::Bitmap> bitmaps;
+    std::vector<imaging::Plane> planes;
+    for (const imaging::LayerStack* s : {f.ViewOriginals.get(), f.ViewMasks.get(), f.ViewFeathered.get(), &e.display()})
+        for (const imaging::Layer& l : s->layers()) {
+            if (std::none_of(bitmaps.begin(), bitmaps.end(), [&](auto& b) { return b.sharesPixelsWith(l.bitmap); }))
+                bitmaps.push_back(l.bitmap);
+            if (std::none_of(planes.begin(), planes.end(), [&](auto& p) { return p.sharesPixelsWith(l.alpha); }))
+                planes.push_back(l.alpha);
+        }
+    f.Modified = false;
+    ASSERT_TRUE(f.CloseProject());
+    for (std::size_t i = 0; i < bitmaps.size(); ++i)
+        EXPECT_FALSE(bitmaps[i].buffer().isShared()) << "bitmap " << i;
+    for (std::size_t i = 0; i < planes.size(); ++i)
+        EXPECT_FALSE(planes[i].buffer().isShared()) << "plane " << i;
 }
 
 TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
