@@ -171,6 +171,7 @@ bool RunTasks(std::size_t count, const std::function<bool(std::size_t, Scratch&)
     const std::size_t threads =
         std::min<std::size_t>({count, std::max(1u, std::thread::hardware_concurrency()), kReadThreads});
     std::vector<std::thread> helpers;
+    helpers.reserve(threads);
     for (std::size_t t = 1; t < threads; ++t) {
         try {
             helpers.emplace_back(worker);
@@ -187,7 +188,10 @@ bool RunTasks(std::size_t count, const std::function<bool(std::size_t, Scratch&)
 }
 
 // Rows of an area in chunks of about kReadChunk bytes (at least one row).
-int RowsPerChunk(const Area& a) { return int(std::clamp<std::int64_t>(kReadChunk / (std::int64_t(a.w) * a.bytesPerPixel), 1, a.h)); }
+int RowsPerChunk(const Area& a)
+{
+    return int(std::clamp<std::int64_t>(kReadChunk / (std::int64_t(a.w) * a.bytesPerPixel), 1, a.h));
+}
 
 // Stored colour (blue, green, red) to 0xFFRRGGBB words.
 void ExpandColour(const unsigned char* s, std::uint32_t* d, std::size_t n)
