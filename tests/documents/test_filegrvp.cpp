@@ -365,11 +365,17 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
     Project open = MakeProject(5, 5, {});
     EXPECT_FALSE(f.LoadFromFile(at("missing.grvp"), open.originals, open.masks, open.records, open.header));
     EXPECT_EQ(open.originals.count(), 3);
-    // A pipe or a folder in the project's place is refused at once: nothing
-    // waits for a writer.
+}
+
+// A pipe or a folder in the project's place is refused at once: nothing
+// waits for a writer, and the open project stays.
+TEST_F(FileGRVPTest, APipeOrAFolderIsRefusedAtOnce)
+{
     ASSERT_EQ(::mkfifo(at("pipe.grvp").toLocal8Bit().constData(), 0600), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.grvp")));
+    Project open = MakeProject(5, 5, {});
     for (const char* name : {"pipe.grvp", "folder.grvp"}) {
+        TFileGRVP f;
         EXPECT_FALSE(f.LoadFromFile(at(name), open.originals, open.masks, open.records, open.header)) << name;
         EXPECT_FALSE(f.ErrorString().isEmpty()) << name;
         EXPECT_EQ(open.originals.count(), 3) << name;
