@@ -73,6 +73,11 @@ void PixelBuffer::detachSlow(bool keepBytes)
     swap(own);
 }
 
+bool PixelBuffer::sameBytes(const PixelBuffer& o) const noexcept
+{
+    return size() == o.size() && (block_ == o.block_ || std::memcmp(data_, o.data_, size()) == 0);
+}
+
 std::uint8_t* PixelBuffer::overwriteData()
 {
     if (block_ && block_->refs.load(std::memory_order_acquire) != 1)
@@ -137,12 +142,7 @@ void Bitmap::fill(std::uint32_t pixel)
     std::fill(p, p + std::size_t(w_) * std::size_t(h_), pixel);
 }
 
-bool Bitmap::operator==(const Bitmap& o) const
-{
-    return w_ == o.w_ && h_ == o.h_ &&
-           (data_.sharesWith(o.data_) || data_.size() == 0 ||
-            std::memcmp(data_.data(), o.data_.data(), data_.size()) == 0);
-}
+bool Bitmap::operator==(const Bitmap& o) const { return w_ == o.w_ && h_ == o.h_ && data_.sameBytes(o.data_); }
 
 // ---- Plane ----
 
@@ -176,12 +176,7 @@ void Plane::fill(std::uint8_t v)
         std::memset(data_.overwriteData(), v, data_.size());
 }
 
-bool Plane::operator==(const Plane& o) const
-{
-    return w_ == o.w_ && h_ == o.h_ &&
-           (data_.sharesWith(o.data_) || data_.size() == 0 ||
-            std::memcmp(data_.data(), o.data_.data(), data_.size()) == 0);
-}
+bool Plane::operator==(const Plane& o) const { return w_ == o.w_ && h_ == o.h_ && data_.sameBytes(o.data_); }
 
 // ---- Layer ----
 

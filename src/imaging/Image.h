@@ -20,29 +20,6 @@ namespace imaging {
 void* AllocatePixels(std::size_t bytes);
 void FreePixels(void* p, std::size_t bytes) noexcept;
 
-template <typename T>
-struct PixelAllocator {
-    using value_type = T;
-    PixelAllocator() noexcept = default;
-    template <typename U>
-    PixelAllocator(const PixelAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n)
-    {
-        if (n > std::size_t(-1) / sizeof(T))
-            throw std::bad_alloc();
-        return static_cast<T*>(AllocatePixels(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
-    template <typename U>
-    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <typename U, typename... Args>
-    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
-    template <typename U>
-    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
-};
-
-using PixelBytes = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
-
 // Pixel memory shared between copies and copied only when written (copy on
 // write). Copying a buffer shares its bytes; the first write through a holder
 // whose bytes are shared gives that holder a copy of its own first, so no
@@ -101,6 +78,8 @@ public:
     // True when another holder has the same bytes.
     bool isShared() const noexcept { return block_ && block_->refs.load(std::memory_order_acquire) != 1; }
     bool sharesWith(const PixelBuffer& o) const noexcept { return block_ && block_ == o.block_; }
+    // True when both hold the same bytes (shared or not).
+    bool sameBytes(const PixelBuffer& o) const noexcept;
     // Lets go of the bytes (size 0 then).
     void clear() noexcept
     {

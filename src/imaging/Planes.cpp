@@ -36,27 +36,6 @@ std::vector<int> GaussianKernel(double sigma, int k)
     return w;
 }
 
-} // namespace
-
-namespace {
-
-// True when all n bytes at p are v.
-bool AllBytes(const std::uint8_t* p, std::size_t n, std::uint8_t v)
-{
-    std::size_t i = 0;
-    const std::uint64_t word = 0x0101010101010101ull * v;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (w != word)
-            return false;
-    }
-    for (; i < n; ++i)
-        if (p[i] != v)
-            return false;
-    return true;
-}
-
 // acc[x] += w * p[x] for x < n; the arrays do not overlap, which lets the
 // compiler work on many x at once.
 void AddWeighted(int* __restrict acc, const std::uint8_t* __restrict p, int w, int n)
@@ -103,41 +82,6 @@ int LastOther(const std::uint8_t* p, int n, std::uint8_t v)
     return i - 1;
 }
 
-// The box of the pixels that differ from v; false when there are none.
-// Rows are looked at on several threads: a mask is mostly one value, and
-// every byte of it must be read to know that.
-bool ContentBox(const Plane& plane, std::uint8_t v, int& x0, int& y0, int& x1, int& y1)
-{
-    const int w = plane.width(), h = plane.height();
-    std::mutex lock;
-    int bx0 = w, by0 = h, bx1 = -1, by1 = -1;
-    ParallelRows(h, w, [&](int a, int b) {
-        int lx0 = w, ly0 = h, lx1 = -1, ly1 = -1;
-        for (int y = a; y < b; ++y) {
-            const std::uint8_t* r = plane.row(y);
-            const int first = FirstOther(r, w, v);
-            if (first == w)
-                continue;
-            ly0 = std::min(ly0, y);
-            ly1 = y;
-            lx0 = std::min(lx0, first);
-            lx1 = std::max(lx1, LastOther(r + first, w - first, v) + first);
-        }
-        std::lock_guard<std::mutex> guard(lock);
-        bx0 = std::min(bx0, lx0);
-        by0 = std::min(by0, ly0);
-        bx1 = std::max(bx1, lx1);
-        by1 = std::max(by1, ly1);
-    });
-    if (by1 < 0)
-        return false;
-    x0 = bx0;
-    y0 = by0;
-    x1 = bx1;
-    y1 = by1;
-    return true;
-}
-
 // True when every byte of the n wide block at column x of rows [j0, j1) is
 // v; rows are looked at on several threads, which stop soon after one finds
 // another value.
@@ -146,13 +90,44 @@ bool BlockIs(const Plane& plane, int x, int j0, int j1, std::size_t n, std::uint
     std::atomic<bool> other{false};
     ParallelRows(j1 - j0, (long long)n, [&](int a, int b) {
         for (int j = a; j < b && !other.load(std::memory_order_relaxed); ++j)
-            if (!AllBytes(plane.row(j0 + j) + x, n, v))
+            if (FirstOther(plane.row(j0 + j) + x, int(n), v) != int(n))
                 other = true;
     });
     return !other;
 }
 
 } // namespace
+
+// Rows are looked at on several threads: a mask is mostly one value, and
+// every byte of it must be read to know that.
+bool BoxOfOtherValues(const Plane& plane, std::uint8_t v, Rect& box)
+{
+    const int w = plane.width(), h = plane.height();
+    std::mutex lock;
+    Rect found{w, h, -1, -1};
+    ParallelRows(h, w, [&](int a, int b) {
+        Rect part{w, h, -1, -1};
+        for (int y = a; y < b; ++y) {
+            const std::uint8_t* r = plane.row(y);
+            const int first = FirstOther(r, w, v);
+            if (first == w)
+                continue;
+            part.top = std::min(part.top, y);
+            part.bottom = y;
+            part.left = std::min(part.left, first);
+            part.right = std::max(part.right, LastOther(r + first, w - first, v) + first);
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        found.left = std::min(found.left, part.left);
+        found.top = std::min(found.top, part.top);
+        found.right = std::max(found.right, part.right);
+        found.bottom = std::max(found.bottom, part.bottom);
+    });
+    if (found.bottom < 0)
+        return false;
+    box = found;
+    return true;
+}
 
 void GaussianBlur(Plane& plane, double radius)
 {
@@ -173,11 +148,11 @@ void GaussianBlur(Plane& plane, double radius)
     // stays as it is (and shared with its copies).
     const Plane& in = plane;
     const std::uint8_t v = in.row(0)[0];
-    int cx0, cy0, cx1, cy1;
-    if (!ContentBox(in, v, cx0, cy0, cx1, cy1))
+    Rect content;
+    if (!BoxOfOtherValues(in, v, content))
         return;
-    const int bx0 = std::max(0, cx0 - k), by0 = std::max(0, cy0 - k);
-    const int bx1 = std::min(w - 1, cx1 + k), by1 = std::min(h - 1, cy1 + k);
+    const int bx0 = std::max(0, content.left - k), by0 = std::max(0, content.top - k);
+    const int bx1 = std::min(w - 1, content.right + k), by1 = std::min(h - 1, content.bottom + k);
     const int bw = bx1 - bx0 + 1, bh = by1 - by0 + 1;
     const std::uint16_t outside = std::uint16_t(v << 8); // the first pass's value away from the box
 
@@ -187,16 +162,16 @@ void GaussianBlur(Plane& plane, double radius)
     // Picture memory: a large box is first touched a huge page at a time.
     PixelBuffer midBytes(std::size_t(bw) * std::size_t(bh) * sizeof(std::uint16_t));
     auto* mid = reinterpret_cast<std::uint16_t*>(midBytes.mutableData());
+    // pad[i] = row[clamp(bx0 - k + i, 0, w - 1)]: the edge pixel repeated
+    // lead times before, the row's own pixels between, the other edge after.
+    const int from = bx0 - k, n = bw + 2 * k;
+    const int lead = std::min(n, std::max(0, -from));
+    const int inside = std::max(0, std::min(n, w - from) - lead);
     ParallelRows(bh, (long long)bw * taps, [&](int r0, int r1) {
-        std::vector<std::uint8_t> pad(std::size_t(bw) + 2 * std::size_t(k));
+        std::vector<std::uint8_t> pad(static_cast<std::size_t>(n));
         std::vector<int> acc(static_cast<std::size_t>(bw));
         for (int r = r0; r < r1; ++r) {
             const std::uint8_t* row = in.row(by0 + r);
-            // pad[i] = row[clamp(bx0 - k + i, 0, w - 1)]: the edge pixel
-            // repeated before and after, the row's own pixels between.
-            const int from = bx0 - k, n = bw + 2 * k;
-            const int lead = std::min(n, std::max(0, -from));
-            const int inside = std::max(0, std::min(n, w - from) - lead);
             std::memset(pad.data(), row[0], std::size_t(lead));
             std::memcpy(pad.data() + lead, row + from + lead, std::size_t(inside));
             std::memset(pad.data() + lead + inside, row[w - 1], std::size_t(n - lead - inside));
@@ -230,15 +205,6 @@ void GaussianBlur(Plane& plane, double radius)
                 out[x] = std::uint8_t(std::min<std::uint32_t>(acc[std::size_t(x)] >> 22, 255));
         }
     });
-}
-
-bool BoxOfOtherValues(const Plane& plane, std::uint8_t v, Rect& box)
-{
-    int x0, y0, x1, y1;
-    if (!ContentBox(plane, v, x0, y0, x1, y1))
-        return false;
-    box = Rect{x0, y0, x1, y1};
-    return true;
 }
 
 void PlaneRop(Plane& dst, int dx, int dy, int w, int h, const Plane& src, int sx, int sy, RasterOp op)
