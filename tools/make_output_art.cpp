@@ -7,43 +7,25 @@
 //   QT_QPA_PLATFORM=offscreen <build>/tools/make_output_art <repository>/resources
 //
 // The output is committed; run this again only to change the art.
-#include <QDir>
-#include <QFileInfo>
+#include "ArtCommon.h"
+
 #include <QFont>
 #include <QGuiApplication>
-#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+using namespace art;
 
 namespace {
 
-const QColor kInk(44, 62, 80);
-const QColor kBlue(47, 128, 237);
-const QColor kOrange(242, 153, 74);
-const QColor kPaper(250, 250, 252);
-
-QString gRoot;
-
-void Save(const QImage& image, const QString& relative)
+// The pale floor behind the T-shirt and the mug.
+void Floor(QPainter& p, const QRect& rect)
 {
-    const QString path = gRoot + "/" + relative;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
-
-QImage Canvas(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    return img;
+    QLinearGradient floor(0, 0, 0, 400);
+    floor.setColorAt(0, QColor(236, 240, 246));
+    floor.setColorAt(1, QColor(214, 221, 232));
+    p.fillRect(rect, floor);
 }
 
 // A picture frame with a small face square at one of nine places.
@@ -138,10 +120,7 @@ void Tee()
     QImage img = Canvas(400, 400);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient floor(0, 0, 0, 400);
-    floor.setColorAt(0, QColor(236, 240, 246));
-    floor.setColorAt(1, QColor(214, 221, 232));
-    p.fillRect(img.rect(), floor);
+    Floor(p, img.rect());
     QPainterPath shirt;
     shirt.moveTo(150, 60);
     shirt.cubicTo(170, 85, 230, 85, 250, 60);
@@ -180,10 +159,7 @@ void Mug()
     QImage img = Canvas(400, 400);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient floor(0, 0, 0, 400);
-    floor.setColorAt(0, QColor(236, 240, 246));
-    floor.setColorAt(1, QColor(214, 221, 232));
-    p.fillRect(img.rect(), floor);
+    Floor(p, img.rect());
     // Shadow.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 40));
@@ -259,7 +235,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_output_art <resources folder>\n");
         return 2;
     }
-    gRoot = QString::fromLocal8Bit(argv[1]);
+    Root() = QString::fromLocal8Bit(argv[1]);
     for (int i = 0; i < 9; ++i)
         Anchor(i);
     Constrain();
