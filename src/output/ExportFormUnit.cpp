@@ -229,8 +229,8 @@ void TExportForm::CreateControls()
     outer->addLayout(bottom);
 
     // Connections.
-    ConnectSizeField(sDecimalSpinEdit1);
-    ConnectSizeField(sDecimalSpinEdit2);
+    connect(sDecimalSpinEdit1, &QLineEdit::textChanged, this, &TExportForm::sDecimalSpinEdit1Change);
+    connect(sDecimalSpinEdit2, &QLineEdit::textChanged, this, &TExportForm::sDecimalSpinEdit2Change);
     for (QLineEdit* e : {sDecimalSpinEdit3, sDecimalSpinEdit4, sDecimalSpinEdit5})
         connect(e, &QLineEdit::textChanged, this, &TExportForm::RenderPreview);
     connect(sTrackBar1, &QSlider::valueChanged, this, &TExportForm::RenderPreview);
@@ -259,19 +259,6 @@ void TExportForm::CreateControls()
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
-}
-
-void TExportForm::ConnectSizeField(QLineEdit* field)
-{
-    if (field == sDecimalSpinEdit1)
-        connect(field, &QLineEdit::textChanged, this, &TExportForm::sDecimalSpinEdit1Change, Qt::UniqueConnection);
-    else
-        connect(field, &QLineEdit::textChanged, this, &TExportForm::sDecimalSpinEdit2Change, Qt::UniqueConnection);
-}
-
-void TExportForm::DisconnectSizeField(QLineEdit* field)
-{
-    disconnect(field, &QLineEdit::textChanged, this, nullptr);
 }
 
 // ---------------------------------------------------------------- pictures in
@@ -410,12 +397,11 @@ void TExportForm::sDecimalSpinEdit1Change()
     Fields f;
     if (!ReadFields(f) || f.W < 10 || f.H < 10)
         return;
-    DisconnectSizeField(sDecimalSpinEdit2);
+    const QSignalBlocker quiet(sDecimalSpinEdit2);
     const imaging::Layer& picture = PictureView->at(0);
     if (sSpeedButton1->isChecked() && picture.width() > 0)
         sDecimalSpinEdit2->setText(QString::number(std::int64_t(f.W) * picture.height() / picture.width()));
     RenderPreview();
-    ConnectSizeField(sDecimalSpinEdit2);
 }
 
 void TExportForm::sDecimalSpinEdit2Change()
@@ -423,22 +409,21 @@ void TExportForm::sDecimalSpinEdit2Change()
     Fields f;
     if (!ReadFields(f) || f.W < 10 || f.H < 10)
         return;
-    DisconnectSizeField(sDecimalSpinEdit1);
+    const QSignalBlocker quiet(sDecimalSpinEdit1);
     const imaging::Layer& picture = PictureView->at(0);
     if (sSpeedButton1->isChecked() && picture.height() > 0)
         sDecimalSpinEdit1->setText(QString::number(std::int64_t(picture.width()) * f.H / picture.height()));
     RenderPreview();
-    ConnectSizeField(sDecimalSpinEdit1);
 }
 
 void TExportForm::sSpeedButton2Click()
 {
-    DisconnectSizeField(sDecimalSpinEdit1);
-    DisconnectSizeField(sDecimalSpinEdit2);
-    sDecimalSpinEdit1->setText(QString::number(PictureView->at(0).width()));
-    sDecimalSpinEdit2->setText(QString::number(PictureView->at(0).height()));
-    ConnectSizeField(sDecimalSpinEdit1);
-    ConnectSizeField(sDecimalSpinEdit2);
+    {
+        const QSignalBlocker quietW(sDecimalSpinEdit1);
+        const QSignalBlocker quietH(sDecimalSpinEdit2);
+        sDecimalSpinEdit1->setText(QString::number(PictureView->at(0).width()));
+        sDecimalSpinEdit2->setText(QString::number(PictureView->at(0).height()));
+    }
     RenderPreview();
 }
 

@@ -144,8 +144,6 @@ private:
     };
     bool ReadFields(Fields& f) const;
     float InsetScale() const;
-    void ConnectSizeField(QLineEdit* field);
-    void DisconnectSizeField(QLineEdit* field);
     void TellTooLarge(int w, int h);
 
     QColor borderColor_ = Qt::white;
