@@ -347,12 +347,10 @@ void TWizardForm::CreateControls()
     for (QAbstractButton* b : actions)
         connect(b, &QAbstractButton::clicked, this, [this, b] { RunButtonAction(b); });
     // Held buttons repeat.
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(sSpeedButton1), static_cast<QAbstractButton*>(sSpeedButton2),
-                               static_cast<QAbstractButton*>(sSpeedButton3), static_cast<QAbstractButton*>(sSpeedButton4),
-                               static_cast<QAbstractButton*>(Button11), static_cast<QAbstractButton*>(Button12),
-                               static_cast<QAbstractButton*>(Button13), static_cast<QAbstractButton*>(Button14),
-                               static_cast<QAbstractButton*>(sSpeedButton5), static_cast<QAbstractButton*>(sSpeedButton6),
-                               static_cast<QAbstractButton*>(sSpeedButton7)})
+    const QList<QAbstractButton*> held = {sSpeedButton1, sSpeedButton2, sSpeedButton3, sSpeedButton4,
+                                          Button11,      Button12,      Button13,      Button14,
+                                          sSpeedButton5, sSpeedButton6, sSpeedButton7};
+    for (QAbstractButton* b : held)
         connect(b, &QAbstractButton::pressed, this, [this, b] { Button11MouseDown(b); });
 }
 
@@ -532,14 +530,8 @@ void TWizardForm::sBitBtn1Click() { SelectPage(sPageControl1->currentIndex() - 1
 
 void TWizardForm::sBitBtn2Click() { SelectPage((sPageControl1->currentIndex() + 1) % PageCount); }
 
-void TWizardForm::sBitBtn3Click()
-{
-    if (main_->TemplateFrame)
-        main_->TemplateFrame->StopReader();
-    if (main_->PhotoFrame)
-        main_->PhotoFrame->StopReader();
-    reject();
-}
+// Closing stops the choosers' readers (FormClose).
+void TWizardForm::sBitBtn3Click() { reject(); }
 
 void TWizardForm::sCheckBox1Click()
 {
