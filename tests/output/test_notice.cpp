@@ -5,6 +5,7 @@
 #include "editor/EditorTestSupport.h"
 #include "documents/Prompt.h"
 #include "documents/ShellHelpers.h"
+#include "output/RecordingLauncher.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -18,16 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct RecordingLauncher : ShellLauncher {
-    QList<QUrl> opened;
-    bool OpenUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    bool StartDetached(const QString&, const QStringList&) override { return true; }
-};
 
 TEST(SaveNotice, SitsSixPixelsInFromTheWorkAreasBottomRight)
 {
@@ -74,7 +65,7 @@ TEST(SaveNotice, ClosesOnTheSixthTickUnlessThePointerRestsOnIt)
 
 TEST(SaveNotice, ButtonsOpenTheFileAndTheFolder)
 {
-    RecordingLauncher launcher;
+    outputtest::RecordingLauncher launcher;
     SetShellLauncher(&launcher);
     TOpenFileForm notice(nullptr, "/tmp/pictures/Party.jpg");
     QStringList folders;

@@ -7,6 +7,7 @@
 #include "documents/IniFile.h"
 #include "documents/Prompt.h"
 #include "documents/ShellHelpers.h"
+#include "output/RecordingLauncher.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -40,16 +41,6 @@ struct CommaLocale {
         QLocale::setDefault(previous);
         std::setlocale(LC_ALL, previousC.c_str());
     }
-};
-
-struct RecordingLauncher : ShellLauncher {
-    QList<QUrl> opened;
-    bool OpenUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    bool StartDetached(const QString&, const QStringList&) override { return true; }
 };
 
 TEST(Order, TotalsUseADecimalPointInEveryLocale)
@@ -100,7 +91,7 @@ TEST(Order, PaymentAddressIsExactWithEveryValueEncoded)
     // The form opens it in the browser, or says what is missing.
     ScriptedPrompter prompter;
     PrompterGuard guard(&prompter);
-    RecordingLauncher launcher;
+    outputtest::RecordingLauncher launcher;
     SetShellLauncher(&launcher);
     TCustomPrintForm form(nullptr, QString());
     form.PaymentPageAddress = "https://pay.example.com";

@@ -7,6 +7,7 @@
 #include "output/CheckUpdateFormUnit.h"
 #include "output/CheckUpdateThreadUnit.h"
 #include "output/WebLinks.h"
+#include "output/RecordingLauncher.h"
 
 #include <gtest/gtest.h>
 
@@ -242,20 +243,9 @@ TEST_F(UpdateCheck, UnsetServerAddress)
     EXPECT_TRUE(prompter.shown[0].text.contains("UpdateServerAddress"));
 }
 
-class RecordingShell : public ShellLauncher {
-public:
-    QList<QUrl> opened;
-    bool OpenUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    bool StartDetached(const QString&, const QStringList&) override { return false; }
-};
-
 TEST_F(UpdateCheck, WebLinksOpenTheSettingOrSayItIsMissing)
 {
-    RecordingShell shell;
+    outputtest::RecordingLauncher shell;
     SetShellLauncher(&shell);
     {
         QFile f(endpoints::FilePath());
