@@ -33,7 +33,6 @@ const bool kRegistered = [] {
 
 TFaceBookForm::TFaceBookForm(QWidget* owner, const QString& appDataDir) : QDialog(owner), AppDataDir(appDataDir)
 {
-    PrepareWebEngineSandbox();
     setObjectName("FaceBookForm");
     setWindowTitle("Upload Photo to Facebook");
     setFixedSize(813, 608);
