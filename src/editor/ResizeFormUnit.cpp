@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,15 +22,7 @@ constexpr int kSourceEntry = 0;
 constexpr int kCustomEntry = 1;
 
 // Holds back the edits' change handlers while a value is written.
-class DetachHandlers {
-public:
-    explicit DetachHandlers(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~DetachHandlers() { flag_ = previous_; }
-
-private:
-    bool& flag_;
-    bool previous_;
-};
+using DetachHandlers = QScopedValueRollback<bool>;
 
 // Two chain links: width and height kept together.
 QIcon ChainIcon()
@@ -154,7 +147,7 @@ int TResizeForm::FollowingSide(int other, int sourceSide, int sourceOther)
 
 void TResizeForm::SetEditValue(QSpinBox* edit, int value)
 {
-    DetachHandlers detach(handlersDetached_);
+    DetachHandlers detach(handlersDetached_, true);
     edit->setValue(value);
 }
 
@@ -188,7 +181,7 @@ void TResizeForm::sComboBox1Change(int tag, int index)
         value = tag == 0 ? SourceWidth : SourceHeight;
     else
         value = Entries()[index].toInt();
-    DetachHandlers detach(handlersDetached_);
+    DetachHandlers detach(handlersDetached_, true);
     edit->setValue(value);
     if (sSpeedButton1->isChecked()) {
         if (tag == 0)
@@ -203,7 +196,7 @@ void TResizeForm::EditWidthChange()
     // Values under 10 wait for more digits.
     if (EditWidth->value() < 10)
         return;
-    DetachHandlers detach(handlersDetached_);
+    DetachHandlers detach(handlersDetached_, true);
     if (sSpeedButton1->isChecked()) {
         EditHeight->setValue(FollowingSide(EditWidth->value(), SourceHeight, SourceWidth));
         sComboBox2->setCurrentIndex(kCustomEntry);
@@ -214,7 +207,7 @@ void TResizeForm::EditHeightChange()
 {
     if (EditHeight->value() < 10)
         return;
-    DetachHandlers detach(handlersDetached_);
+    DetachHandlers detach(handlersDetached_, true);
     if (sSpeedButton1->isChecked()) {
         EditWidth->setValue(FollowingSide(EditHeight->value(), SourceWidth, SourceHeight));
         sComboBox1->setCurrentIndex(kCustomEntry);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWidget>
 
@@ -86,11 +87,7 @@ void TForm1::ProcessHandOffs()
         }
         const PendingHandOff next = PendingHandOffs.front();
         PendingHandOffs.pop_front();
-        struct Busy {
-            bool& flag;
-            explicit Busy(bool& f) : flag(f) { flag = true; }
-            ~Busy() { flag = false; }
-        } busy(HandOffBusy);
+        const QScopedValueRollback<bool> busy(HandOffBusy, true);
         try {
             OpenProjectFromCommandLine(next.path, next.askSave);
         } catch (...) {
