@@ -84,20 +84,20 @@ void TForm1::sSpeedButton14Click()
     ExecModal(form);
 }
 
-void TForm1::sBitBtn9Click()
+// An update check that goes away when it has finished; manual reports
+// every outcome, otherwise only a new version.
+static void StartUpdateCheck(TForm1& form, bool manual)
 {
-    auto* check = new TCheckUpdateForm(this, true);
-    check->ExecModal = ExecModal;
-    connect(check, &TCheckUpdateForm::CheckFinished, check, &QObject::deleteLater);
+    auto* check = new TCheckUpdateForm(&form, manual);
+    check->ExecModal = form.ExecModal;
+    QObject::connect(check, &TCheckUpdateForm::CheckFinished, check, &QObject::deleteLater);
     check->StartCheck();
 }
 
+void TForm1::sBitBtn9Click() { StartUpdateCheck(*this, true); }
+
 void TForm1::StartUpdateCheckOnShow()
 {
-    if (!ProjectDirRef || !ProjectDirRef->CheckUpdateStart)
-        return;
-    auto* check = new TCheckUpdateForm(this, false);
-    check->ExecModal = ExecModal;
-    connect(check, &TCheckUpdateForm::CheckFinished, check, &QObject::deleteLater);
-    check->StartCheck();
+    if (ProjectDirRef && ProjectDirRef->CheckUpdateStart)
+        StartUpdateCheck(*this, false);
 }
