@@ -30,18 +30,6 @@
 
 namespace {
 
-imaging::Layer Picture(int w, int h)
-{
-    imaging::Layer l;
-    l.reset(w, h);
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* row = l.bitmap.row(y);
-        for (int x = 0; x < w; ++x)
-            row[x] = imaging::MakePixel(x * 255 / w, y * 255 / h, (x ^ y) & 255);
-    }
-    return l;
-}
-
 PhotoData Record(int w, int h, int shownW, int shownH)
 {
     PhotoData r = DefaultPhotoData();
@@ -71,11 +59,11 @@ struct Scene {
         QApplication::processEvents();
 
         TForm1& f = *form;
-        const imaging::Layer templ = Picture(4000, 3000);
+        const imaging::Layer templ = BenchPicture(4000, 3000);
         imaging::Layer overlayMask = templ;
         overlayMask.alpha.fill(255);
         imaging::FillEllipse(overlayMask.alpha, 1550, 900, 900, 1200, 0);
-        const imaging::Layer face = Picture(4000, 3000);
+        const imaging::Layer face = BenchPicture(4000, 3000);
         imaging::Layer faceMask = face;
         faceMask.alpha.fill(0);
         imaging::FillEllipse(faceMask.alpha, 500, 0, 3000, 3000, 255);
@@ -162,16 +150,4 @@ BENCHMARK(BM_CropEditorColorStep)->Iterations(1)->Repetitions(21)->ReportAggrega
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    PrepareEditorBenchmark();
-    QApplication app(argc, argv);
-    imaging::SetMaxThreads(2);
-    benchmark::Initialize(&argc, argv);
-    Scene scene;
-    gScene = &scene;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gScene = nullptr;
-    return 0;
-}
+int main(int argc, char** argv) { return RunSceneBenchmarks(argc, argv, gScene); }

@@ -22,18 +22,6 @@
 
 namespace {
 
-imaging::Layer Picture(int w, int h)
-{
-    imaging::Layer l;
-    l.reset(w, h);
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* row = l.bitmap.row(y);
-        for (int x = 0; x < w; ++x)
-            row[x] = imaging::MakePixel(x * 255 / w, y * 255 / h, (x ^ y) & 255);
-    }
-    return l;
-}
-
 struct Scene {
     std::unique_ptr<TExportForm> form;
     int step = 0;
@@ -41,8 +29,8 @@ struct Scene {
     Scene()
     {
         form = std::make_unique<TExportForm>();
-        form->SetPicture(Picture(4000, 3000));
-        form->SetFace(Picture(800, 1000));
+        form->SetPicture(BenchPicture(4000, 3000));
+        form->SetFace(BenchPicture(800, 1000));
         form->show();
         QApplication::processEvents();
     }
@@ -99,16 +87,4 @@ BENCHMARK(BM_ExportFieldWidth)->Iterations(1)->Repetitions(41)->ReportAggregates
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    PrepareEditorBenchmark();
-    QApplication app(argc, argv);
-    imaging::SetMaxThreads(2);
-    benchmark::Initialize(&argc, argv);
-    Scene scene;
-    gScene = &scene;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gScene = nullptr;
-    return 0;
-}
+int main(int argc, char** argv) { return RunSceneBenchmarks(argc, argv, gScene); }

@@ -25,18 +25,6 @@
 
 namespace {
 
-imaging::Layer Picture(int w, int h)
-{
-    imaging::Layer l;
-    l.reset(w, h);
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* row = l.bitmap.row(y);
-        for (int x = 0; x < w; ++x)
-            row[x] = imaging::MakePixel(x * 255 / w, y * 255 / h, (x ^ y) & 255);
-    }
-    return l;
-}
-
 PhotoData Record(int w, int h)
 {
     PhotoData r = DefaultPhotoData();
@@ -66,8 +54,8 @@ struct Scene {
         QApplication::processEvents();
 
         TForm1& f = *form;
-        const imaging::Layer templ = Picture(4000, 3000);
-        const imaging::Layer photo = Picture(1500, 1500);
+        const imaging::Layer templ = BenchPicture(4000, 3000);
+        const imaging::Layer photo = BenchPicture(1500, 1500);
         imaging::Layer face;
         face.reset(300, 400, imaging::MakePixel(250, 200, 170));
         Put(0, templ, Record(4000, 3000), 0, 0);
@@ -139,16 +127,4 @@ BENCHMARK(BM_HandleDragStep)->Iterations(1)->Repetitions(61)->ReportAggregatesOn
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    PrepareEditorBenchmark();
-    QApplication app(argc, argv);
-    imaging::SetMaxThreads(2);
-    benchmark::Initialize(&argc, argv);
-    Scene scene;
-    gScene = &scene;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gScene = nullptr;
-    return 0;
-}
+int main(int argc, char** argv) { return RunSceneBenchmarks(argc, argv, gScene); }

@@ -31,20 +31,8 @@
 
 namespace {
 
-imaging::Layer Picture(int w, int h)
-{
-    imaging::Layer l;
-    l.reset(w, h);
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* row = l.bitmap.row(y);
-        for (int x = 0; x < w; ++x)
-            row[x] = imaging::MakePixel(x * 255 / w, y * 255 / h, (x ^ y) & 255);
-    }
-    return l;
-}
-
 struct Scene {
-    imaging::Layer picture = Picture(4000, 3000);
+    imaging::Layer picture = BenchPicture(4000, 3000);
     imaging::Layer mask;
     PhotoData record = DefaultPhotoData();
     std::unique_ptr<TMaskEditor> editor;
