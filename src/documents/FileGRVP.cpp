@@ -2,6 +2,7 @@
 
 #include "documents/BinaryIO.h"
 #include "documents/SaveFileWrite.h"
+#include "imaging/FileOpen.h"
 #include "imaging/Parallel.h"
 
 #include <QFile>
@@ -19,8 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -430,19 +429,15 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
 {
     error_.clear();
     const QString damaged = QStringLiteral("This is not a complete project file.");
-    // Not blocking: a pipe or a device in the project's place is refused
-    // below instead of waiting for a writer.
-    ProjectFd file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.fd < 0) {
-        error_ = QString::fromLocal8Bit(std::strerror(errno));
+    // Only a regular file is opened, and the open never waits: a pipe or a
+    // device in the project's place is refused instead of waiting for a writer.
+    const imaging::OpenResult opened = imaging::OpenRegularFile(QFile::encodeName(path).toStdString());
+    if (opened.fd < 0) {
+        error_ = opened.isFolder || opened.notRegular ? damaged : QString::fromLocal8Bit(std::strerror(opened.error));
         return false;
     }
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error_ = damaged;
-        return false;
-    }
-    const std::int64_t size = st.st_size;
+    const ProjectFd file(opened.fd);
+    const std::int64_t size = std::int64_t(opened.size);
     unsigned char head[528];
     if (size < kGrvpFirstBlock || !ReadAt(file.fd, head, sizeof head, 0)) {
         error_ = damaged;
