@@ -3,6 +3,7 @@
 #include "documents/FileGRVT.h"
 #include "documents/Prompt.h"
 #include "imaging/PictureIO.h"
+#include "library/LibraryFiles.h"
 #include "library/LibraryPictures.h"
 #include "library/WebcamSource.h"
 
@@ -10,7 +11,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QLabel>
@@ -443,13 +443,9 @@ void TWebcamForm::sSpeedButton3Click()
 
 QString TWebcamForm::FreeSaveName(const QString& folder)
 {
-    auto taken = [](const QString& path) {
-        const QFileInfo info(path);
-        return info.exists() || info.isSymLink();
-    };
     for (qint64 n = 0;; ++n) {
         const QString path = folder + QStringLiteral("/Webcam") + QString::number(n) + QStringLiteral(".bmp");
-        if (!taken(path) && !taken(SideFilePath(path)))
+        if (!LibraryNameTaken(path) && !LibraryNameTaken(SideFilePath(path)))
             return path;
     }
 }
