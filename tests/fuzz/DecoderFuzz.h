@@ -1,5 +1,6 @@
 #pragma once
-// One fuzz step for a single-format decoder: the pixels, then the size alone.
+// The decode options of every decoder fuzz target, and one fuzz step for a
+// single-format decoder: the pixels, then the size alone.
 
 #include "imaging/CodecsInternal.h"
 
@@ -7,17 +8,23 @@
 #include <cstdint>
 #include <string>
 
-template <typename Decoder>
-int FuzzDecoder(Decoder decode, const std::uint8_t* data, std::size_t size)
+inline imaging::codec::DecodeOptions FuzzDecodeOptions(std::size_t size)
 {
-    using namespace imaging::codec;
     // A lower cap keeps each run fast; the cap check itself is the same code.
-    DecodeOptions opt;
+    imaging::codec::DecodeOptions opt;
     opt.maxPixels = 1 << 20;
     opt.minSide = (size & 1) ? 80 : 0;
     // As libpng's own fuzzing does: checksums would reject nearly every
     // mutation before it reaches the decoder.
     opt.ignoreChecksums = true;
+    return opt;
+}
+
+template <typename Decoder>
+int FuzzDecoder(Decoder decode, const std::uint8_t* data, std::size_t size)
+{
+    using namespace imaging::codec;
+    DecodeOptions opt = FuzzDecodeOptions(size);
     DecodeResult result;
     std::string error;
     decode(data, size, opt, result, error);
