@@ -10,6 +10,7 @@
 #include "library/ThumbGrid.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
@@ -19,6 +20,24 @@
 #include <memory>
 
 namespace libtest {
+
+// The paths of grid's items, in grid order.
+inline QStringList GridPaths(const ThumbGrid* grid)
+{
+    QStringList paths;
+    for (int i = 0; i < grid->Count(); ++i)
+        paths << grid->Model()->PathAt(i);
+    return paths;
+}
+
+// The texts of combo's items, in order.
+inline QStringList ComboItems(const QComboBox* combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}
 
 // Runs the event loop until every item of grid has its real thumb.
 inline bool WaitForThumbs(ThumbGrid* grid, int ms = 10000)

@@ -13,28 +13,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+using libtest::ComboItems;
+using libtest::GridPaths;
 using libtest::Library;
 using libtest::PanelTest;
-
-namespace {
-
-QStringList Paths(ThumbGrid* grid)
-{
-    QStringList paths;
-    for (int i = 0; i < grid->Count(); ++i)
-        paths << grid->Model()->PathAt(i);
-    return paths;
-}
-
-QStringList Items(QComboBox* combo)
-{
-    QStringList t;
-    for (int i = 0; i < combo->count(); ++i)
-        t << combo->itemText(i);
-    return t;
-}
-
-} // namespace
 
 class ChooserTest : public PanelTest {
 protected:
@@ -68,7 +50,7 @@ TEST_F(ChooserTest, CategoriesCountsAndWhatEachEntryLists)
     OpenBoth();
     TSelectTemplateForm chooser(nullptr, frame.get(), photos.get());
     chooser.SetTemplateMode(1);
-    EXPECT_EQ(Items(chooser.ComboBox1), QStringList({"All", "feature (3)", "Animals (2)", "Trash (1)"}));
+    EXPECT_EQ(ComboItems(chooser.ComboBox1), QStringList({"All", "feature (3)", "Animals (2)", "Trash (1)"}));
     EXPECT_TRUE(chooser.sPanel4->isHidden());
 
     struct Case {
@@ -86,7 +68,7 @@ TEST_F(ChooserTest, CategoriesCountsAndWhatEachEntryLists)
         SCOPED_TRACE(c.entry);
         chooser.ComboBox1->setCurrentIndex(c.entry);
         emit chooser.ComboBox1->activated(c.entry); // refills at once
-        EXPECT_EQ(Paths(chooser.ImageGroup), c.paths);
+        EXPECT_EQ(GridPaths(chooser.ImageGroup), c.paths);
         EXPECT_EQ(chooser.sLabel2->text(), c.label);
         EXPECT_EQ(chooser.GetImageCount(), c.paths.size());
     }
@@ -96,7 +78,7 @@ TEST_F(ChooserTest, CategoriesCountsAndWhatEachEntryLists)
     faces.SetTemplateMode(0);
     EXPECT_TRUE(faces.sPanel2->isHidden());
     faces.FillList();
-    EXPECT_EQ(Paths(faces.ImageGroup), QStringList({face}));
+    EXPECT_EQ(GridPaths(faces.ImageGroup), QStringList({face}));
     EXPECT_EQ(faces.sLabel3->text(), "1 Faces");
 }
 
@@ -156,7 +138,7 @@ TEST_F(ChooserTest, PreviewDialogOkCloseAndDoubleClick)
 
     TSelectTemplatePreviewForm faces(nullptr, 0, frame.get(), photos.get());
     EXPECT_EQ(faces.windowTitle(), "Please select a face picture");
-    EXPECT_EQ(Paths(faces.Chooser()->ImageGroup), QStringList({face}));
+    EXPECT_EQ(GridPaths(faces.Chooser()->ImageGroup), QStringList({face}));
 
     TSelectTemplatePreviewForm dialog(nullptr, 1, frame.get(), photos.get());
     EXPECT_EQ(dialog.windowTitle(), "Please select a template");

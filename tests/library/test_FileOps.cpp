@@ -335,21 +335,8 @@ protected:
         };
         events.clear();
     }
-    QStringList GridPaths(ThumbGrid* g = nullptr) const
-    {
-        g = g ? g : grid();
-        QStringList paths;
-        for (int i = 0; i < g->Count(); ++i)
-            paths << g->Model()->PathAt(i);
-        return paths;
-    }
-    QStringList Texts() const
-    {
-        QStringList t;
-        for (int i = 0; i < frame->ComboBox1->count(); ++i)
-            t << frame->ComboBox1->itemText(i);
-        return t;
-    }
+    QStringList GridPaths(ThumbGrid* g = nullptr) const { return libtest::GridPaths(g ? g : grid()); }
+    QStringList Texts() const { return libtest::ComboItems(frame->ComboBox1); }
     QStringList Prompts() const
     {
         QStringList t;

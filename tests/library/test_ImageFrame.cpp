@@ -12,19 +12,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+using libtest::GridPaths;
 using libtest::PanelTest;
-
-namespace {
-
-QStringList GridPaths(ThumbGrid* grid)
-{
-    QStringList paths;
-    for (int i = 0; i < grid->Count(); ++i)
-        paths << grid->Model()->PathAt(i);
-    return paths;
-}
-
-} // namespace
 
 TEST_F(PanelTest, OpenRootListsCategoriesWithCountsAndShowsTheFirst)
 {
