@@ -263,8 +263,9 @@ TEST_F(DragTest, TheDropListNeverOutlivesTheDrag)
         Press(QPoint(25, 25));
         MoveHeld(QPoint(35, 35));
         EXPECT_TRUE(openDuringDrag);
-        if (c.leaveViaLabel)
+        if (c.leaveViaLabel) {
             EXPECT_FALSE(openAfterLabel);
+        }
         EXPECT_TRUE(frame->LabelPanel->isHidden());
         EXPECT_TRUE(QFileInfo::exists(feature[0]));
         frame.reset();
