@@ -53,6 +53,15 @@ void StretchMask(const imaging::Plane& mask, imaging::Plane& plane)
 
 } // namespace
 
+bool IsPictureFileName(const QString& path)
+{
+    for (const char* known : {".jpg", ".bmp", ".png", ".psd", ".gif"}) {
+        if (path.endsWith(QLatin1String(known), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QImage PictureMemoryImage(QSize size, QImage::Format format)
 {
     if (size.isEmpty())

@@ -18,6 +18,10 @@
 // runs out.
 QImage PictureMemoryImage(QSize size, QImage::Format format);
 
+// True when the file name ends in a picture type the program opens (.jpg,
+// .bmp, .png, .psd, .gif, in any case).
+bool IsPictureFileName(const QString& path);
+
 // True when the picture file can be decoded.
 bool IsPictureLoadable(const QString& path);
 

@@ -130,15 +130,7 @@ private:
 
 bool TForm1::IsProjectFile(const QString& path) { return LowerExtension(path) == ".grvp"; }
 
-bool TForm1::IsPictureFile(const QString& path)
-{
-    const QString ext = LowerExtension(path);
-    for (const char* known : {".jpg", ".bmp", ".png", ".psd", ".gif"}) {
-        if (ext == QLatin1String(known))
-            return true;
-    }
-    return false;
-}
+bool TForm1::IsPictureFile(const QString& path) { return IsPictureFileName(path); }
 
 void TForm1::ConnectLibraryPanels()
 {

@@ -8,6 +8,7 @@
 #include "library/ImageFrameUnit.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/PictureHelpers.h"
 #include "documents/ProjectDir.h"
 #include "documents/Prompt.h"
 #include "library/FilesManager.h"
@@ -40,17 +41,6 @@ const QString kNote = QStringLiteral("Note");
 void Report(const QString& error)
 {
     ShowPrompt(error, kNote, PromptIcon::Warning, PromptButtons::Ok);
-}
-
-bool IsLibraryPictureName(const QString& path)
-{
-    static const QStringList kExtensions{".jpg", ".bmp", ".png", ".psd", ".gif"};
-    const QString lower = path.toLower();
-    for (const QString& ext : kExtensions) {
-        if (lower.endsWith(ext))
-            return true;
-    }
-    return false;
 }
 
 // The local files a drag from another program carries; empty for our own
@@ -292,7 +282,7 @@ bool TImageFrame::ShellDropEvent(QObject* watched, QEvent* event)
         // Each picture opens the crop editor; the drop itself ends first.
         QTimer::singleShot(0, this, [this, files] {
             for (const QString& file : files) {
-                if (IsLibraryPictureName(file))
+                if (IsPictureFileName(file))
                     AddFile(file);
                 else
                     ShowPrompt(QStringLiteral("The format is not supported."), kNote, PromptIcon::Warning,
