@@ -4,6 +4,7 @@
 #include "documents/FileGRVP.h"
 #include "documents/FileGRVT.h"
 #include "documents/IniFile.h"
+#include "common/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,38 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <functional>
-#include <sys/resource.h>
 
 namespace {
-
-constexpr rlim_t kRoom = 64 * 1024; // bytes a file may grow to
-
-// Lets files of this process grow only to kRoom bytes while it lives: a write
-// past that stops short as on a full disk, and the next one fails with the
-// system's reason (EFBIG here, ENOSPC on a full disk).
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit small = previous_;
-        small.rlim_cur = kRoom;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = nullptr;
-};
 
 imaging::Layer Picture(int w, int h)
 {

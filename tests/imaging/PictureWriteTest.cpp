@@ -1,43 +1,18 @@
 // Writing pictures when the disk fills or the program is killed half-way: the
 // system's reason is told, and no temporary file is ever left behind.
+#include "common/FileSizeLimit.h"
 #include "test_codecs_util.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace codectest;
 
 namespace {
-
-constexpr rlim_t kRoom = 64 * 1024; // bytes a file may grow to
-
-// Lets files of this process grow only to kRoom bytes while it lives: a write
-// past that fails as on a full disk, with the system's reason.
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit small = previous_;
-        small.rlim_cur = kRoom;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousSignal_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousSignal_)(int) = nullptr;
-};
 
 // Files in the folder, hidden ones included.
 std::vector<std::string> Names(const TempDir& dir)
@@ -91,7 +66,7 @@ TEST(PictureWrite, ASaveKilledHalfWayLeavesNoTemporaryFile)
             // with no chance to clean up: as if it were killed there.
             alarm(20);
             std::signal(SIGXFSZ, [](int) { _exit(42); });
-            rlimit small{kRoom, kRoom};
+            rlimit small{kFileRoom, kFileRoom};
             setrlimit(RLIMIT_FSIZE, &small);
             imaging::SavePicture(target.string(), picture, nullptr);
             _exit(0);
