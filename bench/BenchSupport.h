@@ -2,17 +2,26 @@
 // What the editor benchmarks set up before their application object: freed
 // picture memory kept and threads for pixel work as the program sets them,
 // and the offscreen platform unless another one is asked for. Also the
-// picture they work on and the main of a benchmark on one scene.
+// picture they work on, the main of a benchmark on one scene, and the
+// pieces the benchmarks that compare the editor with ImageMagick share.
+#include "documents/FileGRVT.h"
+#include "documents/PhotoData.h"
+#include "editor/Unit1.h"
 #include "imaging/Image.h"
 #include "imaging/Memory.h"
 #include "imaging/Parallel.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QStandardPaths>
+#include <QString>
 #include <QtGlobal>
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 
 inline void PrepareEditorBenchmark()
@@ -53,4 +62,48 @@ int RunSceneBenchmarks(int argc, char** argv, Scene*& scene)
     benchmark::Shutdown();
     scene = nullptr;
     return 0;
+}
+
+// An editor whose files all live below dir.
+inline TForm1Startup EditorStartup(const QString& dir)
+{
+    TForm1Startup s;
+    s.programPath = dir + "/grinvale";
+    s.documentsRoot = dir + "/documents";
+    s.appDataRoot = dir + "/appdata";
+    s.settingsFile = dir + "/config/Grinvale.conf";
+    return s;
+}
+
+// The side file of the w x h picture templ: an elliptic hole filling the box
+// hole, its edge softened by edgeBlur. The same mask goes to maskPng as a
+// grey PNG, for programs that cannot read side files.
+inline void WriteTemplateSideFile(const QString& templ, int w, int h, const QRect& hole, int edgeBlur,
+                                  const QString& maskPng)
+{
+    imaging::Plane mask(w, h, 255);
+    const double cx = hole.center().x(), cy = hole.center().y();
+    const double rx = hole.width() / 2.0, ry = hole.height() / 2.0;
+    for (int y = hole.top(); y <= hole.bottom(); ++y)
+        for (int x = hole.left(); x <= hole.right(); ++x)
+            if (std::pow((x - cx) / rx, 2) + std::pow((y - cy) / ry, 2) <= 1.0)
+                mask.row(y)[x] = 0;
+    PhotoData record = TemplateDefaultPhotoData();
+    record.Width = w;
+    record.Height = h;
+    record.Aspect = double(w) / h;
+    record.CropRect = PixelBox{0, 0, w - 1, h - 1};
+    record.EdgeBlur = edgeBlur;
+    record.setFileName(templ);
+    TFileGRVT side;
+    side.SaveToFile(SideFilePath(templ), mask, record);
+    QImage(mask.constBytes(), w, h, w, QImage::Format_Grayscale8).save(maskPng);
+}
+
+// ImageMagick's convert: the packaged program itself, not a wrapper that may
+// stand before it on the PATH; empty when it is not installed.
+inline QString ConvertProgram()
+{
+    const QString packaged = QStandardPaths::findExecutable("convert", {"/usr/bin"});
+    return packaged.isEmpty() ? QStandardPaths::findExecutable("convert") : packaged;
 }

@@ -13,9 +13,7 @@
 // Figures are medians of whole runs; the summary line checks that the editor
 // takes at most half the time of convert.
 
-#include "imaging/Memory.h"
-#include "documents/FileGRVT.h"
-#include "documents/PhotoData.h"
+#include "BenchSupport.h"
 #include "editor/LayerView.h"
 #include "editor/Unit1.h"
 #include "imaging/PictureIO.h"
@@ -24,9 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -93,37 +89,10 @@ const Inputs& Files()
         imaging::SavePicture(f->photo2.toStdString(), PhotoLike(1000, 1000, 3));
 
         // The hole: a mask with an elliptic opening, in the side file and as PNG.
-        imaging::Plane mask(kWidth, kHeight, 255);
-        const double cx = kHole.center().x(), cy = kHole.center().y();
-        const double rx = kHole.width() / 2.0, ry = kHole.height() / 2.0;
-        for (int y = kHole.top(); y <= kHole.bottom(); ++y)
-            for (int x = kHole.left(); x <= kHole.right(); ++x)
-                if (std::pow((x - cx) / rx, 2) + std::pow((y - cy) / ry, 2) <= 1.0)
-                    mask.row(y)[x] = 0;
-        PhotoData record = TemplateDefaultPhotoData();
-        record.Width = kWidth;
-        record.Height = kHeight;
-        record.Aspect = double(kWidth) / kHeight;
-        record.CropRect = PixelBox{0, 0, kWidth - 1, kHeight - 1};
-        record.EdgeBlur = kEdgeBlur;
-        record.setFileName(f->templ);
-        TFileGRVT side;
-        side.SaveToFile(SideFilePath(f->templ), mask, record);
-        QImage png(mask.bytes(), kWidth, kHeight, kWidth, QImage::Format_Grayscale8);
-        png.save(f->mask);
+        WriteTemplateSideFile(f->templ, kWidth, kHeight, kHole, kEdgeBlur, f->mask);
         return f;
     }();
     return *in;
-}
-
-TForm1Startup Startup(const QTemporaryDir& dir)
-{
-    TForm1Startup s;
-    s.programPath = dir.path() + "/grinvale";
-    s.documentsRoot = dir.path() + "/documents";
-    s.appDataRoot = dir.path() + "/appdata";
-    s.settingsFile = dir.path() + "/config/Grinvale.conf";
-    return s;
 }
 
 // The editor's whole road; the composition is left in form for the caller.
@@ -149,7 +118,7 @@ void BM_Editor(benchmark::State& state)
     const Inputs& in = Files();
     QTemporaryDir work;
     for (auto _ : state) {
-        auto form = std::make_unique<TForm1>(Startup(work));
+        auto form = std::make_unique<TForm1>(EditorStartup(work.path()));
         form->resize(1200, 800);
         const QString out = work.path() + "/editor.jpg";
         QElapsedTimer t;
@@ -166,17 +135,14 @@ void BM_Editor(benchmark::State& state)
 void BM_Convert(benchmark::State& state)
 {
     const Inputs& in = Files();
-    // The packaged program itself, not a wrapper that may stand before it.
-    QString program = QStandardPaths::findExecutable("convert", {"/usr/bin"});
-    if (program.isEmpty())
-        program = QStandardPaths::findExecutable("convert");
+    const QString program = ConvertProgram();
     if (program.isEmpty()) {
         state.SkipWithError("convert not installed (package imagemagick)");
         return;
     }
     // The places and sizes the editor gives the face and the photos.
     QTemporaryDir work;
-    TForm1 form(Startup(work));
+    TForm1 form(EditorStartup(work.path()));
     form.resize(1200, 800);
     ComposeAndSave(form, in, work.path() + "/layout.jpg");
     const QStringList face = Placed(form, 1), photo1 = Placed(form, 3), photo2 = Placed(form, 4);

@@ -22,8 +22,6 @@
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 0-3 bench_phone_pictures
 #include "BenchSupport.h"
-#include "documents/FileGRVT.h"
-#include "documents/PhotoData.h"
 #include "editor/LayerView.h"
 #include "editor/Unit1.h"
 #include "imaging/Memory.h"
@@ -33,9 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -83,16 +79,6 @@ imaging::Layer PhotoLike(int w, int h, int variant)
 QString At(const QString& dir, const char* name) { return dir + "/" + name; }
 QString PhotoPath(const QString& dir, int i) { return dir + QString("/photo%1.jpg").arg(i); }
 
-TForm1Startup Startup(const QString& dir)
-{
-    TForm1Startup s;
-    s.programPath = dir + "/grinvale";
-    s.documentsRoot = dir + "/documents";
-    s.appDataRoot = dir + "/appdata";
-    s.settingsFile = dir + "/config/Grinvale.conf";
-    return s;
-}
-
 double ResidentMB()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -107,7 +93,7 @@ double ResidentMB()
 // A shown editor of 1400 x 900 with its events handled.
 std::unique_ptr<TForm1> ShownEditor(const QString& dir)
 {
-    auto form = std::make_unique<TForm1>(Startup(dir + "/editor"));
+    auto form = std::make_unique<TForm1>(EditorStartup(dir + "/editor"));
     form->resize(1400, 900);
     form->show();
     for (int i = 0; i < 5; ++i)
@@ -132,23 +118,7 @@ void MakeFiles(const QString& dir)
     for (int i = 0; i < kPhotos; ++i)
         imaging::SavePicture(PhotoPath(dir, i).toStdString(), PhotoLike(kWidth, kHeight, 2 + i));
 
-    imaging::Plane mask(kWidth, kHeight, 255);
-    const double cx = kHole.center().x(), cy = kHole.center().y();
-    const double rx = kHole.width() / 2.0, ry = kHole.height() / 2.0;
-    for (int y = kHole.top(); y <= kHole.bottom(); ++y)
-        for (int x = kHole.left(); x <= kHole.right(); ++x)
-            if (std::pow((x - cx) / rx, 2) + std::pow((y - cy) / ry, 2) <= 1.0)
-                mask.row(y)[x] = 0;
-    PhotoData record = TemplateDefaultPhotoData();
-    record.Width = kWidth;
-    record.Height = kHeight;
-    record.Aspect = double(kWidth) / kHeight;
-    record.CropRect = PixelBox{0, 0, kWidth - 1, kHeight - 1};
-    record.EdgeBlur = kEdgeBlur;
-    record.setFileName(At(dir, "template.jpg"));
-    TFileGRVT side;
-    side.SaveToFile(SideFilePath(At(dir, "template.jpg")), mask, record);
-    QImage(mask.constBytes(), kWidth, kHeight, kWidth, QImage::Format_Grayscale8).save(At(dir, "mask.png"));
+    WriteTemplateSideFile(At(dir, "template.jpg"), kWidth, kHeight, kHole, kEdgeBlur, At(dir, "mask.png"));
 
     auto form = ShownEditor(dir);
     form->LoadTemplate(At(dir, "template.jpg"));
@@ -350,9 +320,7 @@ void BM_ComposeSave(benchmark::State& state)
 void BM_Convert(benchmark::State& state)
 {
     const Files& files = TheFiles();
-    QString program = QStandardPaths::findExecutable("convert", {"/usr/bin"});
-    if (program.isEmpty())
-        program = QStandardPaths::findExecutable("convert");
+    const QString program = ConvertProgram();
     if (program.isEmpty()) {
         state.SkipWithError("convert not installed (package imagemagick)");
         return;
