@@ -155,13 +155,20 @@ int SendMailList(const QStringList& list)
     }
 
     QStringList copies;
+    QString folder;
+    // Copies no mail client will read are not left behind.
+    auto dropCopies = [&folder] {
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+    };
     const QStringList attachments = MailListAttachments(list);
     if (!attachments.isEmpty()) {
-        const QString folder = MakeMailAttachmentFolder();
+        folder = MakeMailAttachmentFolder();
         QString failed = folder.isEmpty() ? attachments.first() : QString();
         if (!folder.isEmpty())
             copies = CopyAttachments(attachments, folder, &failed);
         if (copies.isEmpty()) {
+            dropCopies();
             Report(QStringLiteral("The file \"%1\" could not be attached.").arg(QDir::toNativeSeparators(failed)));
             return kMailFailure;
         }
@@ -170,6 +177,7 @@ int SendMailList(const QStringList& list)
     const QStringList args = XdgEmailArguments(to, MailListValue(list, QStringLiteral("Subject")),
                                                MailListValue(list, QStringLiteral("Body")), copies);
     if (!launcher.StartDetached(program, args)) {
+        dropCopies();
         Report(QStringLiteral("The mail program \"%1\" could not be started.").arg(QDir::toNativeSeparators(program)));
         return kMailFailure;
     }
