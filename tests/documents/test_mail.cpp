@@ -38,11 +38,16 @@ protected:
     void TearDown() override
     {
         SetMailLauncher(nullptr);
-        // The attachment copies are left for the mail client; remove ours.
+        ForgetStarted();
+    }
+    // The attachment copies are left for the mail client; removes ours.
+    void ForgetStarted()
+    {
         for (const auto& call : launcher.started)
             for (qsizetype i = 0; i + 1 < call.second.size(); ++i)
                 if (call.second[i] == "--attach")
                     QDir(QFileInfo(call.second[i + 1]).absolutePath()).removeRecursively();
+        launcher.started.clear();
     }
     QString MakeFile(const QString& relative, const QByteArray& bytes)
     {
@@ -104,7 +109,7 @@ TEST_F(MailTest, ArgumentTable)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        launcher.started.clear();
+        ForgetStarted();
         ASSERT_EQ(SendMailList(k.list), kMailSuccess);
         ASSERT_EQ(launcher.started.size(), 1);
         EXPECT_EQ(launcher.started[0].first, "/usr/bin/xdg-email");
