@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -42,6 +43,34 @@ inline imaging::Layer BenchPicture(int w, int h)
         std::uint32_t* row = l.bitmap.row(y);
         for (int x = 0; x < w; ++x)
             row[x] = imaging::MakePixel(x * 255 / w, y * 255 / h, (x ^ y) & 255);
+    }
+    return l;
+}
+
+// A picture with smooth light, shapes and noise, so that the JPEG coder has
+// real work to do; texture adds a fine pattern of that strength (0 for none).
+inline imaging::Layer BenchPhoto(int w, int h, int variant, double texture = 15.0)
+{
+    imaging::Layer l;
+    l.reset(w, h);
+    std::uint32_t seed = 977u + std::uint32_t(variant) * 7919u;
+    const double phase = variant * 0.61;
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* row = l.bitmap.row(y);
+        const double cy = std::cos(y * 0.0023 + phase);
+        for (int x = 0; x < w; ++x) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            const int noise = int(seed & 15) - 8;
+            const double light = 60.0 * std::sin(x * 0.0019 + phase) * cy;
+            const double fine = texture * std::sin(x * 0.08) * std::sin(y * 0.05);
+            const bool shape = ((x / 310) + (y / 270) + variant) % 3 == 0;
+            const int r = int(130 + light + fine) + noise + (shape ? 40 : 0);
+            const int g = int(115 + light * 0.7 - fine) + noise;
+            const int b = int(95 - light * 0.4 + fine) + noise - (shape ? 30 : 0);
+            row[x] = imaging::MakePixel(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+        }
     }
     return l;
 }

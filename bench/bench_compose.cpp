@@ -40,34 +40,6 @@ constexpr int kEdgeBlur = 16; // radius 1.6
 constexpr int kRuns = 5;
 const QRect kHole(1500, 600, 1000, 1300);
 
-// A picture with smooth light, shapes and noise, so that the JPEG coder has
-// real work to do.
-imaging::Layer PhotoLike(int w, int h, int variant)
-{
-    imaging::Layer l;
-    l.reset(w, h);
-    std::uint32_t seed = 977u + std::uint32_t(variant) * 7919u;
-    const double phase = variant * 0.61;
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* row = l.bitmap.row(y);
-        const double cy = std::cos(y * 0.0023 + phase);
-        for (int x = 0; x < w; ++x) {
-            seed ^= seed << 13;
-            seed ^= seed >> 17;
-            seed ^= seed << 5;
-            const int noise = int(seed & 15) - 8;
-            const double light = 60.0 * std::sin(x * 0.0019 + phase) * cy;
-            const double texture = 15.0 * std::sin(x * 0.08) * std::sin(y * 0.05);
-            const bool shape = ((x / 310) + (y / 270) + variant) % 3 == 0;
-            const int r = int(130 + light + texture) + noise + (shape ? 40 : 0);
-            const int g = int(115 + light * 0.7 - texture) + noise;
-            const int b = int(95 - light * 0.4 + texture) + noise - (shape ? 30 : 0);
-            row[x] = imaging::MakePixel(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-    }
-    return l;
-}
-
 struct Inputs {
     QTemporaryDir root;
     QString templ, mask, face, photo1, photo2;
@@ -83,10 +55,10 @@ const Inputs& Files()
         f->face = dir + "/face.jpg";
         f->photo1 = dir + "/photo1.jpg";
         f->photo2 = dir + "/photo2.jpg";
-        imaging::SavePicture(f->templ.toStdString(), PhotoLike(kWidth, kHeight, 0));
-        imaging::SavePicture(f->face.toStdString(), PhotoLike(1600, 2000, 1));
-        imaging::SavePicture(f->photo1.toStdString(), PhotoLike(1200, 900, 2));
-        imaging::SavePicture(f->photo2.toStdString(), PhotoLike(1000, 1000, 3));
+        imaging::SavePicture(f->templ.toStdString(), BenchPhoto(kWidth, kHeight, 0));
+        imaging::SavePicture(f->face.toStdString(), BenchPhoto(1600, 2000, 1));
+        imaging::SavePicture(f->photo1.toStdString(), BenchPhoto(1200, 900, 2));
+        imaging::SavePicture(f->photo2.toStdString(), BenchPhoto(1000, 1000, 3));
 
         // The hole: a mask with an elliptic opening, in the side file and as PNG.
         WriteTemplateSideFile(f->templ, kWidth, kHeight, kHole, kEdgeBlur, f->mask);

@@ -50,32 +50,6 @@ constexpr int kEdgeBlur = 16;
 constexpr int kRuns = 5;
 const QRect kHole(1500, 600, 1000, 1300);
 
-// Smooth light, shapes and noise: real work for the JPEG coder.
-imaging::Layer PhotoLike(int w, int h, int variant)
-{
-    imaging::Layer l;
-    l.reset(w, h);
-    std::uint32_t seed = 977u + std::uint32_t(variant) * 7919u;
-    const double phase = variant * 0.61;
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* row = l.bitmap.row(y);
-        const double cy = std::cos(y * 0.0023 + phase);
-        for (int x = 0; x < w; ++x) {
-            seed ^= seed << 13;
-            seed ^= seed >> 17;
-            seed ^= seed << 5;
-            const int noise = int(seed & 15) - 8;
-            const double light = 60.0 * std::sin(x * 0.0019 + phase) * cy;
-            const bool shape = ((x / 310) + (y / 270) + variant) % 3 == 0;
-            const int r = int(130 + light) + noise + (shape ? 40 : 0);
-            const int g = int(115 + light * 0.7) + noise;
-            const int b = int(95 - light * 0.4) + noise - (shape ? 30 : 0);
-            row[x] = imaging::MakePixel(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-    }
-    return l;
-}
-
 QString At(const QString& dir, const char* name) { return dir + "/" + name; }
 QString PhotoPath(const QString& dir, int i) { return dir + QString("/photo%1.jpg").arg(i); }
 
@@ -113,10 +87,10 @@ void Painted(TForm1& form)
 // writes the face's place and size for convert into "face.txt".
 void MakeFiles(const QString& dir)
 {
-    imaging::SavePicture(At(dir, "template.jpg").toStdString(), PhotoLike(kWidth, kHeight, 0));
-    imaging::SavePicture(At(dir, "face.jpg").toStdString(), PhotoLike(kHeight, kWidth, 1));
+    imaging::SavePicture(At(dir, "template.jpg").toStdString(), BenchPhoto(kWidth, kHeight, 0, 0.0));
+    imaging::SavePicture(At(dir, "face.jpg").toStdString(), BenchPhoto(kHeight, kWidth, 1, 0.0));
     for (int i = 0; i < kPhotos; ++i)
-        imaging::SavePicture(PhotoPath(dir, i).toStdString(), PhotoLike(kWidth, kHeight, 2 + i));
+        imaging::SavePicture(PhotoPath(dir, i).toStdString(), BenchPhoto(kWidth, kHeight, 2 + i, 0.0));
 
     WriteTemplateSideFile(At(dir, "template.jpg"), kWidth, kHeight, kHole, kEdgeBlur, At(dir, "mask.png"));
 
