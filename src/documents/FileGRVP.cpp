@@ -29,8 +29,6 @@ using imaging::LayerStack;
 
 constexpr qint64 kIoChunk = 8 << 20;   // bytes converted and written per call
 
-bool WriteAll(QIODevice& f, const void* data, qint64 n) { return WriteFully(f, data, n); }
-
 std::int64_t BlockSize(std::int64_t w, std::int64_t h) { return kGrvpBlockOverhead + 5 * w * h; }
 
 // Picture rows as 3 bytes a pixel (blue, green, red), written in large chunks.
@@ -56,7 +54,7 @@ bool WritePicture(QIODevice& out, const imaging::Bitmap& bmp, std::vector<unsign
                 }
             }
         });
-        if (!WriteAll(out, buf.data(), qint64(rows) * w * 3))
+        if (!WriteFully(out, buf.data(), qint64(rows) * w * 3))
             return false;
     }
     return true;
@@ -67,11 +65,11 @@ bool WritePlane(QIODevice& out, const imaging::Plane& plane, int w, int h)
 {
     const qint64 n = qint64(w) * h;
     if (plane.width() == w && plane.height() == h)
-        return WriteAll(out, plane.bytes(), n);
+        return WriteFully(out, plane.bytes(), n);
     const std::vector<unsigned char> opaque(std::size_t(std::min(n, kIoChunk)), 255);
     for (qint64 left = n; left > 0;) {
         const qint64 step = std::min<qint64>(left, qint64(opaque.size()));
-        if (!WriteAll(out, opaque.data(), step))
+        if (!WriteFully(out, opaque.data(), step))
             return false;
         left -= step;
     }
@@ -395,7 +393,7 @@ bool TFileGRVP::SaveToFile(const QString& path, const LayerStack& originals, con
     binio::PutI32(p + 524, Header.OutputHeight);
 
     QSaveFile out(path);
-    if (!OpenForWriting(out) || !WriteAll(out, head.constData(), head.size())) {
+    if (!OpenForWriting(out) || !WriteFully(out, head.constData(), head.size())) {
         error_ = WriteFailureText(out);
         return false;
     }
@@ -406,13 +404,13 @@ bool TFileGRVP::SaveToFile(const QString& path, const LayerStack& originals, con
         const int w = std::max(o.width(), 0), h = std::max(o.height(), 0);
         binio::PutI32(small, w);
         binio::PutI32(small + 4, h);
-        if (!WriteAll(out, small, 8) || !WritePicture(out, o.bitmap, buf) || !WritePlane(out, o.alpha, w, h) ||
+        if (!WriteFully(out, small, 8) || !WritePicture(out, o.bitmap, buf) || !WritePlane(out, o.alpha, w, h) ||
             !WritePlane(out, masks[i].alpha, w, h)) {
             error_ = WriteFailureText(out);
             return false;
         }
         WritePhotoData(layers[std::size_t(i)], small);
-        if (!WriteAll(out, small, kPhotoDataSize)) {
+        if (!WriteFully(out, small, kPhotoDataSize)) {
             error_ = WriteFailureText(out);
             return false;
         }
