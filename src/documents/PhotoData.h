@@ -154,3 +154,11 @@ void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int
 int ClampedEdgeBlur(std::int32_t edgeBlur);       // 0..50
 int WrappedHue(std::int32_t hue);                 // -180..180
 int ClampedColourOffset(std::int32_t value);      // -100..100
+// Copies the four colour fields (brightness, contrast, saturation, hue).
+inline void TakeColours(PhotoData& target, const PhotoData& from)
+{
+    target.Brightness = from.Brightness;
+    target.Contrast = from.Contrast;
+    target.Saturation = from.Saturation;
+    target.Hue = from.Hue;
+}

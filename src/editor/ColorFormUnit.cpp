@@ -215,10 +215,7 @@ void TColorForm::EmbedIn(QWidget* host)
 
 void TColorForm::SetValues(const PhotoData& record)
 {
-    Data.Brightness = record.Brightness;
-    Data.Contrast = record.Contrast;
-    Data.Saturation = record.Saturation;
-    Data.Hue = record.Hue;
+    TakeColours(Data, record);
     if (!PanelColor)
         return;
     const std::int32_t values[4] = {Data.Brightness, Data.Contrast, Data.Saturation, Data.Hue};

@@ -347,10 +347,7 @@ void TPhotoEditor::ColorChanged(PhotoData* record)
 {
     if (!record)
         return;
-    WorkRecord.Brightness = record->Brightness;
-    WorkRecord.Contrast = record->Contrast;
-    WorkRecord.Saturation = record->Saturation;
-    WorkRecord.Hue = record->Hue;
+    TakeColours(WorkRecord, *record);
     Refresh();
 }
 

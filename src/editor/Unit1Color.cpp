@@ -45,18 +45,6 @@ struct ColorRenderCache {
     }
 };
 
-namespace {
-
-void TakeColours(PhotoData& target, const PhotoData& from)
-{
-    target.Brightness = from.Brightness;
-    target.Contrast = from.Contrast;
-    target.Saturation = from.Saturation;
-    target.Hue = from.Hue;
-}
-
-} // namespace
-
 void TForm1::sBitBtn1Click()
 {
     if (!IsTemplateLoaded())
