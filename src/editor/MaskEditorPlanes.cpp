@@ -66,6 +66,7 @@ imaging::Rect BlurInto(const imaging::Plane& src, imaging::Plane& out, int edge,
         return imaging::Rect{};
     constexpr int kTile = 64;
     const int tilesX = (target.width() + kTile - 1) / kTile, tilesY = (target.height() + kTile - 1) / kTile;
+    out.detach(); // before the rows are written from several threads
     auto tileRect = [&](int tx0, int tx1, int ty) {
         return imaging::Rect{target.left + tx0 * kTile, target.top + ty * kTile,
                              std::min(target.left + tx1 * kTile - 1, target.right),
