@@ -556,8 +556,6 @@ void TPhotoEditor::Button2Click()
         *TargetRecord = SavedRecord;
 }
 
-void TPhotoEditor::done(int result) { QDialog::done(result); }
-
 void TPhotoEditor::reject() { done(ResultCancel); }
 
 // ---------------------------------------------------------------- zoom and keys

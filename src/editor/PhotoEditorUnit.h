@@ -108,7 +108,6 @@ public:
                            std::int32_t& width, std::int32_t& height);
 
 public slots:
-    void done(int result) override;
     void reject() override;
 
 protected:
