@@ -12,7 +12,7 @@
 #include "documents/LayerRender.h"
 #include "documents/PhotoData.h"
 #include "editor/ColorFormUnit.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/PhotoEditorUnit.h"
 #include "editor/SelectionView.h"
 #include "editor/Unit1.h"

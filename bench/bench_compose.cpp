@@ -14,7 +14,7 @@
 // takes at most half the time of convert.
 
 #include "BenchSupport.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/Unit1.h"
 #include "imaging/PictureIO.h"
 

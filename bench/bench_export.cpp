@@ -7,7 +7,7 @@
 //   QT_QPA_PLATFORM=offscreen bench_export
 #include "BenchSupport.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "imaging/Memory.h"
 #include "imaging/Parallel.h"
 #include "output/ExportFormUnit.h"

@@ -11,7 +11,7 @@
 #include "documents/LayerRender.h"
 #include "documents/PhotoData.h"
 #include "editor/HandleImage.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/Unit1.h"
 #include "imaging/Parallel.h"
 

@@ -16,7 +16,7 @@
 #include "BenchSupport.h"
 
 #include "documents/PhotoData.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/MaskEditorUnit.h"
 #include "imaging/Memory.h"
 #include "imaging/Parallel.h"

@@ -22,7 +22,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 0-3 bench_phone_pictures
 #include "BenchSupport.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/Unit1.h"
 #include "imaging/Memory.h"
 #include "imaging/PictureIO.h"

@@ -4,7 +4,7 @@
 
 #include "documents/MaskHelpers.h"
 #include "documents/Prompt.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/Unit1LayerOps.h"
 #include "imaging/Geometry.h"
 

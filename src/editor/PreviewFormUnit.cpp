@@ -1,6 +1,6 @@
 #include "editor/PreviewFormUnit.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 
 #include <QApplication>
 #include <QFrame>

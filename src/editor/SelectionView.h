@@ -10,7 +10,7 @@
 // them included, so a crop rectangle (L, T, R, B) is selected as
 // (L, T, R + 1, B + 1).
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 
 class SelectionView : public LayerView {
     Q_OBJECT

@@ -5,7 +5,7 @@
 #include "documents/Options.h"
 #include "documents/OptionsForm.h"
 #include "documents/ProjectDir.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/Registry.h"
 #include "imaging/Geometry.h"
 #include "library/ImageFrameUnit.h"

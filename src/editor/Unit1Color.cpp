@@ -5,7 +5,7 @@
 #include "documents/LayerRender.h"
 #include "editor/AutoCloseFormUnit.h"
 #include "editor/ColorFormUnit.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "imaging/Colour.h"
 
 #include <QFrame>

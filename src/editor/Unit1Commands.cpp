@@ -2,7 +2,7 @@
 // remove, nudge) and the auto-repeat of held tool buttons.
 #include "editor/Unit1.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/Unit1LayerOps.h"
 
 #include <QEvent>

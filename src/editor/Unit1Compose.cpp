@@ -5,7 +5,7 @@
 #include "documents/DialogFolders.h"
 #include "documents/LayerRender.h"
 #include "documents/Prompt.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "imaging/Geometry.h"
 #include "imaging/Merge.h"
 #include "imaging/PictureIO.h"

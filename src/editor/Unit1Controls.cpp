@@ -3,7 +3,7 @@
 
 #include "editor/EditorCursors.h"
 #include "editor/HandleImage.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 
 #include <QEvent>
 #include <QFrame>

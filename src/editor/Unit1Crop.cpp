@@ -2,7 +2,7 @@
 // the window does with its result.
 #include "editor/Unit1.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/PhotoEditorUnit.h"
 #include "imaging/Geometry.h"
 

@@ -4,7 +4,7 @@
 
 #include "documents/LayerRender.h"
 #include "editor/HandleImage.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/TextRender.h"
 
 #include <algorithm>

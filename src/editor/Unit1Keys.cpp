@@ -5,7 +5,7 @@
 // keys and F10, which hands the keyboard to the menu bar.
 #include "editor/Unit1.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/menuUnit.h"
 
 #include <QToolButton>

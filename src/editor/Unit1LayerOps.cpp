@@ -2,7 +2,7 @@
 
 #include "documents/MaskHelpers.h"
 #include "documents/Prompt.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/Unit1.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "editor/Unit1.h"
 
 #include "documents/LayerRender.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/menuUnit.h"
 
 #include <QToolButton>

@@ -5,7 +5,7 @@
 
 #include "documents/LayerRender.h"
 #include "documents/MaskHelpers.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/MaskEditorUnit.h"
 
 #include <QToolButton>

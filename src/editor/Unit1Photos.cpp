@@ -8,7 +8,7 @@
 #include "documents/PictureHelpers.h"
 #include "documents/Prompt.h"
 #include "editor/EditorCursors.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/Unit1LayerOps.h"
 #include "imaging/Geometry.h"
 #include "library/ImageFrameUnit.h"

@@ -8,7 +8,7 @@
 #include "documents/LayerRender.h"
 #include "documents/MaskHelpers.h"
 #include "documents/Prompt.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/TextRender.h"
 #include "editor/Unit1LayerOps.h"
 #include "editor/menuUnit.h"

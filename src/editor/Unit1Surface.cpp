@@ -5,7 +5,7 @@
 
 #include "documents/OptionsForm.h"
 #include "documents/ProjectDir.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 
 #include <QEvent>
 #include <QFileDialog>

@@ -7,7 +7,7 @@
 #include "documents/LayerRender.h"
 #include "documents/MaskHelpers.h"
 #include "documents/PictureHelpers.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/Unit1LayerOps.h"
 #include "imaging/Geometry.h"
 #include "imaging/Memory.h"

@@ -1,7 +1,7 @@
 // TForm1: text layers - adding one, and the text dialog on the current layer.
 #include "editor/Unit1.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/TextRender.h"
 #include "editor/TextUnit.h"
 

@@ -1,7 +1,7 @@
 // TForm1: zoom and scrolling of the editing view.
 #include "editor/Unit1.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "editor/menuUnit.h"
 
 #include <QAction>

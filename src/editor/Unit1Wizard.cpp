@@ -4,7 +4,7 @@
 #include "editor/Unit1.h"
 
 #include "documents/Options.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "output/WizardFormUnit.h"
 
 #include <QBoxLayout>

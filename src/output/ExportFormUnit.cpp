@@ -2,7 +2,7 @@
 
 #include "documents/Mail.h"
 #include "documents/Prompt.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "imaging/Geometry.h"
 #include "imaging/PictureIO.h"
 #include "output/ExportCompose.h"

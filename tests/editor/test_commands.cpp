@@ -2,7 +2,7 @@
 // nudges and the auto-repeat of held buttons.
 #include "MainRoadFixture.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 
 #include <QTimer>
 #include <QToolButton>

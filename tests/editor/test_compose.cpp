@@ -2,7 +2,7 @@
 // dialog's names and printing.
 #include "MainRoadFixture.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "imaging/Geometry.h"
 #include "imaging/Merge.h"
 

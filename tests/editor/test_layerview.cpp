@@ -1,6 +1,6 @@
 // The layered view widget on its own: zoom, fit, conversions, painting from
 // its cached layers, frames, moving layers and the paint lock.
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 
 #include <QApplication>
 #include <QMouseEvent>

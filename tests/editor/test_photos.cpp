@@ -2,7 +2,7 @@
 // cascade point, drops from other programs and drags from the libraries.
 #include "MainRoadFixture.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "library/ImageFrameUnit.h"
 #include "library/MyDragObject.h"
 #include "library/ThumbGrid.h"

@@ -2,7 +2,7 @@
 // across a template change, and refused files.
 #include "MainRoadFixture.h"
 
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "library/ImageFrameUnit.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "output/ExportFormUnit.h"
 
 #include "documents/Prompt.h"
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 #include "imaging/PictureIO.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "editor/LayerView.h"
+#include "views/LayerView.h"
 
 #include "documents/PictureHelpers.h"
 #include "imaging/Parallel.h"
