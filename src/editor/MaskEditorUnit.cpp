@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -310,7 +311,10 @@ void TMaskEditor::Timer1Timer()
 void TMaskEditor::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        event->accept(); // acted on when the key is released
+        // Acted on when the key is released, and only when it went down
+        // here: the release of an Esc that closed a message box is not ours.
+        escapeDown_ = true;
+        event->accept();
         return;
     }
     if (event->modifiers() & Qt::ControlModifier) {
@@ -328,7 +332,9 @@ void TMaskEditor::keyPressEvent(QKeyEvent* event)
 void TMaskEditor::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        done(ResultCancel);
+        if (std::exchange(escapeDown_, false))
+            done(ResultCancel);
+        event->accept();
         return;
     }
     QDialog::keyReleaseEvent(event);
@@ -358,6 +364,8 @@ void TMaskEditor::Button1Click(int result)
 {
     if (!loaded_)
         return;
+    // A key that goes down from here on belongs to a message box.
+    escapeDown_ = false;
     QString error;
     switch (planes_->Save(EdgeValue(), &error)) {
     case MaskEditorPlanes::SaveResult::Empty:

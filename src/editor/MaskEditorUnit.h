@@ -136,4 +136,5 @@ private:
     imaging::Plane edgeShape_;    // "EdgeBlur"
     QImage edgeBack_;             // "EdgeBlurBack"
     bool settingBars_ = false;
+    bool escapeDown_ = false; // Esc went down in this dialog
 };

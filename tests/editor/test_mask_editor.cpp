@@ -128,6 +128,10 @@ TEST(MaskEditor, EmptyMaskCancelAndEscape)
         EXPECT_EQ(t.prompter.shown[0].caption, "The Mask is empty");
         EXPECT_EQ(t.prompter.shown[0].icon, PromptIcon::Warning);
         EXPECT_TRUE(t.editor().isVisible()) << "the dialog stays open";
+        // The message box was closed with Esc: its press went to the box,
+        // its release comes to the editor, which stays open with its mask.
+        QTest::keyRelease(t.editor().View(), Qt::Key_Escape);
+        EXPECT_TRUE(t.editor().isVisible()) << "the release of the message box's Esc";
 
         t.editor().SpeedButton11Click(); // Fill
         EXPECT_EQ(t.editor().View()->layers()[2].alpha.row(0)[0], 255);
