@@ -11,6 +11,9 @@ tools/deps.sh
 export QT_QPA_PLATFORM=offscreen
 JOBS=$(nproc)
 
+echo "== Include floors"
+tools/check_floors.sh
+
 echo "== Release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$JOBS"
