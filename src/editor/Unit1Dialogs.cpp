@@ -41,6 +41,7 @@ void TForm1::ResizeButtonClick()
         return;
     int newWidth = 0, newHeight = 0;
     dialog.GetNewSize(newWidth, newHeight);
+    const std::int32_t oldWidth = Header.OutputWidth, oldHeight = Header.OutputHeight;
     if (newWidth == source.width()) {
         Header.OutputWidth = -1;
         Header.OutputHeight = -1;
@@ -48,4 +49,7 @@ void TForm1::ResizeButtonClick()
         Header.OutputWidth = newWidth;
         Header.OutputHeight = newHeight;
     }
+    // The output size is kept in the project file.
+    if (Header.OutputWidth != oldWidth || Header.OutputHeight != oldHeight)
+        SetModified();
 }

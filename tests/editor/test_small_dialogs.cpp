@@ -276,27 +276,31 @@ TEST(ResizeDialog, MainWindowStoresTheOutputSize)
             d.sBitBtn1->click();
         };
     };
+    // The output size is stored in the project: a change marks it modified.
     const struct {
         const char* what;
         std::function<void(TResizeForm&)> user;
         const char* opened;
         int outW, outH;
+        bool modified;
     } steps[] = {
-        {"new size", ok(400, 300, true), "200 x 150", 400, 300},
-        {"cancel keeps it", [](TResizeForm& d) { d.sBitBtn2->click(); }, "400 x 300", 400, 300},
-        {"free size", ok(100, 90, false), "400 x 300", 100, 90},
-        {"the template's width means its own size", ok(200, 90, false), "120 x 90", -1, -1},
-        {"reopened on the template size", [](TResizeForm& d) { d.sBitBtn2->click(); }, "200 x 150", -1, -1},
+        {"new size", ok(400, 300, true), "200 x 150", 400, 300, true},
+        {"cancel keeps it", [](TResizeForm& d) { d.sBitBtn2->click(); }, "400 x 300", 400, 300, false},
+        {"OK on the same size", ok(400, 300, true), "400 x 300", 400, 300, false},
+        {"free size", ok(100, 90, false), "400 x 300", 100, 90, true},
+        {"the template's width means its own size", ok(200, 90, false), "120 x 90", -1, -1, true},
+        {"reopened on the template size", [](TResizeForm& d) { d.sBitBtn2->click(); }, "200 x 150", -1, -1, false},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         user = s.user;
+        e.form->Modified = false;
         TForm1::ClickButton(e.form->ResizeButton);
         EXPECT_EQ(opened, s.opened);
         EXPECT_EQ(e.form->Header.OutputWidth, s.outW);
         EXPECT_EQ(e.form->Header.OutputHeight, s.outH);
+        EXPECT_EQ(e.form->Modified, s.modified);
     }
-    EXPECT_FALSE(e.form->Modified);
 }
 
 } // namespace
