@@ -439,11 +439,7 @@ void TPhotoEditor::ImageEn1SelectionChange()
         return;
     }
     imaging::Rect s = ImageEn1->selection();
-    WorkRecord.CropRect = PixelBox{s.left, s.top, s.right, s.bottom};
-    UpdateSizeLabels();
-
-    ScaledSize(*TargetRecord, originalWidth_, originalHeight_, s.width(), s.height(), WorkRecord.Width,
-               WorkRecord.Height);
+    TakeSelection(s);
 
     if (s.right - s.left < kMinimumSide && s.bottom - s.top < kMinimumSide) {
         // The smallest crop: 5 x 5 from the selection's top-left corner, moved
@@ -465,8 +461,17 @@ void TPhotoEditor::ImageEn1DblClick()
     if (FullView[0].empty())
         return;
     ImageEn1->selectAll();
-    WorkRecord.CropRect = PixelBox{0, 0, FullView[0].width() - 1, FullView[0].height() - 1};
+    TakeSelection(ImageEn1->selection());
+}
+
+void TPhotoEditor::TakeSelection(const imaging::Rect& s)
+{
+    WorkRecord.CropRect = PixelBox{s.left, s.top, s.right, s.bottom};
     UpdateSizeLabels();
+    // The layer keeps its scale whatever chose the crop: a whole-picture crop
+    // shows the whole picture at the size it has on the screen.
+    ScaledSize(*TargetRecord, originalWidth_, originalHeight_, s.width(), s.height(), WorkRecord.Width,
+               WorkRecord.Height);
 }
 
 // ---------------------------------------------------------------- quarter turns

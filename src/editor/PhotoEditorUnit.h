@@ -119,6 +119,9 @@ private:
     void CreateControls();
     void CreateColorForm();
     void SelectCrop();
+    // Takes the selection s (right and bottom included) as the crop, with the
+    // size rule.
+    void TakeSelection(const imaging::Rect& s);
     bool WriteFiles();
 
     bool pictureLoaded_ = true;

@@ -195,12 +195,16 @@ TEST(CropEditor, SelectionUnderThePointer)
     EXPECT_EQ(e.WorkRecord.Height, 5);
     EXPECT_EQ(e.Label2->text(), "New Size: 5 x 5");
 
-    // A double click selects everything and leaves the size alone.
+    // A double click selects everything, with the size rule of a dragged
+    // selection: the whole picture at the layer's scale, not squeezed into
+    // the size of the crop before it.
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(At(e, 100, 70)), QPointF(), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
     QApplication::sendEvent(e.ImageEn1, &dbl);
     EXPECT_EQ(e.WorkRecord.CropRect, (PixelBox{0, 0, 199, 149}));
-    EXPECT_EQ(e.WorkRecord.Width, 5);
+    EXPECT_EQ(e.WorkRecord.Width, 400);
+    EXPECT_EQ(e.WorkRecord.Height, 300);
+    EXPECT_EQ(e.Label2->text(), "New Size: 200 x 150");
 
     // Esc closes on its release with Cancel; nothing reached the record.
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -216,7 +220,7 @@ TEST(CropEditor, SelectionUnderThePointer)
     e.Button1->click();
     EXPECT_EQ(e.result(), TPhotoEditor::ResultOk);
     EXPECT_EQ(record.CropRect, (PixelBox{0, 0, 199, 149}));
-    EXPECT_EQ(record.Width, 5);
+    EXPECT_EQ(record.Width, 400);
 }
 
 TEST(CropEditor, ZoomButtonsAndKeys)
@@ -487,6 +491,35 @@ TEST(CropButton, CroppingTheTemplateKeepsTheOtherLayersOnItsContent)
     EXPECT_EQ(f.HoleRect, (PixelBox{100, 50, 159, 129})) << "measured in template pixels";
     EXPECT_FALSE(f.Button5->isDown());
     EXPECT_TRUE(f.Modified);
+}
+
+TEST(CropButton, ADoubleClickGivesTheWholeTemplateBackAtItsSize)
+{
+    Projects e;
+    TForm1& f = *e.form;
+    e.Compose();
+    const QPoint photoBefore(e.display()[3].posX, e.display()[3].posY);
+    const int width = f.Layers[2].Width, height = f.Layers[2].Height;
+    f.SelectLayer(2);
+    e.onModal = CropWith(QRect(QPoint(20, 10), QPoint(169, 109)), 0, true);
+    f.Button5->click();
+    ASSERT_EQ(f.Layers[2].Width, width / 2);
+
+    // Crop again, this time taking the whole picture with a double click.
+    e.onModal = [](QDialog& d) {
+        auto* editor = dynamic_cast<TPhotoEditor*>(&d);
+        EXPECT_NE(editor, nullptr);
+        if (!editor)
+            return 0;
+        editor->ImageEn1DblClick();
+        return editor->Button1Click() ? int(TPhotoEditor::ResultOk) : 0;
+    };
+    f.Button5->click();
+    EXPECT_EQ(f.Layers[2].CropRect, (PixelBox{0, 0, 299, 199}));
+    EXPECT_EQ(f.Layers[2].Width, width);
+    EXPECT_EQ(f.Layers[2].Height, height);
+    EXPECT_EQ(e.display()[2].displayWidth, width) << "the template is not squeezed";
+    EXPECT_EQ(QPoint(e.display()[3].posX, e.display()[3].posY), photoBefore) << "the photo is back on its place";
 }
 
 TEST(CropButton, ATurnedPhotoTurnsItsCopiesAndSwapsItsSize)
