@@ -5,8 +5,10 @@
 #include "documents/OptionsForm.h"
 #include "documents/ProjectDir.h"
 #include "editor/TextUnit.h"
+#include "library/ImageFrameUnit.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -255,4 +257,35 @@ TEST(Surface, SecondTitleButtonPressesTheUpdateCheck)
     emit e.menu->TitleButton1->pressed();
     EXPECT_EQ(checks.count(), 1);
     EXPECT_FALSE(e.menu->TitleButton1->isDown());
+}
+
+TEST(Surface, SkinFramesTheZoomBarButNotTheLibraryMargins)
+{
+    Projects e;
+    TForm1& f = *e.form;
+    QFile sheet(":/skin/grinvale.qss");
+    ASSERT_TRUE(sheet.open(QIODevice::ReadOnly));
+    f.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    QApplication::processEvents();
+
+    // Pixels of w that are neither white nor its plain window colour.
+    auto marks = [](QWidget* w) {
+        const QImage img = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += QColor(img.pixel(x, y)) != QColor(Qt::white);
+        return n;
+    };
+    for (TImageFrame* panel : {f.PhotoFrame, f.TemplateFrame}) {
+        SCOPED_TRACE(panel->objectName().toStdString());
+        for (const char* margin : {"sPanel2", "sPanel3"}) {
+            auto* m = panel->findChild<QWidget*>(margin);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(marks(m), 0) << margin;
+        }
+    }
+    // The zoom bar keeps its frame.
+    const QImage bar = f.sPanel3->grab().toImage();
+    EXPECT_NE(QColor(bar.pixel(bar.width() / 2, 0)), QColor(Qt::white));
 }
