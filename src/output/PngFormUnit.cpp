@@ -1,7 +1,9 @@
 #include "output/PngFormUnit.h"
 
+#include <QBitmap>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 
 TPngForm::TPngForm(QWidget* owner, const QString& path)
@@ -16,8 +18,13 @@ TPngForm::TPngForm(QWidget* owner, const QString& path)
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &TPngForm::Timer1Timer);
     picture_ = QImage(path);
-    if (!picture_.isNull())
+    if (!picture_.isNull()) {
         picture_ = picture_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // The window takes the picture's shape, so where no compositing
+        // manager blends it nothing but the picture is drawn (a translucent
+        // window there would show black where the picture is transparent).
+        setMask(ShapeOf(picture_));
+    }
     UpdateLayered(0);
 }
 
@@ -33,10 +40,21 @@ int TPngForm::ConstantAlpha(int percent)
     return int(percent * factor);
 }
 
+QRegion TPngForm::ShapeOf(const QImage& picture)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel())
+        return QRegion(picture.rect());
+    // Pixels of alpha 128 and more belong to the shape.
+    return QRegion(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
+}
+
 bool TPngForm::UpdateLayered(int percent)
 {
     setFixedSize(picture_.size());
     alpha_ = ConstantAlpha(percent);
+    // The fade is the window's opacity: a compositing manager fades it, and
+    // without one the tip simply shows (painting it fainter would darken it).
+    setWindowOpacity(alpha_ / 255.0);
     update();
     return !picture_.isNull();
 }
@@ -69,7 +87,6 @@ void TPngForm::paintEvent(QPaintEvent*)
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.setOpacity(alpha_ / 255.0);
     p.drawImage(0, 0, picture_);
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 // TPngForm: a tip picture (PNG with per-pixel transparency) shown as a
 // borderless window that stays on top beside the main window. It starts
-// fully transparent and fades in by 20 % every 100 ms; a click hides it.
+// fully transparent and fades in by 20 % every 100 ms; a click hides it. The
+// window has the picture's shape, so it looks the same with and without a
+// compositing manager.
 // The main window keeps it at OffsetX from its left edge (DockLeft) or from
 // its right edge, and OffsetY below its top.
 
 #include <QImage>
 #include <QWidget>
 
+class QRegion;
 class QTimer;
 
 class TPngForm : public QWidget {
@@ -33,6 +36,9 @@ public:
     // is 254.
     static int ConstantAlpha(int percent);
     int Alpha() const { return alpha_; }
+    // The window's shape for a picture: its pixels of alpha 128 and more
+    // (the whole rectangle for a picture without alpha).
+    static QRegion ShapeOf(const QImage& picture);
     const QImage& Picture() const { return picture_; }
 
 protected:

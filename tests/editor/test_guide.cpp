@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTimer>
@@ -127,13 +129,39 @@ TEST(Tips, FadeInAndAlphaTable)
     EXPECT_EQ(tip->Alpha(), 0);
     EXPECT_TRUE(tip->Timer1->isActive());
     EXPECT_EQ(tip->Timer1->interval(), 100);
+    EXPECT_EQ(tip->windowOpacity(), 0.0);
     for (int alpha : {50, 101, 152, 203, 254}) {
         tip->Timer1Timer();
         EXPECT_EQ(tip->Alpha(), alpha);
+        EXPECT_NEAR(tip->windowOpacity(), alpha / 255.0, 0.01);
     }
     EXPECT_FALSE(tip->Timer1->isActive());
     EXPECT_TRUE(tip->UpdateLayered(150));
     EXPECT_EQ(tip->Alpha(), 254);
+}
+
+TEST(Tips, TheWindowHasThePicturesShape)
+{
+    // A bubble: opaque in the middle, a faint shadow below it, clear around.
+    QTemporaryDir dir;
+    QImage picture(60, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.fillRect(10, 5, 40, 20, QColor(250, 240, 200));
+    p.fillRect(12, 25, 40, 6, QColor(0, 0, 0, 60));
+    p.end();
+    const QString path = dir.path() + "/tip.png";
+    ASSERT_TRUE(picture.save(path));
+
+    TPngForm tip(nullptr, path);
+    const QRegion shape = tip.mask();
+    for (QPoint inside : {QPoint(10, 5), QPoint(30, 15), QPoint(49, 24)})
+        EXPECT_TRUE(shape.contains(inside)) << inside.x() << "," << inside.y();
+    for (QPoint outside : {QPoint(0, 0), QPoint(9, 5), QPoint(30, 28), QPoint(59, 39)})
+        EXPECT_FALSE(shape.contains(outside)) << outside.x() << "," << outside.y();
+
+    // A picture without alpha is its whole rectangle.
+    EXPECT_EQ(TPngForm::ShapeOf(QImage(30, 20, QImage::Format_RGB32)), QRegion(0, 0, 30, 20));
 }
 
 TEST(Tips, OffAtStartAndMissingPictures)
