@@ -110,7 +110,16 @@ ChooserGrid::ChooserGrid(QWidget* parent) : ThumbGrid(parent)
     setUniformItemSizes(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalScrollBar()->setSingleStep(kPitch);
-    connect(this, &ThumbGrid::MousePressed, this, [this](QPoint pos, Qt::MouseButton) { Press(pos); });
+    connect(this, &ThumbGrid::MousePressed, this, [this](QPoint pos, Qt::MouseButton button) {
+        pressed_ = button;
+        Press(pos);
+    });
+    connect(this, &ThumbGrid::MouseReleased, this, [this](QPoint, Qt::MouseButton button) {
+        if (button == Qt::NoButton || button != pressed_)
+            return;
+        pressed_ = Qt::NoButton;
+        emit Clicked();
+    });
 }
 
 int ChooserGrid::Columns() const
@@ -123,7 +132,6 @@ void ChooserGrid::Press(QPoint pos)
     const QModelIndex index = indexAt(pos);
     if (index.isValid() && index.row() != SelectedItem())
         SetSelectedItem(index.row());
-    emit Clicked();
 }
 
 // ---------------------------------------------------------------- chooser

@@ -35,11 +35,14 @@ public:
     int Columns() const;
 
 signals:
-    // A press (left or right button) on the grid, after it selected.
+    // A click (left or right button) on the grid: sent when the button that
+    // was pressed on the grid (and selected there) is released, so whoever
+    // shows a preview finds the button up.
     void Clicked();
 
 private:
     void Press(QPoint pos);
+    Qt::MouseButton pressed_ = Qt::NoButton;
 };
 
 class TSelectTemplateForm : public QWidget {

@@ -274,7 +274,10 @@ void ThumbGrid::mouseMoveEvent(QMouseEvent* e)
     emit MouseMoved(e->position().toPoint(), e->buttons());
 }
 
-void ThumbGrid::mouseReleaseEvent(QMouseEvent*) {}
+void ThumbGrid::mouseReleaseEvent(QMouseEvent* e)
+{
+    emit MouseReleased(e->position().toPoint(), e->button());
+}
 
 void ThumbGrid::mouseDoubleClickEvent(QMouseEvent*)
 {

@@ -112,6 +112,8 @@ signals:
     void ImageSelect(int index);
     // Mouse press at a client point of the grid.
     void MousePressed(QPoint pos, Qt::MouseButton button);
+    // Mouse release at a client point of the grid.
+    void MouseReleased(QPoint pos, Qt::MouseButton button);
     void MouseMoved(QPoint pos, Qt::MouseButtons buttons);
     void DoubleClicked();
     // The mouse left the grid.

@@ -9,6 +9,9 @@
 #include "library/SelectTemplateFormUnit.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTest>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -203,4 +206,37 @@ TEST_F(ChooserTest, ThePanelsOwnGridGetsItsThumbsAfterAChooserUsedTheReader)
         EXPECT_TRUE(libtest::WaitForThumbs(grid()));
         frame.reset();
     }
+}
+
+TEST_F(ChooserTest, AClickIsSentWhenTheButtonIsReleased)
+{
+    OpenBoth();
+    QWidget host;
+    host.resize(569, 400);
+    TSelectTemplateForm chooser(nullptr, frame.get(), photos.get());
+    chooser.SetTemplateMode(1);
+    chooser.EmbedIn(&host);
+    host.show();
+    chooser.FillList();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QList<bool> leftHeld; // the left button's state at each click
+    QObject::connect(chooser.ImageGroup, &ChooserGrid::Clicked, [&] {
+        leftHeld << bool(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    });
+    QWidget* viewport = chooser.ImageGroup->viewport();
+    const QPoint second = chooser.ImageGroup->visualRect(chooser.ImageGroup->Model()->index(1)).center();
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        SCOPED_TRACE(int(button));
+        leftHeld.clear();
+        chooser.ImageGroup->SetSelectedItem(0);
+        QTest::mousePress(viewport, button, {}, second);
+        EXPECT_EQ(chooser.ImageGroup->SelectedItem(), 1); // the press selects
+        EXPECT_TRUE(leftHeld.isEmpty());
+        QTest::mouseRelease(viewport, button, {}, second);
+        EXPECT_EQ(leftHeld, QList<bool>{false});
+    }
+    // A release without a press on the grid is no click.
+    leftHeld.clear();
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, second);
+    EXPECT_TRUE(leftHeld.isEmpty());
 }
