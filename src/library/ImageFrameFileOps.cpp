@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
@@ -236,6 +237,7 @@ void TImageFrame::InsertThumb(const QString& path, ThumbGrid* grid)
 {
     if (!grid)
         return;
+    const QScopedValueRollback<bool> inserting(inserting_, true);
     grid->setUpdatesEnabled(false);
     grid->Model()->Insert(0, path, ImageReader::MakeGridThumb(path));
     grid->SetSelectedItem(0);
@@ -247,6 +249,7 @@ void TImageFrame::AppendThumb(const QString& path, ThumbGrid* grid)
 {
     if (!grid)
         return;
+    const QScopedValueRollback<bool> inserting(inserting_, true);
     grid->setUpdatesEnabled(false);
     const int row = grid->Count();
     grid->Model()->Insert(row, path, ImageReader::MakeGridThumb(path));

@@ -386,7 +386,10 @@ void TImageFrame::DecCategoryCount(int i)
 
 void TImageFrame::ImageGroupImageSelect(int idx)
 {
-    if (idx != lastSelectIndex_ && ProjectDir().ShowPreviewOnHover && !LeftButtonDown()) {
+    // A selection the panel makes for a picture it has just added is not the
+    // user's pick: it shows no preview (that would cover the dialog the add
+    // came from, or the crop editor that opens next).
+    if (idx != lastSelectIndex_ && !inserting_ && ProjectDir().ShowPreviewOnHover && !LeftButtonDown()) {
         if (idx == -1)
             CloseHoverPreview();
         else
@@ -409,7 +412,7 @@ void TImageFrame::ShowPreview(int idx)
     preview.LoadFile(path);
     const int x = templateMode_ ? area.left() + area.width() - preview.width() - 10 : area.left() + 10;
     const int y = area.top() + area.height() - preview.height() - 10;
-    preview.ShowAt(x, y);
+    preview.ShowAt(x, y, this);
 }
 
 void TImageFrame::UpdateEditPanel()

@@ -234,6 +234,7 @@ private:
     QPoint grabOffset_;
     bool templateMode_ = false;
     bool dragging_ = false;
+    bool inserting_ = false; // InsertThumb or AppendThumb selects its new item
     int setFlashTag_ = 0;
     QList<QLabel*> dropLabels_;
     QFrame* panel1_ = nullptr;

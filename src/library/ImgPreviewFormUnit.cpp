@@ -6,6 +6,7 @@
 #include "imaging/Geometry.h"
 #include "imaging/Merge.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -115,17 +116,51 @@ void TImgPreviewForm::LoadFile(const QString& path)
     resize(size.width() + 2 * kFrame, size.height() + 2 * kFrame);
 }
 
-void TImgPreviewForm::ShowAt(int x, int y)
+void TImgPreviewForm::ShowAt(int x, int y, QWidget* owner)
 {
     if (samePath_)
         return;
     move(x, y);
-    if (!loadFailed_)
-        show();
+    if (loadFailed_)
+        return;
+    Watch(owner);
+    show();
+}
+
+void TImgPreviewForm::Watch(QWidget* owner)
+{
+    if (owner == owner_)
+        return;
+    if (owner_) {
+        owner_->removeEventFilter(this);
+        disconnect(owner_, &QObject::destroyed, this, nullptr);
+    }
+    owner_ = owner;
+    if (!owner)
+        return;
+    owner->installEventFilter(this);
+    connect(owner, &QObject::destroyed, this, &TImgPreviewForm::OwnerGone);
+}
+
+void TImgPreviewForm::OwnerGone()
+{
+    // Not deleted here: this may run inside the owner's event delivery.
+    hide();
+    QMetaObject::invokeMethod(
+        qApp,
+        [self = QPointer<TImgPreviewForm>(this)] {
+            if (self && self == HoverPreviewForm && self->isHidden())
+                CloseHoverPreview();
+        },
+        Qt::QueuedConnection);
 }
 
 bool TImgPreviewForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == owner_ && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
+        OwnerGone();
+        return false;
+    }
     if (watched == ImageEn1 && event->type() == QEvent::MouseButtonPress) {
         hide();
         return true;

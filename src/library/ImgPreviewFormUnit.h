@@ -6,6 +6,7 @@
 // shows a preview and deleted only by CloseHoverPreview. GUI thread only.
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -20,8 +21,11 @@ public:
     // (SamePath). A picture or side file that does not load sets LoadFailed.
     void LoadFile(const QString& path);
     // Unless SamePath: moves the top left corner to (x, y) and, unless
-    // LoadFailed, shows the window without taking the focus.
-    void ShowAt(int x, int y);
+    // LoadFailed, shows the window without taking the focus. owner is the
+    // widget the preview belongs to: once it is hidden (with its page or its
+    // window) or destroyed, the preview goes too.
+    void ShowAt(int x, int y, QWidget* owner = nullptr);
+    QWidget* Owner() const { return owner_; }
 
     bool LoadFailed() const { return loadFailed_; }
     QString FilePath() const { return filePath_; }
@@ -33,6 +37,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Watch(QWidget* owner);
+    void OwnerGone();
+
+    QPointer<QWidget> owner_;
     bool loadFailed_ = false;
     QString filePath_;
     bool samePath_ = false;

@@ -551,7 +551,7 @@ void TWizardForm::PickerClick(TSelectTemplateForm* picker, QFrame* helpColumn)
     TImgPreviewForm& preview = EnsureHoverPreview();
     preview.LoadFile(path);
     const QPoint topLeft = helpColumn->mapToGlobal(QPoint(0, 0));
-    preview.ShowAt(topLeft.x() + 10, topLeft.y() + helpColumn->height() - preview.height() - 10);
+    preview.ShowAt(topLeft.x() + 10, topLeft.y() + helpColumn->height() - preview.height() - 10, helpColumn);
 }
 
 void TWizardForm::TemplatePickerClick() { PickerClick(TemplatePicker, HelpHost[SelectBody]); }

@@ -164,3 +164,49 @@ TEST(ImgPreview, AFailingPreviewShowsNoMessage)
     QCoreApplication::processEvents();
     EXPECT_EQ(prompts.shown.size(), 1);
 }
+
+TEST(ImgPreview, APreviewGoesWithTheWidgetItBelongsTo)
+{
+    libtest::Library lib;
+    const QString picture = lib.addPicture("a", "p.png");
+    // What happens to the owner: its page is switched away, its window is
+    // hidden or closed, or it is destroyed.
+    const struct {
+        const char* name;
+        std::function<void(QWidget& window, QWidget*& page)> gone;
+    } cases[] = {
+        {"page hidden", [](QWidget&, QWidget*& page) { page->hide(); }},
+        {"window hidden", [](QWidget& window, QWidget*&) { window.hide(); }},
+        {"window closed", [](QWidget& window, QWidget*&) { window.close(); }},
+        {"destroyed", [](QWidget&, QWidget*& page) { delete page; page = nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        QWidget* page = new QWidget(&window);
+        auto* owner = new QWidget(page);
+        window.show();
+        TImgPreviewForm& preview = EnsureHoverPreview();
+        preview.LoadFile(picture);
+        preview.ShowAt(0, 0, owner);
+        ASSERT_TRUE(PreviewShown());
+        c.gone(window, page);
+        EXPECT_FALSE(PreviewShown());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(HoverPreviewForm, nullptr);
+    }
+    // Shown again for a new owner, the old one no longer counts.
+    QWidget first, second;
+    first.show();
+    second.show();
+    EnsureHoverPreview().LoadFile(picture);
+    HoverPreviewForm->ShowAt(0, 0, &first);
+    HoverPreviewForm->LoadFile(lib.addPicture("a", "q.png"));
+    HoverPreviewForm->ShowAt(0, 0, &second);
+    first.hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(PreviewShown());
+    second.hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(HoverPreviewForm, nullptr);
+}
