@@ -221,14 +221,16 @@ void TImageFrame::AddFromWebcamTo(ThumbGrid* grid)
 {
     if (!RunWebcam)
         return;
-    const int i = ComboBox1->currentIndex();
-    const QString path = RunWebcam(ProjectDir().GetPhotosDir() + QLatin1Char('/') + CategoryName(i));
+    // The face chooser lists the first category: the snapshot goes there, as
+    // "Add Your Own Picture" does, whatever category the panel shows.
+    const QString path = RunWebcam(ProjectDir().GetPhotosDir() + QLatin1Char('/') + CategoryName(0));
     if (path.isEmpty())
         return;
     if (grid && grid != ImageGroup)
         AppendThumb(path, grid);
-    IncCategoryCount(i);
-    InsertThumb(path, ImageGroup);
+    IncCategoryCount(0);
+    if (ComboBox1->currentIndex() == 0)
+        InsertThumb(path, ImageGroup);
     filesManager_->AddFile(path);
     UpdateEditPanel();
 }

@@ -591,18 +591,19 @@ TEST_F(FileOpsTest, WebcamSnapshotsAndTheChoosersAdds)
     EXPECT_EQ(frame->FilesManager().Files.first(), added);
     EXPECT_FALSE(events.join(" ").contains("crop:"));
 
-    // The webcam saves into the photo root's current category.
+    // The chooser's webcam saves where its own pictures come from: the photo
+    // root's first category, whatever category the panel shows.
     const QString savedDocuments = ProjectDir().DocumentsDir;
     ProjectDir().DocumentsDir = lib.root() + "/..";
-    snapshot = lib.folder("Animals") + "/Webcam0.bmp";
+    snapshot = lib.folder("feature") + "/Webcam0.bmp";
     libtest::WritePicture(snapshot);
     events.clear();
     frame->AddFromWebcamTo(&chooser);
-    EXPECT_EQ(events.first(), "webcam:" + ProjectDir().GetPhotosDir() + "/Animals");
+    EXPECT_EQ(events.first(), "webcam:" + ProjectDir().GetPhotosDir() + "/feature");
     ProjectDir().DocumentsDir = savedDocuments;
     EXPECT_EQ(GridPaths(&chooser).last(), snapshot);
-    EXPECT_EQ(GridPaths().first(), snapshot);
-    EXPECT_EQ(Texts(), QStringList({"feature (4)", "Animals (3)", "Trash (0)"}));
+    EXPECT_EQ(GridPaths(), animals);
+    EXPECT_EQ(Texts(), QStringList({"feature (5)", "Animals (2)", "Trash (0)"}));
 
     // The panel's own webcam button opens the crop editor on the snapshot.
     snapshot = lib.folder("Animals") + "/Webcam1.bmp";
@@ -611,10 +612,10 @@ TEST_F(FileOpsTest, WebcamSnapshotsAndTheChoosersAdds)
     frame->WebCam->click();
     EXPECT_TRUE(events.contains(QString("crop:%1:1").arg(snapshot)));
     EXPECT_EQ(GridPaths().first(), snapshot);
-    EXPECT_EQ(Texts(), QStringList({"feature (4)", "Animals (4)", "Trash (0)"}));
+    EXPECT_EQ(Texts(), QStringList({"feature (5)", "Animals (3)", "Trash (0)"}));
 
     // No snapshot taken: nothing changes.
     snapshot.clear();
     frame->WebCam->click();
-    EXPECT_EQ(Texts(), QStringList({"feature (4)", "Animals (4)", "Trash (0)"}));
+    EXPECT_EQ(Texts(), QStringList({"feature (5)", "Animals (3)", "Trash (0)"}));
 }
