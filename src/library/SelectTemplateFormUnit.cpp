@@ -275,17 +275,24 @@ void TSelectTemplateForm::FillList()
             templates_->LoadCategory(ImageGroup, ComboBox1->currentIndex());
         else
             ImageGroup->Model()->Clear();
-        sLabel2->setText(QString::number(GetImageCount()) + QStringLiteral(" Templates"));
     } else {
         if (photos_)
             photos_->LoadCategory(ImageGroup, 1);
         else
             ImageGroup->Model()->Clear();
-        sLabel3->setText(QString::number(GetImageCount()) + QStringLiteral(" Faces"));
     }
+    ShowCount();
     ImageGroup->SetScrollOffsetY(0);
     ImageGroup->viewport()->update();
     selected_ = false;
+}
+
+void TSelectTemplateForm::ShowCount()
+{
+    if (templateMode_ == 1)
+        sLabel2->setText(QString::number(GetImageCount()) + QStringLiteral(" Templates"));
+    else
+        sLabel3->setText(QString::number(GetImageCount()) + QStringLiteral(" Faces"));
 }
 
 QString TSelectTemplateForm::GetSelectedPath() const
@@ -317,12 +324,14 @@ void TSelectTemplateForm::sBitBtn7Click()
 {
     if (photos_)
         photos_->AddFromDiskTo(ImageGroup);
+    ShowCount();
 }
 
 void TSelectTemplateForm::sBitBtn12Click()
 {
     if (photos_)
         photos_->AddFromWebcamTo(ImageGroup);
+    ShowCount();
 }
 
 // ---------------------------------------------------------------- preview dialog

@@ -87,6 +87,8 @@ public:
 
 private:
     void FormCreate();
+    // The count label of the mode: "N Templates" or "N Faces".
+    void ShowCount();
 
     TImageFrame* templates_;
     TImageFrame* photos_;

@@ -208,6 +208,73 @@ TEST_F(ChooserTest, ThePanelsOwnGridGetsItsThumbsAfterAChooserUsedTheReader)
     }
 }
 
+TEST_F(ChooserTest, TheFaceChoosersAddsLandInItsListWithTheCountAndNoPreview)
+{
+    OpenBoth();
+    ProjectDir().ShowPreviewOnHover = true;
+    leftDown = false;
+    // The photo panel shows another category than the chooser's.
+    photos->ComboBox1->setCurrentIndex(1);
+    emit photos->ComboBox1->activated(1);
+    const QStringList zoo = GridPaths(photos->ImageGroup);
+
+    Library outside;
+    const QString mine = outside.addPicture("x", "mine.png");
+    QString webcamFolder;
+    photos->RunOpenDialog = [&](const QString&) { return mine; };
+    photos->RunWebcam = [&](const QString& folder) {
+        webcamFolder = folder;
+        const QString path = photoLib.folder("feature") + "/Webcam0.bmp";
+        libtest::WritePicture(path);
+        return path;
+    };
+    QWidget host;
+    TSelectTemplateForm chooser(nullptr, frame.get(), photos.get());
+    chooser.SetTemplateMode(0);
+    chooser.EmbedIn(&host);
+    host.show();
+    chooser.FillList();
+    ASSERT_EQ(chooser.sLabel3->text(), "1 Faces");
+
+    const struct {
+        const char* name;
+        QPushButton* button;
+        QString added;
+        QString count;
+    } cases[] = {
+        {"Add Your Own Picture", chooser.sBitBtn7, photoLib.folder("feature") + "/mine.png", "2 Faces"},
+        {"Add Picture from Webcam", chooser.sBitBtn12, photoLib.folder("feature") + "/Webcam0.bmp", "3 Faces"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.button->click();
+        EXPECT_TRUE(QFileInfo::exists(c.added));
+        EXPECT_EQ(GridPaths(chooser.ImageGroup).last(), c.added);
+        EXPECT_EQ(chooser.sLabel3->text(), c.count);
+        // The panel's grid shows another category: it is left alone, and no
+        // preview opens over the chooser.
+        EXPECT_EQ(GridPaths(photos->ImageGroup), zoo);
+        EXPECT_EQ(HoverPreviewForm, nullptr);
+    }
+    EXPECT_TRUE(webcamFolder.endsWith("/feature"));
+    EXPECT_EQ(photos->ComboBox1->itemText(0), "feature (3)");
+    // What was added is still listed after a refresh.
+    chooser.sBitBtn5->click();
+    EXPECT_EQ(chooser.sLabel3->text(), "3 Faces");
+    EXPECT_TRUE(GridPaths(chooser.ImageGroup).contains(cases[0].added));
+    EXPECT_TRUE(GridPaths(chooser.ImageGroup).contains(cases[1].added));
+
+    // With the panel on the chooser's category, its grid gets the new picture
+    // at the top, selected, still without a preview.
+    photos->ComboBox1->setCurrentIndex(0);
+    emit photos->ComboBox1->activated(0);
+    QFile::remove(cases[1].added);
+    chooser.sBitBtn12->click();
+    EXPECT_EQ(GridPaths(photos->ImageGroup).first(), cases[1].added);
+    EXPECT_EQ(photos->ImageGroup->SelectedItem(), 0);
+    EXPECT_EQ(HoverPreviewForm, nullptr);
+}
+
 TEST_F(ChooserTest, AClickIsSentWhenTheButtonIsReleased)
 {
     OpenBoth();
