@@ -470,8 +470,28 @@ void TPhotoEditor::TakeSelection(const imaging::Rect& s)
     UpdateSizeLabels();
     // The layer keeps its scale whatever chose the crop: a whole-picture crop
     // shows the whole picture at the size it has on the screen.
-    ScaledSize(*TargetRecord, originalWidth_, originalHeight_, s.width(), s.height(), WorkRecord.Width,
+    ScaledSize(SizeReference(), FullView[0].width(), FullView[0].height(), s.width(), s.height(), WorkRecord.Width,
                WorkRecord.Height);
+}
+
+PhotoData TPhotoEditor::SizeReference() const
+{
+    // File mode: the record being edited, already on the turned picture.
+    if (TargetRecord == &WorkRecord)
+        return WorkRecord;
+    // Layer mode: the caller's record, on the picture as it was opened, turned
+    // as the picture has been, so that a width is compared with a width.
+    PhotoData reference = *TargetRecord;
+    int w = originalWidth_, h = originalHeight_;
+    const imaging::Rect c = EffectiveCropRect(reference.CropRect, w, h);
+    PixelBox crop{c.left, c.top, c.right, c.bottom};
+    for (int turns = Rotation / 90; turns > 0; --turns) {
+        crop = TurnedCrop(crop, w, h, 90);
+        std::swap(w, h);
+        std::swap(reference.Width, reference.Height);
+    }
+    reference.CropRect = crop;
+    return reference;
 }
 
 // ---------------------------------------------------------------- quarter turns

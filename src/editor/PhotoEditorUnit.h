@@ -122,6 +122,8 @@ private:
     // Takes the selection s (right and bottom included) as the crop, with the
     // size rule.
     void TakeSelection(const imaging::Rect& s);
+    // The record the size rule scales from, on the picture as it is turned now.
+    PhotoData SizeReference() const;
     bool WriteFiles();
 
     bool pictureLoaded_ = true;

@@ -150,6 +150,38 @@ TEST(CropEditor, SizeRuleKeepsTheLayersScale)
     }
 }
 
+TEST(CropEditor, AfterATurnTheSizeRuleComparesTheTurnedSides)
+{
+    // A 400 x 300 picture shown stretched to 400 x 150; one clockwise turn
+    // shows it 150 x 400 on a 300 x 400 picture.
+    const imaging::Layer picture = Gradient(400, 300);
+    struct Case {
+        const char* what;
+        std::optional<QRect> selection; // none: a double click
+        int width, height;
+    } cases[] = {
+        {"the whole turned picture", QRect(0, 0, 300, 400), 150, 400},
+        {"its top half", QRect(0, 0, 300, 200), 150, 200},
+        {"its left third", QRect(0, 0, 100, 400), 50, 400},
+        {"a double click", std::nullopt, 150, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhotoData record = LayerRecord(400, 300, {0, 0, 399, 299}, 400, 150);
+        TPhotoEditor e(picture, &record, picture);
+        e.Rotate(-90);
+        if (c.selection) {
+            e.ImageEn1->select(c.selection->left(), c.selection->top(), c.selection->right() + 1,
+                               c.selection->bottom() + 1);
+            e.ImageEn1SelectionChange();
+        } else {
+            e.ImageEn1DblClick();
+        }
+        EXPECT_EQ(e.WorkRecord.Width, c.width);
+        EXPECT_EQ(e.WorkRecord.Height, c.height);
+    }
+}
+
 TEST(CropEditor, SelectionUnderThePointer)
 {
     const imaging::Layer picture = Gradient(200, 150);
@@ -316,6 +348,41 @@ TEST_F(FileMode, OkRewritesThePictureOnlyAfterATurn)
         EXPECT_EQ(written.GetPhotoData().fileName(), picture);
         std::string error;
         ASSERT_TRUE(imaging::SavePicture(picture.toStdString(), Gradient(40, 30), &error));
+    }
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+TEST_F(FileMode, ATurnedPictureWritesItsTurnedSizeToTheSideFile)
+{
+    // A template record whose size is the picture's own.
+    PhotoData stored = TemplateDefaultPhotoData();
+    stored.CropRect = PixelBox{0, 0, 39, 29};
+    stored.Width = 40;
+    stored.Height = 30;
+    stored.setFileName(picture);
+    // After the turn: the crop left as it was, a double click, a new selection.
+    enum class Then { Nothing, DoubleClick, Select };
+    for (const Then then : {Then::Nothing, Then::DoubleClick, Then::Select}) {
+        SCOPED_TRACE(int(then));
+        std::string error;
+        ASSERT_TRUE(imaging::SavePicture(picture.toStdString(), Gradient(40, 30), &error));
+        ASSERT_TRUE(TFileGRVT().SaveToFile(side, imaging::Plane(40, 30, 255), stored));
+        {
+            TPhotoEditor e(picture);
+            e.Rotate(90);
+            if (then == Then::DoubleClick)
+                e.ImageEn1DblClick();
+            if (then == Then::Select) {
+                e.ImageEn1->select(2, 4, 12, 14);
+                e.ImageEn1SelectionChange();
+            }
+            ASSERT_TRUE(e.Button1Click());
+        }
+        TFileGRVT written;
+        ASSERT_TRUE(written.LoadFromFile(side));
+        EXPECT_EQ(written.GetPhotoData().Width, 30);
+        EXPECT_EQ(written.GetPhotoData().Height, 40);
+        EXPECT_EQ(written.GetMask().width(), 30);
     }
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
