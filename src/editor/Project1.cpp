@@ -1,6 +1,7 @@
 // Entry point of the program: hands the command line to a running instance,
 // or starts the main window.
 #include "documents/MessageBoxWidgets.h"
+#include "documents/ProgramResources.h"
 #include "documents/Prompt.h"
 #include "editor/GrinvaleApplication.h"
 #include "editor/SingleInstance.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
     if (instance.HandOff(CommandLine))
         return 0;
 
-    InitEditorResources();
+    InitProgramResources();
     ApplySkin(app);
     MessageBoxPrompter prompter;
     SetPrompter(&prompter);

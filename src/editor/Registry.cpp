@@ -1,6 +1,6 @@
 #include "editor/Registry.h"
 
-#include "editor/Unit1.h"
+#include "documents/ProgramResources.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,7 +196,7 @@ bool RegisterFileTypeForUser(const QString& dataRoot, const FileTypeAssociation&
 
     // Icons of our own in the user's hicolor theme: the program's and the
     // project files'.
-    InitEditorResources();
+    InitProgramResources();
     const QString icons = dataRoot + "/icons/hicolor/" + kIconSize + "/";
     bool programIconChanged = false, projectIconChanged = false;
     const bool iconsOk =

@@ -4,6 +4,7 @@
 #include "documents/FileGRVT.h"
 #include "documents/Options.h"
 #include "documents/OptionsForm.h"
+#include "documents/ProgramResources.h"
 #include "documents/ProjectDir.h"
 #include "views/LayerView.h"
 #include "editor/Registry.h"
@@ -27,12 +28,6 @@
 
 TForm1* Form1 = nullptr;
 QString CommandLine;
-
-void InitEditorResources()
-{
-    // The pictures live in a static library; make sure they are linked in.
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace {
 
@@ -65,7 +60,7 @@ TForm1Startup TForm1Startup::FromProcess()
 
 TForm1::TForm1(const TForm1Startup& startup, QWidget* parent) : QMainWindow(parent), startup_(startup)
 {
-    InitEditorResources();
+    InitProgramResources();
     setObjectName("Form1");
     Form1 = this;
     if (!startup_.clock)

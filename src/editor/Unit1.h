@@ -517,6 +517,22 @@ public:
     };
     LayoutSlot ViewHome, ZoomHome;
 
+signals:
+    // What the menu bar follows; it exists only after the main window, and
+    // nothing is sent to a menu bar that does not exist.
+    // UpdateMenuState: the preview, output, view and project groups.
+    void menuStateChanged(bool templateLoaded);
+    // A zoom change left ZoomFit and ZoomNormal enabled or not.
+    void zoomButtonsChanged(bool fitEnabled, bool normalEnabled);
+    // A project was saved to or opened from the path: it goes to the recent list.
+    void projectFileUsed(const QString& path);
+    // F10: the keyboard goes to the menu bar.
+    void menuKeyboardRequested();
+
+public:
+    // Sends menuKeyboardRequested; false when no menu bar listens.
+    bool GiveMenuKeyboard();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -542,5 +558,3 @@ private:
 extern TForm1* Form1;
 // The command line as the program received it (arguments joined by blanks).
 extern QString CommandLine;
-// Registers the program's pictures, cursors and style sheet (resources.qrc).
-void InitEditorResources();

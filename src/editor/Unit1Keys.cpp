@@ -6,11 +6,11 @@
 #include "editor/Unit1.h"
 
 #include "views/LayerView.h"
-#include "editor/menuUnit.h"
 
 #include <QToolButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -56,10 +56,8 @@ private:
             return true;
         if (!InMainWindow(watched))
             return false;
-        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier && menuForm) {
-            menuForm->TakeKeyboard();
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::NoModifier && form_->GiveMenuKeyboard())
             return true;
-        }
         return form_->FormKeyDown(key);
     }
 
@@ -173,6 +171,14 @@ bool TForm1::ApplicationEvents1Message(QKeyEvent* event)
         return true;
     }
     return consumed;
+}
+
+bool TForm1::GiveMenuKeyboard()
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TForm1::menuKeyboardRequested)))
+        return false;
+    emit menuKeyboardRequested();
+    return true;
 }
 
 bool TForm1::FormKeyDown(QKeyEvent* event)

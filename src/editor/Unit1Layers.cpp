@@ -4,7 +4,6 @@
 
 #include "documents/LayerRender.h"
 #include "views/LayerView.h"
-#include "editor/menuUnit.h"
 
 #include <QToolButton>
 
@@ -195,10 +194,5 @@ void TForm1::UpdateMenuState()
     for (QToolButton* b : {sSpeedButton11, sSpeedButton15, sBitBtn4, sBitBtn5, sBitBtn6, Facebook, CustomPrint,
                            ResizeButton, ZoomBigButton, ZoomSmallButton, ZoomFit, ZoomNormal})
         b->setEnabled(e);
-    if (menuForm) {
-        menuForm->EnablePreviewItem(e);
-        menuForm->EnableOutputItems(e);
-        menuForm->EnableViewItems(e);
-        menuForm->EnableProjectItems(e);
-    }
+    emit menuStateChanged(e);
 }

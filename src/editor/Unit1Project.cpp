@@ -11,7 +11,6 @@
 #include "views/LayerView.h"
 #include "editor/TextRender.h"
 #include "editor/Unit1LayerOps.h"
-#include "editor/menuUnit.h"
 #include "imaging/Memory.h"
 #include "library/ImageFrameUnit.h"
 
@@ -151,8 +150,7 @@ bool TForm1::SaveProjectToFile(const QString& path)
     ProjectFileName = path;
     Modified = false;
     UpdateCaption();
-    if (menuForm)
-        menuForm->AddRecentProject(path);
+    emit projectFileUsed(path);
     return true;
 }
 
@@ -232,8 +230,7 @@ bool TForm1::LoadProjectFromFile(const QString& path)
     Modified = false;
     UpdateCaption();
     UpdateMenuState();
-    if (menuForm)
-        menuForm->AddRecentProject(path);
+    emit projectFileUsed(path);
     // The pictures of the project opened before are gone.
     imaging::ReleaseFreedPictureMemory();
     return true;

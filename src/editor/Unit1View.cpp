@@ -2,7 +2,6 @@
 #include "editor/Unit1.h"
 
 #include "views/LayerView.h"
-#include "editor/menuUnit.h"
 
 #include <QAction>
 #include <QScrollBar>
@@ -57,10 +56,7 @@ void TForm1::ImagePanViewChange(int kind)
     if (kind == 1) {
         ZoomNormal->setEnabled(ImagePan->zoom() != 100);
         ZoomFit->setEnabled(ImagePan->zoom() != ImagePan->fitZoom());
-        if (menuForm) {
-            menuForm->ZoomFit1->setEnabled(ZoomFit->isEnabled());
-            menuForm->ZoomNormal1->setEnabled(ZoomNormal->isEnabled());
-        }
+        emit zoomButtonsChanged(ZoomFit->isEnabled(), ZoomNormal->isEnabled());
     }
     if (!Scrolling)
         UpdateScrollBars();

@@ -283,6 +283,18 @@ void TmenuForm::FormCreate()
     EnableViewItems(false);
     EnableOutputItems(false);
     EnableProjectItems(false);
+    connect(form_, &TForm1::menuStateChanged, this, [this](bool e) {
+        EnablePreviewItem(e);
+        EnableOutputItems(e);
+        EnableViewItems(e);
+        EnableProjectItems(e);
+    });
+    connect(form_, &TForm1::zoomButtonsChanged, this, [this](bool fit, bool normal) {
+        ZoomFit1->setEnabled(fit);
+        ZoomNormal1->setEnabled(normal);
+    });
+    connect(form_, &TForm1::projectFileUsed, this, &TmenuForm::AddRecentProject);
+    connect(form_, &TForm1::menuKeyboardRequested, this, &TmenuForm::TakeKeyboard);
 
     const TProjectDir& dir = ProjectDir();
     // Both lists are written at once; their folder may not exist yet.

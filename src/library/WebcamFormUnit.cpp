@@ -1,6 +1,7 @@
 #include "library/WebcamFormUnit.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/ProgramResources.h"
 #include "documents/Prompt.h"
 #include "imaging/PictureIO.h"
 #include "library/LibraryFiles.h"
@@ -126,13 +127,6 @@ void DrawChessboard(QPainter& p, const QRect& r)
 
 } // namespace
 
-// The shipped resources (the shutter sound) live in a static library:
-// make sure they are registered even where no main window was made.
-static void InitWebcamResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 // ---------------------------------------------------------------- view
 
 WebcamView::WebcamView(QWidget* parent) : QWidget(parent) {}
@@ -178,7 +172,8 @@ std::function<std::unique_ptr<WebcamSource>()> TWebcamForm::MakeSource = [] { re
 TWebcamForm::TWebcamForm(QWidget* owner, std::unique_ptr<WebcamSource> source)
     : QDialog(owner), source_(source ? std::move(source) : MakeSource())
 {
-    InitWebcamResources();
+    // The shutter sound, also where no main window was made.
+    InitProgramResources();
     setObjectName(QStringLiteral("WebcamForm"));
     setWindowTitle(QStringLiteral("Capture Picture from Webcam"));
     setFixedSize(824, 585);

@@ -242,3 +242,31 @@ TEST(Menu, SamplesShowNamesInFixedOrderAndRecentListKeepsOpenedAndSavedProjects)
     EXPECT_TRUE(m.RecentList->Items.isEmpty());
     EXPECT_FALSE(m.OpenRecent1->isEnabled());
 }
+
+// The main window is made and used before its menu bar exists, and goes on
+// after the bar is gone: nothing reaches a bar that is not there, F10 stays
+// with the window, and a bar made later follows only what happens from then on.
+TEST(Menu, MainWindowWorksBeforeAndAfterItsMenuBar)
+{
+    Projects e(false);
+    TForm1& f = *e.form;
+    e.Compose();
+    EXPECT_FALSE(f.GiveMenuKeyboard());
+    ASSERT_TRUE(f.SaveProjectToFile(e.Path("before.grvp")));
+
+    e.menu = std::make_unique<TmenuForm>(&f);
+    EXPECT_FALSE(e.menu->SaveProject1->isEnabled());
+    EXPECT_TRUE(e.menu->RecentList->Items.isEmpty());
+    ASSERT_TRUE(f.SaveProjectToFile(e.Path("with.grvp")));
+    f.UpdateMenuState();
+    EXPECT_TRUE(e.menu->SaveProject1->isEnabled());
+    EXPECT_EQ(e.Recent(), QStringList{e.Path("with.grvp")});
+    EXPECT_TRUE(f.GiveMenuKeyboard());
+
+    e.menu.reset();
+    EXPECT_FALSE(f.GiveMenuKeyboard());
+    ASSERT_TRUE(f.SaveProjectToFile(e.Path("after.grvp")));
+    f.ImagePan->setZoom(100);
+    f.Modified = false;
+    EXPECT_TRUE(f.CloseProject());
+}
