@@ -1,10 +1,22 @@
 #include "documents/ShellHelpers.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool ShellLauncher::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
@@ -48,4 +60,166 @@ bool ShellOpen(const QString& target)
     // never be taken for an option.
     const QString argument = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
     return launcher.StartDetached(QStringLiteral("xdg-open"), {argument});
+}
+
+// ---------------------------------------------------------------- the desktop trash
+
+namespace {
+
+QString ErrnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool Fail(QString* why, const QString& text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+// A folder of the trash, made (mode 0700) when missing; false when it is
+// not a real folder afterwards.
+bool EnsureTrashFolder(const QString& folder, QString* why)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return Fail(why, QStringLiteral("the trash folder %1 cannot be made (%2)")
+                             .arg(QDir::toNativeSeparators(folder), ErrnoText(errno)));
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Fail(why, QStringLiteral("the trash folder %1 is not a folder").arg(QDir::toNativeSeparators(folder)));
+    return true;
+}
+
+// A trash folder with its "files" and "info" folders, on device dev.
+bool UsableTrash(const QString& trash, dev_t dev, QString* why)
+{
+    if (!EnsureTrashFolder(trash, why) || !EnsureTrashFolder(trash + QStringLiteral("/files"), why) ||
+        !EnsureTrashFolder(trash + QStringLiteral("/info"), why))
+        return false;
+    struct stat st {};
+    if (::stat(QFile::encodeName(trash).constData(), &st) != 0 || st.st_dev != dev)
+        return Fail(why, QStringLiteral("there is no trash on its file system"));
+    return true;
+}
+
+// The top folder of the file system that holds folder (canonical path).
+QString TopFolder(const QString& folder, dev_t dev)
+{
+    QString top = folder;
+    while (top != QLatin1String("/")) {
+        const QString parent = QFileInfo(top).path();
+        struct stat st {};
+        if (::stat(QFile::encodeName(parent).constData(), &st) != 0 || st.st_dev != dev)
+            break;
+        top = parent;
+    }
+    return top;
+}
+
+// The trash for a file on device dev in the (canonical) folder.
+QString TrashFor(const QString& folder, dev_t dev, QString* why)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) {
+        struct stat st {};
+        QDir().mkpath(data);
+        if (::stat(QFile::encodeName(data).constData(), &st) == 0 && st.st_dev == dev) {
+            const QString home = data + QStringLiteral("/Trash");
+            return UsableTrash(home, dev, why) ? home : QString();
+        }
+    }
+    const QString top = TopFolder(folder, dev);
+    const QString uid = QString::number(::getuid());
+    const QString topTrash = (top == QLatin1String("/") ? QString() : top) + QStringLiteral("/.Trash");
+    struct stat st {};
+    // An administrator's shared trash: a real folder with the sticky bit.
+    if (::lstat(QFile::encodeName(topTrash).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        QString ignored;
+        if (UsableTrash(topTrash + QLatin1Char('/') + uid, dev, &ignored))
+            return topTrash + QLatin1Char('/') + uid;
+    }
+    const QString own = topTrash + QLatin1Char('-') + uid;
+    if (!UsableTrash(own, dev, why))
+        return QString();
+    if (::lstat(QFile::encodeName(own).constData(), &st) != 0 || st.st_uid != ::getuid()) {
+        Fail(why, QStringLiteral("the trash folder %1 is not yours").arg(QDir::toNativeSeparators(own)));
+        return QString();
+    }
+    return own;
+}
+
+} // namespace
+
+bool MoveToDesktopTrash(const QString& path, QString* pathInTrash, QString* why)
+{
+    const QFileInfo info(path);
+    const QByteArray source = QFile::encodeName(info.absoluteFilePath());
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        return Fail(why, ErrnoText(errno));
+    const QString trash = TrashFor(info.dir().canonicalPath(), st.st_dev, why);
+    if (trash.isEmpty())
+        return false;
+
+    const QString name = info.fileName();
+    const QString base = info.completeBaseName();
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QByteArray note = QByteArrayLiteral("[Trash Info]\nPath=") +
+                            QUrl::toPercentEncoding(info.absoluteFilePath(), "/") +
+                            QByteArrayLiteral("\nDeletionDate=") +
+                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
+                            QByteArrayLiteral("\n");
+    // A name already in the trash gets a number; every other failure ends
+    // the attempt at once.
+    for (int n = 1; n <= 1000; ++n) {
+        const QString trashName = n == 1 ? name : base + QLatin1Char('.') + QString::number(n) + ext;
+        const QByteArray infoPath = QFile::encodeName(trash + QStringLiteral("/info/") + trashName +
+                                                      QStringLiteral(".trashinfo"));
+        const QString target = trash + QStringLiteral("/files/") + trashName;
+        const QByteArray targetPath = QFile::encodeName(target);
+        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return Fail(why, ErrnoText(errno));
+        }
+        struct stat taken {};
+        if (::lstat(targetPath.constData(), &taken) == 0) {
+            ::close(fd);
+            ::unlink(infoPath.constData());
+            continue;
+        }
+        const bool written = ::write(fd, note.constData(), size_t(note.size())) == note.size();
+        const int writeError = errno;
+        if (::close(fd) != 0 || !written) {
+            ::unlink(infoPath.constData());
+            return Fail(why, ErrnoText(written ? errno : writeError));
+        }
+        if (::rename(source.constData(), targetPath.constData()) != 0) {
+            const int error = errno;
+            ::unlink(infoPath.constData());
+            return Fail(why, ErrnoText(error));
+        }
+        if (pathInTrash)
+            *pathInTrash = target;
+        return true;
+    }
+    return Fail(why, QStringLiteral("the trash holds too many files of that name"));
+}
+
+bool RestoreFromDesktopTrash(const QString& pathInTrash, const QString& originalPath, QString* why)
+{
+    const QByteArray target = QFile::encodeName(originalPath);
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0)
+        return Fail(why, ErrnoText(EEXIST));
+    if (::rename(QFile::encodeName(pathInTrash).constData(), target.constData()) != 0)
+        return Fail(why, ErrnoText(errno));
+    // The note sits beside the "files" folder: <trash>/info/<name>.trashinfo.
+    const QFileInfo inTrash(pathInTrash);
+    const QString trash = QFileInfo(inTrash.path()).path();
+    QFile::remove(trash + QStringLiteral("/info/") + inTrash.fileName() + QStringLiteral(".trashinfo"));
+    return true;
 }

@@ -30,3 +30,16 @@ QUrl ShellTargetUrl(const QString& target);
 // Opens target with its desktop handler; when that fails, starts
 // "xdg-open" with the target. False when neither could be started.
 bool ShellOpen(const QString& target);
+
+// The desktop's trash (the freedesktop.org layout: "files" and "info" in
+// $XDG_DATA_HOME/Trash for the home file system, $topdir/.Trash/<uid> or
+// $topdir/.Trash-<uid> on other file systems). A file is only ever renamed
+// into the trash, never copied and deleted; every failure leaves it where it
+// was and says why.
+//
+// Moves path into the trash; pathInTrash receives where it went. On failure
+// why (when given) receives the reason.
+bool MoveToDesktopTrash(const QString& path, QString* pathInTrash, QString* why = nullptr);
+// Takes a file back out of the trash to originalPath (never over an
+// existing file) and drops its trash note.
+bool RestoreFromDesktopTrash(const QString& pathInTrash, const QString& originalPath, QString* why = nullptr);

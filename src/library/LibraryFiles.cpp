@@ -1,6 +1,7 @@
 #include "library/LibraryFiles.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/ShellHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,21 +41,20 @@ bool LibraryFileSystem::Remove(const QString& path)
     return QFile::remove(path);
 }
 
-bool LibraryFileSystem::MoveToTrash(const QString& path, QString* pathInTrash)
+FileStep LibraryFileSystem::MoveToTrash(const QString& path, QString* pathInTrash)
 {
-    return QFile::moveToTrash(path, pathInTrash);
+    QString why;
+    if (MoveToDesktopTrash(path, pathInTrash, &why))
+        return FileStep{};
+    return FileStep{false, why};
 }
 
-bool LibraryFileSystem::RestoreFromTrash(const QString& pathInTrash, const QString& originalPath)
+FileStep LibraryFileSystem::RestoreFromTrash(const QString& pathInTrash, const QString& originalPath)
 {
-    if (!QFile::rename(pathInTrash, originalPath))
-        return false;
-    // The trash keeps a note beside its "files" folder: <trash>/info/<name>.trashinfo.
-    const QFileInfo inTrash(pathInTrash);
-    const QString info = inTrash.dir().absolutePath() + QStringLiteral("/../info/") + inTrash.fileName() +
-                         QStringLiteral(".trashinfo");
-    QFile::remove(QDir::cleanPath(info));
-    return true;
+    QString why;
+    if (RestoreFromDesktopTrash(pathInTrash, originalPath, &why))
+        return FileStep{};
+    return FileStep{false, why};
 }
 
 LibraryFileSystem& CurrentLibraryFileSystem()
@@ -153,14 +153,14 @@ LibraryFileResult TrashLibraryPicture(const QString& path)
 {
     LibraryFileSystem& fs = CurrentLibraryFileSystem();
     QString pictureInTrash;
-    if (!fs.MoveToTrash(path, &pictureInTrash))
-        return Failed(QStringLiteral("%1 could not be moved to the trash.").arg(Shown(path)));
+    if (const FileStep step = fs.MoveToTrash(path, &pictureInTrash); !step.ok)
+        return Failed(QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(path), step.why));
     const QString side = SideFilePath(path);
     if (QFileInfo::exists(side)) {
         QString sideInTrash;
-        if (!fs.MoveToTrash(side, &sideInTrash)) {
-            QString error = QStringLiteral("%1 could not be moved to the trash.").arg(Shown(side));
-            if (fs.RestoreFromTrash(pictureInTrash, path))
+        if (const FileStep step = fs.MoveToTrash(side, &sideInTrash); !step.ok) {
+            QString error = QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(side), step.why);
+            if (fs.RestoreFromTrash(pictureInTrash, path).ok)
                 return Failed(error);
             error += QStringLiteral(" Its picture is in the trash as %1.").arg(Shown(pictureInTrash));
             return LibraryFileResult{false, true, pictureInTrash, error};

@@ -11,6 +11,12 @@
 
 #include <QString>
 
+// The outcome of one file-system step.
+struct FileStep {
+    bool ok = true;
+    QString why; // the reason, when not ok
+};
+
 class LibraryFileSystem {
 public:
     virtual ~LibraryFileSystem() = default;
@@ -23,9 +29,9 @@ public:
     // Deletes a file.
     virtual bool Remove(const QString& path);
     // Moves a file into the desktop's trash; pathInTrash receives where it went.
-    virtual bool MoveToTrash(const QString& path, QString* pathInTrash);
+    virtual FileStep MoveToTrash(const QString& path, QString* pathInTrash);
     // Takes a file back out of the desktop's trash (undoes MoveToTrash).
-    virtual bool RestoreFromTrash(const QString& pathInTrash, const QString& originalPath);
+    virtual FileStep RestoreFromTrash(const QString& pathInTrash, const QString& originalPath);
 };
 
 // The file system in use (never null).

@@ -43,13 +43,13 @@ public:
         return !Fails("rename", a) && LibraryFileSystem::Rename(a, b);
     }
     bool Remove(const QString& p) override { return !Fails("remove", p) && LibraryFileSystem::Remove(p); }
-    bool MoveToTrash(const QString& p, QString* t) override
+    FileStep MoveToTrash(const QString& p, QString* t) override
     {
-        return !Fails("trash", p) && LibraryFileSystem::MoveToTrash(p, t);
+        return Fails("trash", p) ? FileStep{false, "injected failure"} : LibraryFileSystem::MoveToTrash(p, t);
     }
-    bool RestoreFromTrash(const QString& t, const QString& p) override
+    FileStep RestoreFromTrash(const QString& t, const QString& p) override
     {
-        return !Fails("restore", p) && LibraryFileSystem::RestoreFromTrash(t, p);
+        return Fails("restore", p) ? FileStep{false, "injected failure"} : LibraryFileSystem::RestoreFromTrash(t, p);
     }
 };
 
@@ -288,6 +288,44 @@ TEST(LibraryFiles, TrashTakesThePictureAndItsSideFileOrNeither)
     EXPECT_FALSE(Exists(SideFilePath(picture)));
     EXPECT_EQ(home.trashed(), QStringList({"cat.grvt", "cat.jpg"}));
     EXPECT_EQ(FilesIn(home.trashInfo()), QStringList({"cat.grvt.trashinfo", "cat.jpg.trashinfo"}));
+}
+
+TEST(LibraryFiles, ATrashThatCannotTakeThePictureSaysWhyAndLeavesItWhereItWas)
+{
+    struct Case {
+        const char* what;
+        int nameLength;      // of the picture's base name
+        QString plainFile;   // a folder of the trash that is a plain file instead
+        QString reason;      // part of the message
+    };
+    const Case cases[] = {
+        {"a name too long for its trash note", 246, "", "too long"},
+        {"the trash's info folder is a file", 3, "info", "info"},
+        {"the trash's files folder is a file", 3, "files", "files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempHome home;
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/data/Trash"));
+        if (!c.plainFile.isEmpty()) {
+            QFile f(home.path() + "/data/Trash/" + c.plainFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        const QString folder = home.path() + "/lib/Trash";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString picture = folder + "/" + QString(c.nameLength, 'a') + ".jpg";
+        libtest::WritePicture(picture);
+        libtest::WriteSideFile(picture);
+
+        const LibraryFileResult r = TrashLibraryPicture(picture);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.moved);
+        EXPECT_TRUE(r.error.contains(picture) && r.error.contains(c.reason)) << r.error.toStdString();
+        EXPECT_TRUE(Exists(picture));
+        EXPECT_TRUE(Exists(SideFilePath(picture)));
+        EXPECT_TRUE(QDir(home.trashFiles()).isEmpty());
+        EXPECT_TRUE(QDir(home.trashInfo()).isEmpty());
+    }
 }
 
 // ---------------------------------------------------------------- the panel's commands
@@ -618,4 +656,23 @@ TEST_F(FileOpsTest, WebcamSnapshotsAndTheChoosersAdds)
     snapshot.clear();
     frame->WebCam->click();
     EXPECT_EQ(Texts(), QStringList({"feature (5)", "Animals (3)", "Trash (0)"}));
+}
+
+TEST_F(FileOpsTest, ADesktopTrashThatRefusesThePictureIsReportedOnce)
+{
+    TempHome home;
+    const QString longName = lib.addPicture("Trash", QString(246, 'l') + ".png");
+    libtest::WriteSideFile(longName);
+    Open(true);
+    frame->ComboBox1->setCurrentIndex(frame->ComboBox1->count() - 1);
+    emit frame->ComboBox1->activated(frame->ComboBox1->count() - 1);
+    grid()->SetSelectedItem(0);
+    prompter.answers = {PromptAnswer::Yes};
+    frame->ClickRemove();
+    ASSERT_EQ(prompter.shown.size(), 2); // the question, then one report
+    EXPECT_TRUE(Prompts()[1].contains(longName) && Prompts()[1].contains("too long")) << Prompts()[1].toStdString();
+    EXPECT_TRUE(Exists(longName));
+    EXPECT_TRUE(Exists(SideFilePath(longName)));
+    EXPECT_EQ(GridPaths(), QStringList({longName}));
+    EXPECT_EQ(Texts().last(), "Trash (1)");
 }
