@@ -308,6 +308,16 @@ bool TImageFrame::IsTrashShown() const
     return CategoryName(ComboBox1->currentIndex()).left(5).toLower() == QLatin1String("trash");
 }
 
+int TImageFrame::TrashCategory() const
+{
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        const QString name = CategoryName(i);
+        if (name.toLower() == QLatin1String("trash") && QFileInfo(rootDir_ + QLatin1Char('/') + name).isDir())
+            return i;
+    }
+    return -1;
+}
+
 void TImageFrame::Button6Click()
 {
     if (ImageGroup->SelectedItem() < 0)
@@ -316,7 +326,13 @@ void TImageFrame::Button6Click()
     if (path.isEmpty())
         return;
     if (!IsTrashShown()) {
-        MoveToCategory(path, ComboBox1->count() - 1);
+        const int trash = TrashCategory();
+        if (trash < 0) {
+            Report(QStringLiteral("There is no Trash folder in %1, so %2 stays where it is.")
+                       .arg(QDir::toNativeSeparators(rootDir_), QDir::toNativeSeparators(path)));
+            return;
+        }
+        MoveToCategory(path, trash);
         return;
     }
     if (ShowPrompt(QStringLiteral("Do you want to Remove the file to Windows Trash?"), kNote, PromptIcon::Question,

@@ -202,6 +202,8 @@ private:
     void RefreshThumb(const QString& path);
     void RemoveItemOf(const QString& path);
     bool IsTrashShown() const;
+    // The combo index of the trash category (its folder exists), -1 when none.
+    int TrashCategory() const;
     // A chooser's grid took the panel's reader: the panel's own grid gets
     // its missing thumbs once that load ends or the chooser's grid goes.
     void WatchForeignLoad(ThumbGrid* grid);

@@ -676,3 +676,21 @@ TEST_F(FileOpsTest, ADesktopTrashThatRefusesThePictureIsReportedOnce)
     EXPECT_EQ(GridPaths(), QStringList({longName}));
     EXPECT_EQ(Texts().last(), "Trash (1)");
 }
+
+TEST_F(FileOpsTest, RemoveFindsTheTrashByItsFolderAndRefusesWithoutOne)
+{
+    // "Trash" is a plain file, so there is no trash category, and "zoo"
+    // is the last category.
+    MakeLibrary();
+    lib.addPicture("zoo", "z.png");
+    QFile(lib.root() + "/Trash").open(QIODevice::WriteOnly);
+    Open(true);
+    ASSERT_EQ(frame->CategoryName(frame->ComboBox1->count() - 1), "zoo");
+    grid()->SetSelectedItem(0);
+    frame->ClickRemove();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(Prompts()[0].contains("Trash") && Prompts()[0].contains(feature[0])) << Prompts()[0].toStdString();
+    EXPECT_TRUE(Exists(feature[0]));
+    EXPECT_EQ(FilesIn(lib.folder("zoo")), QStringList({"z.png"}));
+    EXPECT_EQ(GridPaths(), feature);
+}
