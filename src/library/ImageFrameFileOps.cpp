@@ -22,12 +22,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
+#include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -318,8 +321,21 @@ int TImageFrame::TrashCategory() const
     return -1;
 }
 
+std::function<qint64()> TImageFrame::NowMs = [] {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+};
+
 void TImageFrame::Button6Click()
 {
+    // The selection moves on to the neighbour after a removal, so the second
+    // click of a double click would remove that one too.
+    if (lastRemovalMs_ >= 0 && NowMs() - lastRemovalMs_ < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+        return;
     if (ImageGroup->SelectedItem() < 0)
         return;
     const QString path = SelectedPath();
@@ -332,7 +348,8 @@ void TImageFrame::Button6Click()
                        .arg(QDir::toNativeSeparators(rootDir_), QDir::toNativeSeparators(path)));
             return;
         }
-        MoveToCategory(path, trash);
+        if (!MoveToCategory(path, trash).isEmpty())
+            lastRemovalMs_ = NowMs();
         return;
     }
     if (ShowPrompt(QStringLiteral("Do you want to Remove the file to Windows Trash?"), kNote, PromptIcon::Question,
@@ -346,6 +363,7 @@ void TImageFrame::Button6Click()
     DecCategoryCount(current);
     ComboBox1->setCurrentIndex(current);
     UpdateScrollBar();
+    lastRemovalMs_ = NowMs();
 }
 
 bool TImageFrame::DeleteToRecycleBin(const QString& path)

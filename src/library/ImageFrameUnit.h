@@ -167,6 +167,8 @@ public:
 
     // The left mouse button's state; replaceable so tests need no real mouse.
     static std::function<bool()> LeftButtonDown;
+    // A monotonic clock in milliseconds; replaceable so tests control it.
+    static std::function<qint64()> NowMs;
     // Runs a drag to its end and returns the drop target (null when none);
     // replaceable so tests can drive a drag without a windowing system.
     static std::function<QObject*(class QDrag*)> RunDrag;
@@ -209,6 +211,7 @@ private:
     void WatchForeignLoad(ThumbGrid* grid);
     void ResumeOwnThumbs();
     QString lastOpenFolder_;
+    qint64 lastRemovalMs_ = -1; // when Remove last took a picture away (NowMs)
 
     // dragging
     void ImageGroupMouseDown(QPoint pos, Qt::MouseButton button);

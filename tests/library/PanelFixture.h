@@ -87,12 +87,16 @@ protected:
     {
         ProjectDir().ShowPreviewOnHover = false;
         TImageFrame::LeftButtonDown = [this] { return leftDown; };
+        // Every reading is a second later unless a test holds the clock still.
+        savedClock = TImageFrame::NowMs;
+        TImageFrame::NowMs = [this] { return clockStill ? nowMs : (nowMs += 1000); };
     }
     void TearDown() override
     {
         frame.reset();
         CloseHoverPreview();
         TImageFrame::LeftButtonDown = [] { return false; };
+        TImageFrame::NowMs = savedClock;
         ProjectDir().ShowPreviewOnHover = false;
     }
 
@@ -128,6 +132,9 @@ protected:
     std::unique_ptr<TImageFrame> frame;
     QStringList events;
     bool leftDown = false;
+    qint64 nowMs = 0;
+    bool clockStill = false;
+    std::function<qint64()> savedClock;
 };
 
 } // namespace libtest

@@ -11,6 +11,8 @@
 #include "library/MyDragObject.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -693,4 +695,33 @@ TEST_F(FileOpsTest, RemoveFindsTheTrashByItsFolderAndRefusesWithoutOne)
     EXPECT_TRUE(Exists(feature[0]));
     EXPECT_EQ(FilesIn(lib.folder("zoo")), QStringList({"z.png"}));
     EXPECT_EQ(GridPaths(), feature);
+}
+
+TEST_F(FileOpsTest, ASecondClickWithinTheDoubleClickIntervalOfARemovalIsIgnored)
+{
+    TempHome home;
+    MakeLibrary();
+    Open(true);
+    clockStill = true;
+    grid()->SetSelectedItem(0);
+    frame->Button6->click();
+    frame->Button6->click(); // the second click of a double click
+    EXPECT_EQ(GridPaths(), QStringList({feature[1], feature[2]}));
+    EXPECT_EQ(FilesIn(lib.folder("Trash")), QStringList({"f1.png"}));
+
+    // Once the interval has passed, Remove acts again.
+    nowMs += QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    frame->Button6->click();
+    EXPECT_EQ(GridPaths(), QStringList({feature[2]}));
+
+    // A removal answered No removes nothing, so it does not hold the next click back.
+    frame->ComboBox1->setCurrentIndex(2);
+    emit frame->ComboBox1->activated(2);
+    grid()->SetSelectedItem(0);
+    nowMs += 10000;
+    prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
+    frame->ClickRemove();
+    frame->ClickRemove();
+    EXPECT_EQ(prompter.shown.size(), 2);
+    EXPECT_EQ(grid()->Count(), 1);
 }
