@@ -2,12 +2,19 @@
 
 #include "documents/FileGRVT.h"
 #include "documents/ShellHelpers.h"
+#include "imaging/FileOpen.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +26,37 @@ QString Shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+FileStep StepFailed(int error)
+{
+    return FileStep{false, QString::fromLocal8Bit(std::strerror(error))};
+}
+
+FileStep StepFailed(const QString& why)
+{
+    return FileStep{false, why};
+}
+
+QByteArray Native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Writes all of data to fd; false with errno set on failure.
+bool WriteAll(int fd, const char* data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
 } // namespace
 
 bool LibraryFileSystem::MakeFolder(const QString& path)
@@ -26,9 +64,49 @@ bool LibraryFileSystem::MakeFolder(const QString& path)
     return QDir().mkdir(path) || QFileInfo(path).isDir();
 }
 
-bool LibraryFileSystem::Copy(const QString& from, const QString& to)
+FileStep LibraryFileSystem::Copy(const QString& from, const QString& to)
 {
-    return QFile::copy(from, to);
+    const imaging::OpenResult in = imaging::OpenRegularFile(Native(from).toStdString());
+    if (in.fd < 0) {
+        if (in.notRegular)
+            return StepFailed(QStringLiteral("it is not a regular file"));
+        if (in.isFolder)
+            return StepFailed(QStringLiteral("it is a folder"));
+        return StepFailed(in.error);
+    }
+    struct stat st {};
+    ::fstat(in.fd, &st);
+    const QByteArray target = Native(to);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        const FileStep failed = StepFailed(errno);
+        ::close(in.fd);
+        return failed;
+    }
+    int error = 0;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (n > 0 && !WriteAll(out, buffer, n))) {
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+    }
+    // The copy must be whole on disk before a rename makes it visible.
+    if (error == 0 && ::fsync(out) != 0)
+        error = errno;
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    ::close(in.fd);
+    if (error != 0) {
+        ::unlink(target.constData());
+        return StepFailed(error);
+    }
+    return FileStep{};
 }
 
 bool LibraryFileSystem::Rename(const QString& from, const QString& to)
@@ -109,13 +187,14 @@ LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folde
     if (QString error = EnsureFolder(folder); !error.isEmpty())
         return Failed(error);
     const QString target = FreeLibraryName(folder, QFileInfo(source).fileName());
-    if (!fs.Copy(source, target))
-        return Failed(QStringLiteral("%1 could not be copied to %2.").arg(Shown(source), Shown(target)));
+    if (const FileStep step = fs.Copy(source, target); !step.ok)
+        return Failed(QStringLiteral("%1 could not be copied to %2 (%3).").arg(Shown(source), Shown(target), step.why));
     const QString sourceSide = SideFilePath(source);
     if (QFileInfo::exists(sourceSide)) {
         const QString targetSide = SideFilePath(target);
-        if (!fs.Copy(sourceSide, targetSide)) {
-            QString error = QStringLiteral("%1 could not be copied to %2.").arg(Shown(sourceSide), Shown(targetSide));
+        if (const FileStep step = fs.Copy(sourceSide, targetSide); !step.ok) {
+            QString error = QStringLiteral("%1 could not be copied to %2 (%3).")
+                                .arg(Shown(sourceSide), Shown(targetSide), step.why);
             // Leave no picture without its side file behind.
             if (!fs.Remove(target))
                 error += QStringLiteral(" The copy %1 could not be removed again.").arg(Shown(target));

@@ -6,6 +6,9 @@
 // way is undone, so the pair is never split. Every failure is described with
 // the path it concerns.
 //
+// Only regular files are read: a named pipe, a device or a link to one is
+// refused instead of being copied.
+//
 // The file-system calls go through a replaceable LibraryFileSystem, so tests
 // can make any single step fail.
 
@@ -22,8 +25,9 @@ public:
     virtual ~LibraryFileSystem() = default;
     // Makes one folder level; true when it exists afterwards.
     virtual bool MakeFolder(const QString& path);
-    // Copies a file; never replaces an existing target.
-    virtual bool Copy(const QString& from, const QString& to);
+    // Copies the regular file from into the new file to (never replaces,
+    // refuses anything but a regular file); a partial copy is removed.
+    virtual FileStep Copy(const QString& from, const QString& to);
     // Renames (moves) a file; never replaces an existing target.
     virtual bool Rename(const QString& from, const QString& to);
     // Deletes a file.

@@ -39,7 +39,10 @@ public:
         return (kind == failKind && path.endsWith(failPath)) || (!failPathAlso.isEmpty() && key == failPathAlso);
     }
     bool MakeFolder(const QString& p) override { return !Fails("mkdir", p) && LibraryFileSystem::MakeFolder(p); }
-    bool Copy(const QString& a, const QString& b) override { return !Fails("copy", a) && LibraryFileSystem::Copy(a, b); }
+    FileStep Copy(const QString& a, const QString& b) override
+    {
+        return Fails("copy", a) ? FileStep{false, "injected failure"} : LibraryFileSystem::Copy(a, b);
+    }
     bool Rename(const QString& a, const QString& b) override
     {
         return !Fails("rename", a) && LibraryFileSystem::Rename(a, b);

@@ -9,6 +9,7 @@
 #include "documents/Prompt.h"
 #include "imaging/PictureIO.h"
 #include "library/ImageReaderUnit.h"
+#include "library/LibraryFiles.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -143,6 +144,57 @@ TEST_F(HostileFileTest, APanelOverPipesLoadsSwitchesAndCloses)
     frame.reset();
     QApplication::processEvents();
     EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
+TEST_F(HostileFileTest, OnlyRegularFilesAreAddedToALibrary)
+{
+    // Outside the library: a pipe, a link to a device and a picture whose
+    // side file is a pipe. (The device is /dev/null: a regression copies
+    // nothing instead of filling the disk.)
+    libtest::Library outside;
+    outside.addCategory("x");
+    const QString pipe = outside.folder("x") + "/pipe.jpg";
+    MakeFifo(pipe);
+    const QString device = outside.folder("x") + "/device.png";
+    ASSERT_TRUE(QFile::link("/dev/null", device));
+    const QString withPipeSide = outside.addPicture("x", "face.jpg");
+    MakeFifo(SideFilePath(withPipeSide));
+    const QStringList pipes{pipe, SideFilePath(withPipeSide)};
+
+    ScriptedPrompter prompts;
+    PrompterGuard guard(&prompts);
+    OpenPanel(true, true);
+    QStringList crops;
+    frame->RunCropEditor = [&](const QString& p, bool) {
+        crops << p;
+        return 1;
+    };
+    const QString feature = lib.folder("feature");
+    const QStringList filesBefore = QDir(feature).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    const QStringList gridBefore = libtest::GridPaths(grid());
+    const QString comboBefore = frame->ComboBox1->itemText(0);
+
+    const struct {
+        QString path, named;
+    } cases[] = {{pipe, pipe}, {device, device}, {withPipeSide, SideFilePath(withPipeSide)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        LibraryFileResult r;
+        ASSERT_TRUE(ReturnsPromptly([&] { r = CopyLibraryPicture(c.path, feature); }, pipes));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(c.named) && r.error.contains("not a regular file")) << r.error.toStdString();
+
+        prompts.shown.clear();
+        frame->AddFile(c.path);
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].text.contains(c.named)) << prompts.shown[0].text.toStdString();
+        EXPECT_EQ(QDir(feature).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), filesBefore);
+        EXPECT_EQ(libtest::GridPaths(grid()), gridBefore);
+        EXPECT_EQ(frame->ComboBox1->itemText(0), comboBefore);
+    }
+    EXPECT_TRUE(crops.isEmpty());
+    for (const QString& p : pipes)
+        ReleaseFifo(p);
 }
 
 TEST(ImageReader, AStopNeverWaitsForAReadThatHangs)
