@@ -6,6 +6,7 @@
 #include "library/FilesManager.h"
 #include "library/ImageReaderUnit.h"
 #include "library/ImgPreviewFormUnit.h"
+#include "library/LibraryFiles.h"
 #include "library/LibraryPictures.h"
 #include "library/ThumbGrid.h"
 
@@ -253,6 +254,9 @@ void TImageFrame::OpenRoot(const QString& root)
 {
     filesManager_->Open(root);
     rootDir_ = root;
+    // What a copy or move stopped half way left behind.
+    for (const QString& category : std::as_const(filesManager_->Categories))
+        RemoveLibraryTemporaries(root + QLatin1Char('/') + category);
     for (int i = 0; i < filesManager_->Categories.size(); ++i) {
         QStringList files;
         filesManager_->GetCategoryFiles(files, i);

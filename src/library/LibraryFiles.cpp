@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -20,6 +22,9 @@ namespace {
 
 LibraryFileSystem g_realFileSystem;
 std::atomic<LibraryFileSystem*> g_fileSystem{&g_realFileSystem};
+
+const QLatin1String kTemporaryPrefix(".grinvale-");
+const QLatin1String kTemporarySuffix(".part");
 
 QString Shown(const QString& path)
 {
@@ -59,9 +64,11 @@ bool WriteAll(int fd, const char* data, ssize_t size)
 
 } // namespace
 
-bool LibraryFileSystem::MakeFolder(const QString& path)
+FileStep LibraryFileSystem::MakeFolder(const QString& path)
 {
-    return QDir().mkdir(path) || QFileInfo(path).isDir();
+    if (QDir().mkdir(path) || QFileInfo(path).isDir())
+        return FileStep{};
+    return StepFailed(errno ? errno : EIO);
 }
 
 FileStep LibraryFileSystem::Copy(const QString& from, const QString& to)
@@ -109,14 +116,19 @@ FileStep LibraryFileSystem::Copy(const QString& from, const QString& to)
     return FileStep{};
 }
 
-bool LibraryFileSystem::Rename(const QString& from, const QString& to)
+FileStep LibraryFileSystem::Rename(const QString& from, const QString& to)
 {
-    return QFile::rename(from, to);
+    QFile file(from);
+    if (!file.rename(to))
+        return StepFailed(file.errorString());
+    return FileStep{};
 }
 
-bool LibraryFileSystem::Remove(const QString& path)
+FileStep LibraryFileSystem::Remove(const QString& path)
 {
-    return QFile::remove(path);
+    if (::unlink(Native(path).constData()) != 0)
+        return StepFailed(errno);
+    return FileStep{};
 }
 
 FileStep LibraryFileSystem::MoveToTrash(const QString& path, QString* pathInTrash)
@@ -124,7 +136,7 @@ FileStep LibraryFileSystem::MoveToTrash(const QString& path, QString* pathInTras
     QString why;
     if (MoveToDesktopTrash(path, pathInTrash, &why))
         return FileStep{};
-    return FileStep{false, why};
+    return StepFailed(why);
 }
 
 FileStep LibraryFileSystem::RestoreFromTrash(const QString& pathInTrash, const QString& originalPath)
@@ -132,7 +144,7 @@ FileStep LibraryFileSystem::RestoreFromTrash(const QString& pathInTrash, const Q
     QString why;
     if (RestoreFromDesktopTrash(pathInTrash, originalPath, &why))
         return FileStep{};
-    return FileStep{false, why};
+    return StepFailed(why);
 }
 
 LibraryFileSystem& CurrentLibraryFileSystem()
@@ -162,6 +174,22 @@ QString FreeLibraryName(const QString& folder, const QString& fileName)
     return target;
 }
 
+bool IsLibraryTemporary(const QString& fileName)
+{
+    return fileName.startsWith(kTemporaryPrefix) && fileName.endsWith(kTemporarySuffix);
+}
+
+int RemoveLibraryTemporaries(const QString& folder)
+{
+    int removed = 0;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (IsLibraryTemporary(name) && QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
 namespace {
 
 // Makes folder when it is missing; an error text when that fails.
@@ -169,9 +197,10 @@ QString EnsureFolder(const QString& folder)
 {
     if (QFileInfo(folder).isDir())
         return QString();
-    if (CurrentLibraryFileSystem().MakeFolder(folder) && QFileInfo(folder).isDir())
+    const FileStep made = CurrentLibraryFileSystem().MakeFolder(folder);
+    if (made.ok && QFileInfo(folder).isDir())
         return QString();
-    return QStringLiteral("The folder %1 could not be made.").arg(Shown(folder));
+    return QStringLiteral("The folder %1 could not be made (%2).").arg(Shown(folder), made.why);
 }
 
 LibraryFileResult Failed(const QString& error)
@@ -179,28 +208,100 @@ LibraryFileResult Failed(const QString& error)
     return LibraryFileResult{false, false, QString(), error};
 }
 
+QString CouldNot(const char* verb, const QString& from, const QString& to, const FileStep& step)
+{
+    return QStringLiteral("%1 could not be %2 to %3 (%4).")
+        .arg(Shown(from), QLatin1String(verb), Shown(to), step.why);
+}
+
+// One library operation in progress: the names it has made so far, which a
+// failure removes again (newest first).
+class Transaction {
+public:
+    explicit Transaction(QString folder) : folder_(std::move(folder)) {}
+    ~Transaction() { Undo(); }
+
+    // Copies from into a new temporary file in the target folder; its name
+    // is returned, empty on failure (step says why).
+    QString CopyToTemporary(const QString& from, FileStep& step)
+    {
+        const QString temporary = folder_ + QLatin1Char('/') + kTemporaryPrefix +
+                                  QString::number(QRandomGenerator::global()->generate64(), 16) + kTemporarySuffix;
+        made_ << temporary; // whatever a failed copy left there goes too
+        step = fs_.Copy(from, temporary);
+        return step.ok ? temporary : QString();
+    }
+    // Renames a file this operation made (a temporary) to its final name.
+    FileStep Place(const QString& temporary, const QString& target)
+    {
+        const FileStep step = fs_.Rename(temporary, target);
+        if (step.ok)
+            made_.replace(made_.indexOf(temporary), target);
+        return step;
+    }
+    // A name made by other means (a link) that a failure removes.
+    void Made(const QString& path) { made_ << path; }
+    // Keeps everything made so far.
+    void Commit() { made_.clear(); }
+    // Removes everything made so far, newest first.
+    void Undo()
+    {
+        while (!made_.isEmpty()) {
+            const QString path = made_.takeLast();
+            if (LibraryNameTaken(path))
+                fs_.Remove(path);
+        }
+    }
+
+private:
+    LibraryFileSystem& fs_ = CurrentLibraryFileSystem();
+    QString folder_;
+    QStringList made_;
+};
+
+// Copies source into the target folder under target, both whole or neither:
+// the side file first (into sideTarget), then the picture, each through a
+// temporary file, and the side file is renamed into place before the picture.
+QString CopyPair(Transaction& t, const QString& source, const QString& sourceSide, const QString& target,
+                 const QString& sideTarget)
+{
+    FileStep step;
+    QString sideTemporary;
+    if (!sourceSide.isEmpty()) {
+        sideTemporary = t.CopyToTemporary(sourceSide, step);
+        if (sideTemporary.isEmpty())
+            return CouldNot("copied", sourceSide, sideTarget, step);
+    }
+    const QString temporary = t.CopyToTemporary(source, step);
+    if (temporary.isEmpty())
+        return CouldNot("copied", source, target, step);
+    if (!sideTemporary.isEmpty()) {
+        if (step = t.Place(sideTemporary, sideTarget); !step.ok)
+            return CouldNot("copied", sourceSide, sideTarget, step);
+    }
+    if (step = t.Place(temporary, target); !step.ok)
+        return CouldNot("copied", source, target, step);
+    return QString();
+}
+
+// The source's side file when it has one (a dangling link counts), else empty.
+QString ExistingSideFile(const QString& picture)
+{
+    const QString side = SideFilePath(picture);
+    return LibraryNameTaken(side) ? side : QString();
+}
+
 } // namespace
 
 LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folder)
 {
-    LibraryFileSystem& fs = CurrentLibraryFileSystem();
     if (QString error = EnsureFolder(folder); !error.isEmpty())
         return Failed(error);
     const QString target = FreeLibraryName(folder, QFileInfo(source).fileName());
-    if (const FileStep step = fs.Copy(source, target); !step.ok)
-        return Failed(QStringLiteral("%1 could not be copied to %2 (%3).").arg(Shown(source), Shown(target), step.why));
-    const QString sourceSide = SideFilePath(source);
-    if (QFileInfo::exists(sourceSide)) {
-        const QString targetSide = SideFilePath(target);
-        if (const FileStep step = fs.Copy(sourceSide, targetSide); !step.ok) {
-            QString error = QStringLiteral("%1 could not be copied to %2 (%3).")
-                                .arg(Shown(sourceSide), Shown(targetSide), step.why);
-            // Leave no picture without its side file behind.
-            if (!fs.Remove(target))
-                error += QStringLiteral(" The copy %1 could not be removed again.").arg(Shown(target));
-            return Failed(error);
-        }
-    }
+    Transaction t(folder);
+    if (QString error = CopyPair(t, source, ExistingSideFile(source), target, SideFilePath(target)); !error.isEmpty())
+        return Failed(error);
+    t.Commit();
     return LibraryFileResult{true, false, target, QString()};
 }
 
@@ -210,14 +311,14 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
     if (QString error = EnsureFolder(folder); !error.isEmpty())
         return Failed(error);
     const QString target = FreeLibraryName(folder, QFileInfo(source).fileName());
-    if (!fs.Rename(source, target))
-        return Failed(QStringLiteral("%1 could not be moved to %2.").arg(Shown(source), Shown(target)));
-    const QString sourceSide = SideFilePath(source);
-    if (QFileInfo::exists(sourceSide)) {
+    if (const FileStep step = fs.Rename(source, target); !step.ok)
+        return Failed(CouldNot("moved", source, target, step));
+    const QString sourceSide = ExistingSideFile(source);
+    if (!sourceSide.isEmpty()) {
         const QString targetSide = SideFilePath(target);
-        if (!fs.Rename(sourceSide, targetSide)) {
-            QString error = QStringLiteral("%1 could not be moved to %2.").arg(Shown(sourceSide), Shown(targetSide));
-            if (fs.Rename(target, source))
+        if (const FileStep step = fs.Rename(sourceSide, targetSide); !step.ok) {
+            QString error = CouldNot("moved", sourceSide, targetSide, step);
+            if (fs.Rename(target, source).ok)
                 return Failed(error);
             // The picture cannot go back: the move stands half done, and the
             // caller must know where the picture now is.

@@ -4,7 +4,13 @@
 // travel as a pair: a name in a category is free only when neither the
 // picture nor its side file exists there, and an operation that fails half
 // way is undone, so the pair is never split. Every failure is described with
-// the path it concerns.
+// the path it concerns and the reason.
+//
+// A stop at any moment (the program killed) never leaves a picture without
+// its side file nor a truncated file under a library name: a copy is written
+// into temporary files in the target folder and renamed into place, the side
+// file before its picture. Temporary files that a stop left behind are hidden, are never
+// listed as pictures and are removed by RemoveLibraryTemporaries.
 //
 // Only regular files are read: a named pipe, a device or a link to one is
 // refused instead of being copied.
@@ -23,15 +29,15 @@ struct FileStep {
 class LibraryFileSystem {
 public:
     virtual ~LibraryFileSystem() = default;
-    // Makes one folder level; true when it exists afterwards.
-    virtual bool MakeFolder(const QString& path);
+    // Makes one folder level; ok when it exists afterwards.
+    virtual FileStep MakeFolder(const QString& path);
     // Copies the regular file from into the new file to (never replaces,
     // refuses anything but a regular file); a partial copy is removed.
     virtual FileStep Copy(const QString& from, const QString& to);
     // Renames (moves) a file; never replaces an existing target.
-    virtual bool Rename(const QString& from, const QString& to);
+    virtual FileStep Rename(const QString& from, const QString& to);
     // Deletes a file.
-    virtual bool Remove(const QString& path);
+    virtual FileStep Remove(const QString& path);
     // Moves a file into the desktop's trash; pathInTrash receives where it went.
     virtual FileStep MoveToTrash(const QString& path, QString* pathInTrash);
     // Takes a file back out of the desktop's trash (undoes MoveToTrash).
@@ -50,6 +56,12 @@ bool LibraryNameTaken(const QString& path);
 // itself, then "<name without extension> copy of <n><extension>" for
 // n = 1, 2, ... Free means that neither the picture nor its side file exists.
 QString FreeLibraryName(const QString& folder, const QString& fileName);
+
+// True for the name of a temporary file of an unfinished copy or move.
+bool IsLibraryTemporary(const QString& fileName);
+// Removes the temporary files that an interrupted copy or move left in
+// folder; the number removed.
+int RemoveLibraryTemporaries(const QString& folder);
 
 struct LibraryFileResult {
     bool ok = false;

@@ -5,12 +5,14 @@
 
 #include "PanelFixture.h"
 
+#include "documents/PictureHelpers.h"
 #include "documents/Prompt.h"
 #include "library/FilesManager.h"
 #include "library/LibraryFiles.h"
 #include "library/MyDragObject.h"
 
 #include <QComboBox>
+#include <QMap>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QDragEnterEvent>
@@ -19,42 +21,60 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 using libtest::Library;
 using libtest::PanelTest;
 
 namespace {
 
-// Fails the first operation whose kind and path match; everything else is real.
+// Fails the operations whose kind and file name match; everything else is
+// real. A failing copy may leave a partial file behind, as a full disk does.
 class FailingFileSystem : public LibraryFileSystem {
 public:
     QString failKind;     // "copy", "rename", "remove", "trash", "restore", "mkdir"
-    QString failPath;     // a part of the path the operation acts on (its source)
-    QString failPathAlso; // a second operation to fail (optional)
+    QString failPath;     // the end of the path the operation acts on (its source or its target)
+    QString failPathAlso; // a second operation to fail, as "kind:file name" (optional)
+    bool partialCopy = false;
     QStringList log;
 
-    bool Fails(const QString& kind, const QString& path)
+    bool Fails(const QString& kind, const QString& path, const QString& other = QString())
     {
         log << kind + ":" + QFileInfo(path).fileName();
-        const QString key = kind + ":" + QFileInfo(path).fileName();
-        return (kind == failKind && path.endsWith(failPath)) || (!failPathAlso.isEmpty() && key == failPathAlso);
+        const auto matches = [&](const QString& p) {
+            return (kind == failKind && !p.isEmpty() && p.endsWith(failPath)) ||
+                   (!failPathAlso.isEmpty() && kind + ":" + QFileInfo(p).fileName() == failPathAlso);
+        };
+        return matches(path) || matches(other);
     }
-    bool MakeFolder(const QString& p) override { return !Fails("mkdir", p) && LibraryFileSystem::MakeFolder(p); }
+    static FileStep Injected() { return FileStep{false, "injected failure"}; }
+    FileStep MakeFolder(const QString& p) override
+    {
+        return Fails("mkdir", p) ? Injected() : LibraryFileSystem::MakeFolder(p);
+    }
     FileStep Copy(const QString& a, const QString& b) override
     {
-        return Fails("copy", a) ? FileStep{false, "injected failure"} : LibraryFileSystem::Copy(a, b);
+        if (!Fails("copy", a, b))
+            return LibraryFileSystem::Copy(a, b);
+        if (partialCopy) {
+            QFile out(b);
+            if (out.open(QIODevice::WriteOnly))
+                out.write("partial");
+        }
+        return Injected();
     }
-    bool Rename(const QString& a, const QString& b) override
+    FileStep Rename(const QString& a, const QString& b) override
     {
-        return !Fails("rename", a) && LibraryFileSystem::Rename(a, b);
+        return Fails("rename", a, b) ? Injected() : LibraryFileSystem::Rename(a, b);
     }
-    bool Remove(const QString& p) override { return !Fails("remove", p) && LibraryFileSystem::Remove(p); }
+    FileStep Remove(const QString& p) override { return Fails("remove", p) ? Injected() : LibraryFileSystem::Remove(p); }
     FileStep MoveToTrash(const QString& p, QString* t) override
     {
-        return Fails("trash", p) ? FileStep{false, "injected failure"} : LibraryFileSystem::MoveToTrash(p, t);
+        return Fails("trash", p) ? Injected() : LibraryFileSystem::MoveToTrash(p, t);
     }
     FileStep RestoreFromTrash(const QString& t, const QString& p) override
     {
-        return Fails("restore", p) ? FileStep{false, "injected failure"} : LibraryFileSystem::RestoreFromTrash(t, p);
+        return Fails("restore", p) ? Injected() : LibraryFileSystem::RestoreFromTrash(t, p);
     }
 };
 
@@ -178,35 +198,39 @@ TEST(LibraryFiles, CopyAndMoveWithAndWithoutSideFileAndFailedSteps)
 {
     struct Case {
         const char* what;
-        bool move, side;
+        bool move, side, sibling; // sibling: cat.png beside cat.jpg shares cat.grvt
         QString failKind, failPath, failAlso;
+        bool partial; // the failing copy leaves a partial file, as a full disk does
         bool ok, moved;
         QStringList sourceAfter, targetAfter; // file names left in each folder
         QString errorNames;                   // a path the message must name
     };
+    const QStringList pair{"cat.grvt", "cat.jpg"};
+    const QStringList copies{"cat copy of 1.grvt", "cat copy of 1.jpg"};
     const Case cases[] = {
-        {"copy", false, false, "", "", "", true, false, {"cat.jpg", "cat.png"}, {"cat copy of 1.jpg"}, ""},
-        {"copy with side", false, true, "", "", "", true, false, {"cat.grvt", "cat.jpg", "cat.png"},
-         {"cat copy of 1.grvt", "cat copy of 1.jpg"}, ""},
-        {"copy, picture fails", false, true, "copy", "cat.jpg", "", false, false, {"cat.grvt", "cat.jpg", "cat.png"},
-         {}, "cat.jpg"},
-        {"copy, side fails: the copied picture goes again", false, true, "copy", "cat.grvt", "", false, false,
-         {"cat.grvt", "cat.jpg", "cat.png"}, {}, "cat.grvt"},
-        {"move", true, false, "", "", "", true, true, {"cat.png"}, {"cat copy of 1.jpg"}, ""},
-        {"move with side", true, true, "", "", "", true, true, {"cat.png"}, {"cat copy of 1.grvt", "cat copy of 1.jpg"},
-         ""},
-        {"move, picture fails", true, true, "rename", "cat.jpg", "", false, false, {"cat.grvt", "cat.jpg", "cat.png"},
-         {}, "cat.jpg"},
-        {"move, side fails: the picture comes back", true, true, "rename", "cat.grvt", "", false, false,
-         {"cat.grvt", "cat.jpg", "cat.png"}, {}, "cat.grvt"},
-        {"move, side fails and the picture cannot come back", true, true, "rename", "cat.grvt",
-         "rename:cat copy of 1.jpg", false, true, {"cat.grvt", "cat.png"}, {"cat copy of 1.jpg"}, "cat copy of 1.jpg"},
+        {"copy", false, false, false, "", "", "", false, true, false, {"cat.jpg"}, {"cat copy of 1.jpg"}, ""},
+        {"copy with side", false, true, false, "", "", "", false, true, false, pair, copies, ""},
+        {"copy, picture fails", false, true, false, "copy", "cat.jpg", "", false, false, false, pair, {}, "cat.jpg"},
+        {"copy, side fails", false, true, false, "copy", "cat.grvt", "", false, false, false, pair, {}, "cat.grvt"},
+        {"copy, the disk fills during the side file", false, true, false, "copy", "cat.grvt", "", true, false, false,
+         pair, {}, "cat.grvt"},
+        {"copy, the disk fills during the picture", false, true, false, "copy", "cat.jpg", "", true, false, false,
+         pair, {}, "cat.jpg"},
+        {"copy, the picture cannot take its name: the placed side file goes again", false, true, false, "rename",
+         "cat copy of 1.jpg", "", false, false, false, pair, {}, "cat copy of 1.jpg"},
+        {"move", true, false, false, "", "", "", false, true, true, {}, {"cat copy of 1.jpg"}, ""},
+        {"move with side", true, true, false, "", "", "", false, true, true, {}, copies, ""},
+        {"move, picture fails", true, true, false, "rename", "feature/cat.jpg", "", false, false, false, pair, {},
+         "cat.jpg"},
+        {"move, side fails: the picture comes back", true, true, false, "rename", "feature/cat.grvt", "", false,
+         false, false, pair, {}, "cat.grvt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Library lib;
         const QString source = lib.addPicture("feature", "cat.jpg");
-        lib.addPicture("feature", "cat.png"); // shares the side file's name, never touched
+        if (c.sibling)
+            lib.addPicture("feature", "cat.png");
         if (c.side)
             libtest::WriteSideFile(source);
         lib.addPicture("Animals", "cat.jpg");
@@ -217,20 +241,29 @@ TEST(LibraryFiles, CopyAndMoveWithAndWithoutSideFileAndFailedSteps)
         fs.failKind = c.failKind;
         fs.failPath = c.failPath;
         fs.failPathAlso = c.failAlso;
+        fs.partialCopy = c.partial;
         FileSystemGuard guard(&fs);
         const LibraryFileResult r = c.move ? MoveLibraryPicture(source, target) : CopyLibraryPicture(source, target);
-        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.ok, c.ok) << r.error.toStdString();
         EXPECT_EQ(r.moved, c.moved);
         if (c.ok) {
             EXPECT_EQ(r.target, target + "/cat copy of 1.jpg");
         }
         if (!c.errorNames.isEmpty()) {
             EXPECT_TRUE(r.error.contains(c.errorNames)) << r.error.toStdString();
+            EXPECT_FALSE(r.error.contains(".part")) << r.error.toStdString(); // never a temporary name
         }
         EXPECT_EQ(FilesIn(lib.folder("feature")), c.sourceAfter);
         QStringList expected = targetBefore + c.targetAfter;
         expected.sort();
-        EXPECT_EQ(FilesIn(target), expected);
+        // Hidden files too: no temporary may stay behind.
+        EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+        if (c.ok && c.side) {
+            EXPECT_TRUE(TFileGRVT().IsValid(target + "/cat copy of 1.grvt"));
+        }
+        if (c.sibling) {
+            EXPECT_TRUE(TFileGRVT().IsValid(lib.folder("feature") + "/cat.grvt")); // cat.png keeps its mask
+        }
     }
 }
 
@@ -331,6 +364,112 @@ TEST(LibraryFiles, ATrashThatCannotTakeThePictureSaysWhyAndLeavesItWhereItWas)
         EXPECT_TRUE(QDir(home.trashFiles()).isEmpty());
         EXPECT_TRUE(QDir(home.trashInfo()).isEmpty());
     }
+}
+
+namespace {
+
+// A category folder on another file system (a link into /dev/shm), or empty
+// when this machine has none.
+class OtherFileSystem {
+public:
+    explicit OtherFileSystem(const Library& lib) : dir_("/dev/shm/grinvale-test-XXXXXX")
+    {
+        struct stat a {}, b {};
+        if (!dir_.isValid() || ::stat(QFile::encodeName(dir_.path()).constData(), &a) != 0 ||
+            ::stat(QFile::encodeName(lib.root()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+            return;
+        if (QFile::link(dir_.path(), lib.folder("Other")))
+            folder_ = lib.folder("Other");
+    }
+    QString folder() const { return folder_; }
+
+private:
+    QTemporaryDir dir_;
+    QString folder_;
+};
+
+// Before every step of an operation (where a stop could come), checks that
+// no visible picture in the watched folders is without its side file and
+// that no visible file is shorter or longer than the one it copies.
+class StopAnywhere : public LibraryFileSystem {
+public:
+    QStringList folders;
+    QMap<QString, qint64> sizes; // file name -> whole size
+    int steps = 0;
+
+    void Check()
+    {
+        ++steps;
+        for (const QString& folder : std::as_const(folders)) {
+            for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) {
+                SCOPED_TRACE(f.absoluteFilePath().toStdString() + " before step " + std::to_string(steps));
+                ASSERT_TRUE(sizes.contains(f.fileName()));
+                EXPECT_EQ(f.size(), sizes[f.fileName()]);
+                if (IsPictureFileName(f.fileName())) {
+                    EXPECT_TRUE(QFileInfo(SideFilePath(f.absoluteFilePath())).isFile());
+                }
+            }
+        }
+    }
+    FileStep Copy(const QString& a, const QString& b) override { return Check(), LibraryFileSystem::Copy(a, b); }
+    FileStep Rename(const QString& a, const QString& b) override { return Check(), LibraryFileSystem::Rename(a, b); }
+    FileStep Remove(const QString& p) override { return Check(), LibraryFileSystem::Remove(p); }
+};
+
+} // namespace
+
+TEST(LibraryFiles, AStopBetweenAnyTwoStepsLeavesNoPictureWithoutItsSideFileAndNoShortFile)
+{
+    struct Case {
+        const char* what;
+        bool move, otherFileSystem, sibling;
+    };
+    const Case cases[] = {
+        {"add", false, false, false},
+        {"add onto another file system", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        OtherFileSystem other(lib);
+        if (c.otherFileSystem && other.folder().isEmpty()) {
+            ADD_FAILURE() << "no second file system in /dev/shm";
+            continue;
+        }
+        const QString source = lib.addPicture("feature", "cat.jpg");
+        libtest::WriteSideFile(source, 400, 300); // written in several pieces
+        if (c.sibling)
+            lib.addPicture("feature", "cat.png");
+        lib.addCategory("Animals");
+        const QString target = c.otherFileSystem ? other.folder() : lib.folder("Animals");
+
+        StopAnywhere fs;
+        fs.folders = {lib.folder("feature"), target};
+        for (const QFileInfo& f : QDir(lib.folder("feature")).entryInfoList(QDir::Files))
+            fs.sizes[f.fileName()] = f.size();
+        FileSystemGuard guard(&fs);
+        const LibraryFileResult r = c.move ? MoveLibraryPicture(source, target) : CopyLibraryPicture(source, target);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        fs.Check();
+        EXPECT_GT(fs.steps, 3);
+        EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"cat.grvt", "cat.jpg"}));
+        EXPECT_EQ(Exists(source), !c.move);
+        EXPECT_EQ(Exists(SideFilePath(source)), !c.move || c.sibling);
+    }
+}
+
+TEST(LibraryFiles, TemporariesAreHiddenFromTheListerAndRemoved)
+{
+    Library lib;
+    lib.addPicture("feature", "cat.jpg");
+    const QString leftover = lib.folder("feature") + "/.grinvale-5e1f.part";
+    QFile(leftover).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(IsLibraryTemporary(".grinvale-5e1f.part"));
+    TFilesManager lister;
+    lister.Open(lib.root());
+    EXPECT_EQ(lister.Files, QStringList({lib.folder("feature") + "/cat.jpg"}));
+    EXPECT_EQ(RemoveLibraryTemporaries(lib.folder("feature")), 1);
+    EXPECT_EQ(QDir(lib.folder("feature")).entryList(QDir::Files | QDir::Hidden), QStringList({"cat.jpg"}));
 }
 
 // ---------------------------------------------------------------- the panel's commands
@@ -533,7 +672,7 @@ TEST_F(FileOpsTest, AFailedMoveToTheTrashCategoryChangesNothing)
     Open(true);
     FailingFileSystem fs;
     fs.failKind = "rename";
-    fs.failPath = ".grvt";
+    fs.failPath = "f1.grvt";
     FileSystemGuard fsGuard(&fs);
     grid()->SetSelectedItem(0);
     frame->ClickRemove();
