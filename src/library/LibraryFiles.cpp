@@ -33,12 +33,12 @@ QString Shown(const QString& path)
 
 FileStep StepFailed(int error)
 {
-    return FileStep{false, QString::fromLocal8Bit(std::strerror(error))};
+    return FileStep{false, error == EXDEV, QString::fromLocal8Bit(std::strerror(error))};
 }
 
 FileStep StepFailed(const QString& why)
 {
-    return FileStep{false, why};
+    return FileStep{false, false, why};
 }
 
 QByteArray Native(const QString& path)
@@ -118,9 +118,24 @@ FileStep LibraryFileSystem::Copy(const QString& from, const QString& to)
 
 FileStep LibraryFileSystem::Rename(const QString& from, const QString& to)
 {
-    QFile file(from);
-    if (!file.rename(to))
-        return StepFailed(file.errorString());
+    const QByteArray a = Native(from), b = Native(to);
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_NOREPLACE) == 0)
+        return FileStep{};
+    if (errno != EINVAL && errno != ENOSYS)
+        return StepFailed(errno);
+    // A file system without the no-replace flag: look first.
+    struct stat st {};
+    if (::lstat(b.constData(), &st) == 0)
+        return StepFailed(EEXIST);
+    if (::rename(a.constData(), b.constData()) != 0)
+        return StepFailed(errno);
+    return FileStep{};
+}
+
+FileStep LibraryFileSystem::Link(const QString& from, const QString& to)
+{
+    if (::link(Native(from).constData(), Native(to).constData()) != 0)
+        return StepFailed(errno);
     return FileStep{};
 }
 
@@ -291,6 +306,19 @@ QString ExistingSideFile(const QString& picture)
     return LibraryNameTaken(side) ? side : QString();
 }
 
+// True when both folders lie on one file system.
+bool SameFileSystem(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(Native(a).constData(), &sa) == 0 && ::stat(Native(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev;
+}
+
+QString AsMoveError(QString error)
+{
+    return error.replace(QLatin1String(" could not be copied "), QLatin1String(" could not be moved "));
+}
+
 } // namespace
 
 LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folder)
@@ -311,20 +339,45 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
     if (QString error = EnsureFolder(folder); !error.isEmpty())
         return Failed(error);
     const QString target = FreeLibraryName(folder, QFileInfo(source).fileName());
-    if (const FileStep step = fs.Rename(source, target); !step.ok)
-        return Failed(CouldNot("moved", source, target, step));
     const QString sourceSide = ExistingSideFile(source);
-    if (!sourceSide.isEmpty()) {
-        const QString targetSide = SideFilePath(target);
-        if (const FileStep step = fs.Rename(sourceSide, targetSide); !step.ok) {
-            QString error = CouldNot("moved", sourceSide, targetSide, step);
-            if (fs.Rename(target, source).ok)
-                return Failed(error);
-            // The picture cannot go back: the move stands half done, and the
-            // caller must know where the picture now is.
-            error += QStringLiteral(" Its picture could not be put back and is now %1.").arg(Shown(target));
-            return LibraryFileResult{false, true, target, error};
+    const QString targetSide = SideFilePath(target);
+    Transaction t(folder);
+
+    if (!SameFileSystem(QFileInfo(source).absolutePath(), folder)) {
+        // Copy both into temporary files there, rename them into place, and
+        // only then remove the originals.
+        if (QString error = CopyPair(t, source, sourceSide, target, targetSide); !error.isEmpty())
+            return Failed(AsMoveError(error));
+        if (const FileStep removed = fs.Remove(source); !removed.ok)
+            return Failed(CouldNot("moved", source, target, removed));
+    } else {
+        // The side file reaches its new place before the picture does, so
+        // that the picture is never seen without it: as a second name of the
+        // same file, or as a copy when it cannot be linked.
+        if (!sourceSide.isEmpty()) {
+            const FileStep linked = fs.Link(sourceSide, targetSide);
+            if (linked.ok)
+                t.Made(targetSide);
+            else if (QString error = CopyPair(t, sourceSide, QString(), targetSide, QString()); !error.isEmpty())
+                return Failed(AsMoveError(error));
         }
+        if (const FileStep renamed = fs.Rename(source, target); !renamed.ok) {
+            if (!renamed.crossDevice)
+                return Failed(CouldNot("moved", source, target, renamed));
+            // Two mounts of one file system: copy after all.
+            if (QString error = CopyPair(t, source, QString(), target, QString()); !error.isEmpty())
+                return Failed(AsMoveError(error));
+            if (const FileStep removed = fs.Remove(source); !removed.ok)
+                return Failed(CouldNot("moved", source, target, removed));
+        }
+    }
+    t.Commit();
+    if (!sourceSide.isEmpty()) {
+        if (const FileStep removed = fs.Remove(sourceSide); !removed.ok)
+            return LibraryFileResult{false, true, target,
+                                     QStringLiteral("%1 was moved to %2, but its old side file %3 could not be "
+                                                    "removed (%4).")
+                                         .arg(Shown(source), Shown(target), Shown(sourceSide), removed.why)};
     }
     return LibraryFileResult{true, true, target, QString()};
 }
@@ -335,8 +388,8 @@ LibraryFileResult TrashLibraryPicture(const QString& path)
     QString pictureInTrash;
     if (const FileStep step = fs.MoveToTrash(path, &pictureInTrash); !step.ok)
         return Failed(QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(path), step.why));
-    const QString side = SideFilePath(path);
-    if (QFileInfo::exists(side)) {
+    const QString side = ExistingSideFile(path);
+    if (!side.isEmpty()) {
         QString sideInTrash;
         if (const FileStep step = fs.MoveToTrash(side, &sideInTrash); !step.ok) {
             QString error = QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(side), step.why);

@@ -7,9 +7,10 @@
 // the path it concerns and the reason.
 //
 // A stop at any moment (the program killed) never leaves a picture without
-// its side file nor a truncated file under a library name: a copy is written
+// its side file nor a truncated file under a library name: data is written
 // into temporary files in the target folder and renamed into place, the side
-// file before its picture. Temporary files that a stop left behind are hidden, are never
+// file before its picture, and the old copies go only after the new ones
+// stand. Temporary files that a stop left behind are hidden, are never
 // listed as pictures and are removed by RemoveLibraryTemporaries.
 //
 // Only regular files are read: a named pipe, a device or a link to one is
@@ -23,6 +24,9 @@
 // The outcome of one file-system step.
 struct FileStep {
     bool ok = true;
+    // A rename or link failed only because the two paths lie on different
+    // file systems.
+    bool crossDevice = false;
     QString why; // the reason, when not ok
 };
 
@@ -34,8 +38,11 @@ public:
     // Copies the regular file from into the new file to (never replaces,
     // refuses anything but a regular file); a partial copy is removed.
     virtual FileStep Copy(const QString& from, const QString& to);
-    // Renames (moves) a file; never replaces an existing target.
+    // Renames within one file system; never replaces an existing target and
+    // never falls back to copying.
     virtual FileStep Rename(const QString& from, const QString& to);
+    // A second name for the file from (same file system only).
+    virtual FileStep Link(const QString& from, const QString& to);
     // Deletes a file.
     virtual FileStep Remove(const QString& path);
     // Moves a file into the desktop's trash; pathInTrash receives where it went.
@@ -77,9 +84,9 @@ struct LibraryFileResult {
 // is left behind.
 LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folder);
 
-// Moves source (and its side file) into folder under the first free name.
-// On failure the picture and its side file stay (or are put back) where they
-// were.
+// Moves source (and its side file) into folder under the first free name,
+// also onto another file system. On failure the picture and its side file
+// stay where they were.
 LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folder);
 
 // Moves a picture and its side file into the desktop's trash. When either

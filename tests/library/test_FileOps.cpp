@@ -32,7 +32,7 @@ namespace {
 // real. A failing copy may leave a partial file behind, as a full disk does.
 class FailingFileSystem : public LibraryFileSystem {
 public:
-    QString failKind;     // "copy", "rename", "remove", "trash", "restore", "mkdir"
+    QString failKind;     // "copy", "rename", "link", "remove", "trash", "restore", "mkdir"
     QString failPath;     // the end of the path the operation acts on (its source or its target)
     QString failPathAlso; // a second operation to fail, as "kind:file name" (optional)
     bool partialCopy = false;
@@ -47,7 +47,7 @@ public:
         };
         return matches(path) || matches(other);
     }
-    static FileStep Injected() { return FileStep{false, "injected failure"}; }
+    static FileStep Injected() { return FileStep{false, false, "injected failure"}; }
     FileStep MakeFolder(const QString& p) override
     {
         return Fails("mkdir", p) ? Injected() : LibraryFileSystem::MakeFolder(p);
@@ -66,6 +66,10 @@ public:
     FileStep Rename(const QString& a, const QString& b) override
     {
         return Fails("rename", a, b) ? Injected() : LibraryFileSystem::Rename(a, b);
+    }
+    FileStep Link(const QString& a, const QString& b) override
+    {
+        return Fails("link", a, b) ? Injected() : LibraryFileSystem::Link(a, b);
     }
     FileStep Remove(const QString& p) override { return Fails("remove", p) ? Injected() : LibraryFileSystem::Remove(p); }
     FileStep MoveToTrash(const QString& p, QString* t) override
@@ -220,10 +224,14 @@ TEST(LibraryFiles, CopyAndMoveWithAndWithoutSideFileAndFailedSteps)
          "cat copy of 1.jpg", "", false, false, false, pair, {}, "cat copy of 1.jpg"},
         {"move", true, false, false, "", "", "", false, true, true, {}, {"cat copy of 1.jpg"}, ""},
         {"move with side", true, true, false, "", "", "", false, true, true, {}, copies, ""},
-        {"move, picture fails", true, true, false, "rename", "feature/cat.jpg", "", false, false, false, pair, {},
-         "cat.jpg"},
-        {"move, side fails: the picture comes back", true, true, false, "rename", "feature/cat.grvt", "", false,
-         false, false, pair, {}, "cat.grvt"},
+        {"move, picture fails: the linked side file goes again", true, true, false, "rename", "cat.jpg", "", false,
+         false, false, pair, {}, "cat.jpg"},
+        {"move, side cannot be linked: it is copied", true, true, false, "link", "cat.grvt", "", false, true, true,
+         {}, copies, ""},
+        {"move, side can be neither linked nor copied", true, true, false, "link", "cat.grvt", "copy:cat.grvt",
+         false, false, false, pair, {}, "cat.grvt"},
+        {"move, the old side file cannot be removed", true, true, false, "remove", "feature/cat.grvt", "", false,
+         false, true, {"cat.grvt"}, copies, "cat.grvt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -413,6 +421,7 @@ public:
     }
     FileStep Copy(const QString& a, const QString& b) override { return Check(), LibraryFileSystem::Copy(a, b); }
     FileStep Rename(const QString& a, const QString& b) override { return Check(), LibraryFileSystem::Rename(a, b); }
+    FileStep Link(const QString& a, const QString& b) override { return Check(), LibraryFileSystem::Link(a, b); }
     FileStep Remove(const QString& p) override { return Check(), LibraryFileSystem::Remove(p); }
 };
 
@@ -427,6 +436,8 @@ TEST(LibraryFiles, AStopBetweenAnyTwoStepsLeavesNoPictureWithoutItsSideFileAndNo
     const Case cases[] = {
         {"add", false, false, false},
         {"add onto another file system", false, true, false},
+        {"move", true, false, false},
+        {"move onto another file system", true, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -455,6 +466,46 @@ TEST(LibraryFiles, AStopBetweenAnyTwoStepsLeavesNoPictureWithoutItsSideFileAndNo
         EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"cat.grvt", "cat.jpg"}));
         EXPECT_EQ(Exists(source), !c.move);
         EXPECT_EQ(Exists(SideFilePath(source)), !c.move || c.sibling);
+    }
+}
+
+TEST(LibraryFiles, AFailedMoveOntoAnotherFileSystemLeavesNothingThere)
+{
+    struct Case {
+        const char* what;
+        QString failKind, failPath;
+        bool partial;
+    };
+    const Case cases[] = {
+        {"the disk fills during the side file", "copy", "cat.grvt", true},
+        {"the disk fills during the picture", "copy", "cat.jpg", true},
+        {"the picture cannot take its name", "rename", "Other/cat.jpg", false},
+        {"the old picture cannot be removed", "remove", "feature/cat.jpg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        OtherFileSystem other(lib);
+        if (other.folder().isEmpty()) {
+            ADD_FAILURE() << "no second file system in /dev/shm";
+            return;
+        }
+        const QString source = lib.addPicture("feature", "cat.jpg");
+        libtest::WriteSideFile(source);
+        FailingFileSystem fs;
+        fs.failKind = c.failKind;
+        fs.failPath = c.failPath;
+        fs.partialCopy = c.partial;
+        FileSystemGuard guard(&fs);
+        const LibraryFileResult r = MoveLibraryPicture(source, other.folder());
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.moved);
+        EXPECT_TRUE(QDir(other.folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(FilesIn(lib.folder("feature")), QStringList({"cat.grvt", "cat.jpg"}));
+        EXPECT_TRUE(TFileGRVT().IsValid(SideFilePath(source)));
+        // The name stays free for the next move.
+        SetLibraryFileSystem(nullptr);
+        EXPECT_EQ(MoveLibraryPicture(source, other.folder()).target, other.folder() + "/cat.jpg");
     }
 }
 
@@ -671,8 +722,9 @@ TEST_F(FileOpsTest, AFailedMoveToTheTrashCategoryChangesNothing)
     libtest::WriteSideFile(feature[0]);
     Open(true);
     FailingFileSystem fs;
-    fs.failKind = "rename";
-    fs.failPath = "f1.grvt";
+    fs.failKind = "link";
+    fs.failPath = ".grvt";
+    fs.failPathAlso = "copy:f1.grvt";
     FileSystemGuard fsGuard(&fs);
     grid()->SetSelectedItem(0);
     frame->ClickRemove();
