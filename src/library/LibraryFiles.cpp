@@ -1,6 +1,7 @@
 #include "library/LibraryFiles.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/PictureHelpers.h"
 #include "documents/ShellHelpers.h"
 #include "imaging/FileOpen.h"
 
@@ -189,6 +190,18 @@ QString FreeLibraryName(const QString& folder, const QString& fileName)
     return target;
 }
 
+bool SideFileShared(const QString& picture)
+{
+    const QFileInfo info(picture);
+    const QString side = SideFilePath(info.fileName());
+    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (name != info.fileName() && IsPictureFileName(name) && SideFilePath(name) == side)
+            return true;
+    }
+    return false;
+}
+
 bool IsLibraryTemporary(const QString& fileName)
 {
     return fileName.startsWith(kTemporaryPrefix) && fileName.endsWith(kTemporarySuffix);
@@ -341,6 +354,7 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
     const QString target = FreeLibraryName(folder, QFileInfo(source).fileName());
     const QString sourceSide = ExistingSideFile(source);
     const QString targetSide = SideFilePath(target);
+    const bool shared = !sourceSide.isEmpty() && SideFileShared(source);
     Transaction t(folder);
 
     if (!SameFileSystem(QFileInfo(source).absolutePath(), folder)) {
@@ -353,9 +367,10 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
     } else {
         // The side file reaches its new place before the picture does, so
         // that the picture is never seen without it: as a second name of the
-        // same file, or as a copy when it cannot be linked.
+        // same file when it moves along, as a copy when it stays (or cannot
+        // be linked).
         if (!sourceSide.isEmpty()) {
-            const FileStep linked = fs.Link(sourceSide, targetSide);
+            const FileStep linked = shared ? FileStep{false, false, QString()} : fs.Link(sourceSide, targetSide);
             if (linked.ok)
                 t.Made(targetSide);
             else if (QString error = CopyPair(t, sourceSide, QString(), targetSide, QString()); !error.isEmpty())
@@ -372,7 +387,7 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
         }
     }
     t.Commit();
-    if (!sourceSide.isEmpty()) {
+    if (!sourceSide.isEmpty() && !shared) {
         if (const FileStep removed = fs.Remove(sourceSide); !removed.ok)
             return LibraryFileResult{false, true, target,
                                      QStringLiteral("%1 was moved to %2, but its old side file %3 could not be "
@@ -389,7 +404,7 @@ LibraryFileResult TrashLibraryPicture(const QString& path)
     if (const FileStep step = fs.MoveToTrash(path, &pictureInTrash); !step.ok)
         return Failed(QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(path), step.why));
     const QString side = ExistingSideFile(path);
-    if (!side.isEmpty()) {
+    if (!side.isEmpty() && !SideFileShared(path)) {
         QString sideInTrash;
         if (const FileStep step = fs.MoveToTrash(side, &sideInTrash); !step.ok) {
             QString error = QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(side), step.why);

@@ -64,6 +64,10 @@ bool LibraryNameTaken(const QString& path);
 // n = 1, 2, ... Free means that neither the picture nor its side file exists.
 QString FreeLibraryName(const QString& folder, const QString& fileName);
 
+// True when another picture of the same name in the same folder (cat.jpg
+// beside cat.png) also uses picture's side file.
+bool SideFileShared(const QString& picture);
+
 // True for the name of a temporary file of an unfinished copy or move.
 bool IsLibraryTemporary(const QString& fileName);
 // Removes the temporary files that an interrupted copy or move left in
@@ -85,10 +89,12 @@ struct LibraryFileResult {
 LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folder);
 
 // Moves source (and its side file) into folder under the first free name,
-// also onto another file system. On failure the picture and its side file
-// stay where they were.
+// also onto another file system. A side file that another picture of the
+// same name still uses is copied and stays. On failure the picture and its
+// side file stay where they were.
 LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folder);
 
 // Moves a picture and its side file into the desktop's trash. When either
-// cannot go, both stay where they were; nothing is ever deleted instead.
+// cannot go, both stay where they were; nothing is ever deleted instead. A
+// side file that another picture still uses stays with that picture.
 LibraryFileResult TrashLibraryPicture(const QString& path);

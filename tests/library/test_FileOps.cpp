@@ -12,8 +12,8 @@
 #include "library/MyDragObject.h"
 
 #include <QComboBox>
-#include <QMap>
 #include <QGuiApplication>
+#include <QMap>
 #include <QStyleHints>
 #include <QDragEnterEvent>
 #include <QFileInfo>
@@ -232,6 +232,12 @@ TEST(LibraryFiles, CopyAndMoveWithAndWithoutSideFileAndFailedSteps)
          false, false, false, pair, {}, "cat.grvt"},
         {"move, the old side file cannot be removed", true, true, false, "remove", "feature/cat.grvt", "", false,
          false, true, {"cat.grvt"}, copies, "cat.grvt"},
+        {"move, the side file is shared: a copy goes along", true, true, true, "", "", "", false, true, true,
+         {"cat.grvt", "cat.png"}, copies, ""},
+        {"move, shared side file cannot be copied", true, true, true, "copy", "cat.grvt", "", true, false, false,
+         {"cat.grvt", "cat.jpg", "cat.png"}, {}, "cat.grvt"},
+        {"copy, shared side file", false, true, true, "", "", "", false, true, false, {"cat.grvt", "cat.jpg", "cat.png"},
+         copies, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,6 +380,23 @@ TEST(LibraryFiles, ATrashThatCannotTakeThePictureSaysWhyAndLeavesItWhereItWas)
     }
 }
 
+TEST(LibraryFiles, ASideFileThatAnotherPictureUsesStaysOutOfTheTrash)
+{
+    TempHome home;
+    const QString folder = home.path() + "/lib/Trash";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString jpg = folder + "/cat.jpg", png = folder + "/cat.png";
+    libtest::WritePicture(jpg);
+    libtest::WritePicture(png);
+    libtest::WriteSideFile(jpg);
+    ASSERT_TRUE(TrashLibraryPicture(png).ok);
+    EXPECT_EQ(home.trashed(), QStringList({"cat.png"}));
+    EXPECT_TRUE(TFileGRVT().IsValid(SideFilePath(jpg)));
+    // The last picture of that name takes it along.
+    ASSERT_TRUE(TrashLibraryPicture(jpg).ok);
+    EXPECT_EQ(home.trashed(), QStringList({"cat.grvt", "cat.jpg", "cat.png"}));
+}
+
 namespace {
 
 // A category folder on another file system (a link into /dev/shm), or empty
@@ -437,7 +460,9 @@ TEST(LibraryFiles, AStopBetweenAnyTwoStepsLeavesNoPictureWithoutItsSideFileAndNo
         {"add", false, false, false},
         {"add onto another file system", false, true, false},
         {"move", true, false, false},
+        {"move with a shared side file", true, false, true},
         {"move onto another file system", true, true, false},
+        {"move a shared side file onto another file system", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -918,4 +943,21 @@ TEST_F(FileOpsTest, ASecondClickWithinTheDoubleClickIntervalOfARemovalIsIgnored)
     frame->ClickRemove();
     EXPECT_EQ(prompter.shown.size(), 2);
     EXPECT_EQ(grid()->Count(), 1);
+}
+
+TEST_F(FileOpsTest, RemovingOnePictureOfASharedSideFileLeavesTheOtherItsMask)
+{
+    TempHome home;
+    const QString jpg = lib.addPicture("feature", "cat.jpg", 10);
+    const QString png = lib.addPicture("feature", "cat.png", 5);
+    libtest::WriteSideFile(jpg);
+    const QString leftover = lib.folder("feature") + "/.grinvale-1.part"; // from a stopped copy
+    QFile(leftover).open(QIODevice::WriteOnly);
+    Open(true);
+    EXPECT_FALSE(Exists(leftover));
+    grid()->SetSelectedItem(grid()->Model()->RowOfPath(png));
+    frame->ClickRemove();
+    EXPECT_EQ(FilesIn(lib.folder("Trash")), QStringList({"cat.grvt", "cat.png"}));
+    EXPECT_TRUE(TFileGRVT().IsValid(SideFilePath(jpg)));
+    EXPECT_EQ(GridPaths(), QStringList({jpg}));
 }
