@@ -13,8 +13,29 @@ using TestApplication = QApplication;
 using TestApplication = QGuiApplication;
 #endif
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 int main(int argc, char** argv)
 {
+    // Each run keeps to a home of its own: settings, file dialog history,
+    // the desktop trash and the runtime folder never reach the developer's.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    const auto place = [&](const char* variable, const QString& folder) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(variable, QFile::encodeName(folder));
+    };
+    place("HOME", home.path());
+    place("XDG_CONFIG_HOME", home.path() + QStringLiteral("/.config"));
+    place("XDG_DATA_HOME", home.path() + QStringLiteral("/.local/share"));
+    place("XDG_CACHE_HOME", home.path() + QStringLiteral("/.cache"));
+    place("XDG_STATE_HOME", home.path() + QStringLiteral("/.local/state"));
+    place("XDG_RUNTIME_DIR", home.path() + QStringLiteral("/run"));
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
