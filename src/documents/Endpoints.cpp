@@ -5,6 +5,7 @@
 #include "documents/Prompt.h"
 
 #include <QDir>
+#include <QUrl>
 
 namespace endpoints {
 
@@ -22,12 +23,33 @@ QString NotSetMessage(const QString& key)
         .arg(key, QLatin1String(kSection), QDir::toNativeSeparators(FilePath()));
 }
 
-QString ReadOrReport(const QString& key)
+namespace {
+
+QString Reported(const QString& key, const QString& value)
 {
-    const QString value = Read(key);
     if (value.isEmpty())
         ShowPrompt(NotSetMessage(key), QStringLiteral("Notice"), PromptIcon::Warning);
     return value;
 }
+
+} // namespace
+
+QString ReadOrReport(const QString& key) { return Reported(key, Read(key)); }
+
+bool IsWebAddress(const QString& value)
+{
+    const QUrl url(value, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+QString ReadWebAddress(const QString& key)
+{
+    const QString value = Read(key);
+    return IsWebAddress(value) ? value : QString();
+}
+
+QString ReadWebAddressOrReport(const QString& key) { return Reported(key, ReadWebAddress(key)); }
 
 } // namespace endpoints

@@ -36,4 +36,16 @@ QString NotSetMessage(const QString& key);
 // "Notice") and the result is empty.
 QString ReadOrReport(const QString& key);
 
+// True for an http or https address with a host. Anything else (a bare
+// "www.example.org", a file path, another scheme) is no web address: opened
+// as it is, it would be taken for a file in the working folder.
+bool IsWebAddress(const QString& value);
+
+// Read(key) when it is a web address; empty otherwise.
+QString ReadWebAddress(const QString& key);
+
+// ReadWebAddress(key); when it is empty the user is told that the address is
+// not set (NotSetMessage) and the result is empty.
+QString ReadWebAddressOrReport(const QString& key);
+
 } // namespace endpoints

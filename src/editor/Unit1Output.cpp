@@ -117,7 +117,7 @@ void TForm1::ConnectExportMailAndPreview(TExportForm& form)
 void TForm1::ConnectOrderMailAndPreview(TCustomPrintForm& form)
 {
     TCustomPrintForm* f = &form;
-    form.PaymentPageAddress = endpoints::Read(QLatin1String(endpoints::kPaymentPageAddress));
+    form.PaymentPageAddress = endpoints::ReadWebAddress(QLatin1String(endpoints::kPaymentPageAddress));
     form.PaymentBusinessAccount = endpoints::Read(QLatin1String(endpoints::kPaymentBusinessAccount));
     form.SupportMailAddress = endpoints::Read(QLatin1String(endpoints::kSupportMailAddress));
     form.SendMail = [this, f](const QStringList& mail) { SendMail(f, mail); };

@@ -36,8 +36,8 @@ QString TCheckUpdateForm::VersionFileAddress(const QString& server)
 
 void TCheckUpdateForm::StartCheck()
 {
-    const QString server = Manual ? endpoints::ReadOrReport(QLatin1String(endpoints::kUpdateServerAddress))
-                                  : endpoints::Read(QLatin1String(endpoints::kUpdateServerAddress));
+    const QString server = Manual ? endpoints::ReadWebAddressOrReport(QLatin1String(endpoints::kUpdateServerAddress))
+                                  : endpoints::ReadWebAddress(QLatin1String(endpoints::kUpdateServerAddress));
     if (server.isEmpty()) {
         emit CheckFinished();
         return;

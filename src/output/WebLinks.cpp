@@ -6,7 +6,7 @@
 
 bool OpenEndpointAddress(const QString& key)
 {
-    const QString address = endpoints::ReadOrReport(key);
+    const QString address = endpoints::ReadWebAddressOrReport(key);
     if (address.isEmpty())
         return false;
     if (ShellOpen(address))

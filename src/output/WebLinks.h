@@ -4,8 +4,9 @@
 
 #include <QString>
 
-// Opens the address stored under key. An address that is not set, or that
-// the desktop cannot open, is told to the user; false then.
+// Opens the address stored under key. An address that is not set or is no
+// http or https address, or that the desktop cannot open, is told to the
+// user; false then.
 bool OpenEndpointAddress(const QString& key);
 
 // The menu's "Home Page...": HomePageAddress.

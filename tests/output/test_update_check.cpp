@@ -232,15 +232,19 @@ TEST_F(UpdateCheck, ASilentCheckLeavesTheProgramFreeAndASlowServerEndsIt)
     EXPECT_EQ(TCheckUpdateForm(nullptr, true).TimeoutMs, 15000);
 }
 
-TEST_F(UpdateCheck, UnsetServerAddress)
+TEST_F(UpdateCheck, AServerAddressThatIsNoWebAddressCountsAsUnset)
 {
-    SetServer("");
-    Run(false);
-    EXPECT_TRUE(prompter.shown.isEmpty());
-    Run(true);
-    EXPECT_FALSE(progressShown);
-    ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_TRUE(prompter.shown[0].text.contains("UpdateServerAddress"));
+    for (const char* address : {"", "www.example.org", "/srv/updates", "ftp://example.org"}) {
+        SCOPED_TRACE(address);
+        SetServer(address);
+        prompter.shown.clear();
+        Run(false);
+        EXPECT_TRUE(prompter.shown.isEmpty());
+        Run(true);
+        EXPECT_FALSE(progressShown);
+        ASSERT_EQ(prompter.shown.size(), 1);
+        EXPECT_EQ(prompter.shown[0].text, endpoints::NotSetMessage("UpdateServerAddress"));
+    }
 }
 
 TEST_F(UpdateCheck, WebLinksOpenTheSettingOrSayItIsMissing)
@@ -261,6 +265,49 @@ TEST_F(UpdateCheck, WebLinksOpenTheSettingOrSayItIsMissing)
     EXPECT_EQ(shell.opened.size(), 1);
     ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_TRUE(prompter.shown[0].text.contains("VersionHistoryPage"));
+    SetShellLauncher(nullptr);
+}
+
+TEST_F(UpdateCheck, OnlyHttpAndHttpsAddressesAreOpened)
+{
+    outputtest::RecordingLauncher shell;
+    SetShellLauncher(&shell);
+    const QDir here = QDir::current();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    // A file of the address's name in the working folder must never be what opens.
+    QFile(dir.path() + "/www.example.org").open(QIODevice::WriteOnly);
+    const struct {
+        const char* setting;
+        const char* opened; // nullptr: "not set"
+    } cases[] = {
+        {"https://home.example/", "https://home.example/"},
+        {"HTTP://home.example/a?b=c", "http://home.example/a?b=c"},
+        {"www.example.org", nullptr},
+        {"example.org/index.html", nullptr},
+        {"file:///etc/passwd", nullptr},
+        {"mailto:someone@example.org", nullptr},
+        {"https://", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        shell.opened.clear();
+        prompter.shown.clear();
+        QFile f(endpoints::FilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("[Endpoints]\nHomePageAddress=") + c.setting + "\n");
+        f.close();
+        OpenHomePage();
+        if (c.opened) {
+            ASSERT_EQ(shell.opened.size(), 1);
+            EXPECT_EQ(shell.opened[0], QUrl(c.opened));
+            EXPECT_TRUE(prompter.shown.isEmpty());
+        } else {
+            EXPECT_TRUE(shell.opened.isEmpty());
+            ASSERT_EQ(prompter.shown.size(), 1);
+            EXPECT_EQ(prompter.shown[0].text, endpoints::NotSetMessage("HomePageAddress"));
+        }
+    }
+    QDir::setCurrent(here.path());
     SetShellLauncher(nullptr);
 }
 
