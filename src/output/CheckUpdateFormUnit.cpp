@@ -7,6 +7,7 @@
 #include "output/CheckUpdateThreadUnit.h"
 
 #include <QProgressBar>
+#include <QRect>
 #include <QVBoxLayout>
 
 TCheckUpdateForm::TCheckUpdateForm(QWidget* owner, bool manual) : QDialog(owner), Manual(manual)
@@ -50,6 +51,18 @@ void TCheckUpdateForm::StartCheck()
         ExecModal(*this);
 }
 
+void TCheckUpdateForm::PlaceOverOwner(QDialog& dialog) const
+{
+    // This dialog is hidden by now (a silent check never shows it), so a
+    // dialog centred on it would land in the screen's corner.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible())
+        return;
+    QRect frame(QPoint(), dialog.size());
+    frame.moveCenter(owner->geometry().center());
+    dialog.move(frame.topLeft());
+}
+
 void TCheckUpdateForm::ThreadTerminate()
 {
     const QString version = Thread->GetVersion();
@@ -60,6 +73,7 @@ void TCheckUpdateForm::ThreadTerminate()
             TCheckUpdateResultForm result(this);
             result.SetLatestDate(Thread->GetReleaseDate());
             result.SetLatestVersion(version);
+            PlaceOverOwner(result);
             ExecModal(result);
         }
     } else if (Manual) {

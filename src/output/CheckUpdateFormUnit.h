@@ -36,6 +36,9 @@ public:
     // The version file's address for a server address.
     static QString VersionFileAddress(const QString& server);
 
+    // Centres dialog on the window that owns this check.
+    void PlaceOverOwner(QDialog& dialog) const;
+
 signals:
     // The check is over and its outcome has been shown.
     void CheckFinished();

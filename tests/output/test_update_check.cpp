@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -230,6 +231,31 @@ TEST_F(UpdateCheck, ASilentCheckLeavesTheProgramFreeAndASlowServerEndsIt)
     EXPECT_FALSE(form.Thread->Success);
     EXPECT_TRUE(prompter.shown.isEmpty());
     EXPECT_EQ(TCheckUpdateForm(nullptr, true).TimeoutMs, 15000);
+}
+
+TEST_F(UpdateCheck, TheResultOfASilentCheckIsCentredOnTheMainWindow)
+{
+    VersionServer server;
+    server.reply = VersionServer::Http(200, "[General]\nVersion=1.8\nReleaseDate=Oct 1, 2014\n");
+    SetServer(QString("http://127.0.0.1:%1").arg(server.Port()));
+    QWidget owner;
+    owner.setGeometry(420, 260, 900, 640);
+    owner.show();
+    TCheckUpdateForm form(&owner, false);
+    QRect shownAt;
+    form.ExecModal = [&](QDialog& d) {
+        d.show();
+        shownAt = d.geometry();
+        return 0;
+    };
+    bool finished = false;
+    QObject::connect(&form, &TCheckUpdateForm::CheckFinished, [&] { finished = true; });
+    form.StartCheck();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 10000));
+    ASSERT_FALSE(shownAt.isEmpty());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_LE((shownAt.center() - owner.geometry().center()).manhattanLength(), 4)
+        << shownAt.x() << "," << shownAt.y();
 }
 
 TEST_F(UpdateCheck, AServerAddressThatIsNoWebAddressCountsAsUnset)
