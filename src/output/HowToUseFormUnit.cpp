@@ -33,8 +33,12 @@ public:
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override
     {
+        CloseWhenTheProgramEnds();
         auto* view = new BrowserView(nullptr, opened_);
         view->setAttribute(Qt::WA_DeleteOnClose);
+        // Such a window outlives the how-to window but never the program:
+        // closing the main window ends the program with these still open.
+        view->setAttribute(Qt::WA_QuitOnClose, false);
         view->setWindowTitle("Grinvale");
         view->resize(900, 680);
         connect(view, &QWebEngineView::titleChanged, view, &QWidget::setWindowTitle);
@@ -44,6 +48,22 @@ protected:
     }
 
 private:
+    // Once per program: the windows still open when the program ends go
+    // with it, before the browser engine is taken down.
+    void CloseWhenTheProgramEnds()
+    {
+        static bool connected = false;
+        if (connected)
+            return;
+        connected = true;
+        std::vector<QPointer<QWebEngineView>>* opened = opened_;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [opened] {
+            for (QPointer<QWebEngineView>& view : *opened)
+                delete view.data();
+            opened->clear();
+        });
+    }
+
     std::vector<QPointer<QWebEngineView>>* opened_;
 };
 

@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -110,6 +112,35 @@ TEST_F(HowToUse, TheTutorialLoadsAndItsLinksOpenWindows)
     EXPECT_TRUE(opened->isVisible());
     opened->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.OpenedWindows().empty(); }, 5000));
+}
+
+TEST_F(HowToUse, AWindowOpenedByALinkDoesNotKeepTheProgramRunning)
+{
+    QWidget mainWindow;
+    mainWindow.show();
+    QPointer<QWebEngineView> opened;
+    {
+        THowToUseForm form(&mainWindow);
+        form.show();
+        QSignalSpy loaded(form.CppWebBrowser1, &QWebEngineView::loadFinished);
+        ASSERT_TRUE(loaded.wait(30000));
+        form.CppWebBrowser1->page()->runJavaScript("document.querySelector('a[target=_blank]').click();");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.OpenedWindows().size() == 1; }, 30000));
+        opened = form.OpenedWindows().front();
+    }
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->isVisible());
+
+    // Closing the main window ends the event loop, and the link's window goes.
+    bool stillRunning = false;
+    QTimer::singleShot(0, &mainWindow, [&] { mainWindow.close(); });
+    QTimer::singleShot(10000, qApp, [&] {
+        stillRunning = true;
+        QApplication::quit();
+    });
+    QApplication::exec();
+    EXPECT_FALSE(stillRunning);
+    EXPECT_FALSE(opened);
 }
 
 } // namespace
