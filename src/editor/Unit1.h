@@ -349,6 +349,9 @@ public:
     bool SavePictureToFile(const QString& path);
     void PrintPicture();
     void ShowOpenFileForm(const QString& path);
+    // After a picture was written to path: its folder is where the next
+    // picture dialog starts, and the "Save Completed" notice shows.
+    void PictureSaved(const QString& path);
     void sBitBtn4Click();
     void sBitBtn5Click();
     // The name the save dialog proposes: the project's name as ".jpg".

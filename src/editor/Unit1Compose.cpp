@@ -145,7 +145,6 @@ QString TForm1::RunSavePictureDialog()
     });
     const QString path = RunFileDialog(dialog);
     if (!path.isEmpty()) {
-        RememberDialogFolder(DialogFolderKind::Pictures, path);
         const int chosen = int(types.indexOf(dialog.selectedNameFilter())) + 1;
         if (chosen >= 1)
             SavePictureType = chosen;
@@ -160,6 +159,13 @@ void TForm1::sBitBtn4Click()
     const QString path = RunSavePictureDialog();
     if (path.isEmpty() || !SavePictureToFile(path))
         return;
+    PictureSaved(path);
+}
+
+void TForm1::PictureSaved(const QString& path)
+{
+    // Only a folder that took the picture is where the next dialog starts.
+    RememberDialogFolder(DialogFolderKind::Pictures, path);
     ShowOpenFileForm(path);
 }
 

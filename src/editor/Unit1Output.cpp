@@ -52,7 +52,7 @@ void TForm1::sSpeedButton15Click()
 
     form.AppDataDir = ProjectDirRef ? ProjectDirRef->AppDataDir : QString();
     form.RunSaveDialog = [this] { return RunSavePictureDialog(); };
-    form.ShowOpenFileForm = [this](const QString& path) { ShowOpenFileForm(path); };
+    form.ShowOpenFileForm = [this](const QString& path) { PictureSaved(path); };
     form.PrintPicture = [this](QWidget* owner, const imaging::Layer& p) { ShowPrintPreview(p, owner); };
     form.UploadPicture = [this] { ClickButton(Facebook); };
     ConnectExportMailAndPreview(form);

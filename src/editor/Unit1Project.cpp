@@ -110,10 +110,11 @@ bool TForm1::SaveProjectAs()
     sSaveDialog1->setDirectory(DialogStartFolder(DialogFolderKind::Projects));
     sSaveDialog1->selectFile(RecordFileNamePart(ProjectFileName));
     const QString path = RunFileDialog(*sSaveDialog1);
-    if (path.isEmpty())
+    if (path.isEmpty() || !SaveProjectToFile(path))
         return false;
+    // Only a folder that took the project is where the next dialog starts.
     RememberDialogFolder(DialogFolderKind::Projects, path);
-    return SaveProjectToFile(path);
+    return true;
 }
 
 bool TForm1::SaveProject()

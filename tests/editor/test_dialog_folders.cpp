@@ -115,3 +115,48 @@ TEST(DialogFolders, PictureSaveDialogStartsInPicturesThenTheLastFolderUsed)
     EXPECT_EQ(startedIn, QStringList({Canonical(pictures), Canonical(pictures), Canonical(elsewhere)}));
     EXPECT_TRUE(QFileInfo::exists(elsewhere + "/picture.png"));
 }
+
+TEST(DialogFolders, OnlyAFolderThatTookTheSaveIsRemembered)
+{
+    OwnHome h;
+    const QString pictures = h.Folder("Pictures");
+    const QString documents = h.Folder("Documents");
+    Projects e;
+    TForm1& f = *e.form;
+    e.Compose();
+    // A name that is taken by a folder cannot be written.
+    const QString refused = h.Folder("refused");
+    h.Folder("refused/picture.jpg");
+    h.Folder("refused/party.grvp");
+    const QString good = h.Folder("good");
+    QStringList startedIn;
+    QString answer;
+    f.RunFileDialog = [&](QFileDialog& d) {
+        startedIn << Canonical(d.directory().absolutePath());
+        return answer;
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> save;
+        QString failedName, savedName, standard;
+    } kinds[] = {
+        {"picture", [&] { f.sBitBtn4Click(); }, "picture.jpg", "picture.jpg", pictures},
+        {"project", [&] { f.SaveProjectAs(); }, "party.grvp", "party.grvp", documents},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        startedIn.clear();
+        e.prompter.shown.clear();
+        answer = refused + "/" + k.failedName;
+        k.save(); // fails and says so
+        EXPECT_FALSE(e.prompter.shown.isEmpty());
+        answer = good + "/" + k.savedName;
+        k.save(); // still starts where it did
+        answer.clear();
+        k.save(); // starts where the save went
+        EXPECT_EQ(startedIn.join(" | "),
+                  QStringList({Canonical(k.standard), Canonical(k.standard), Canonical(good)}).join(" | "));
+        EXPECT_TRUE(QFileInfo(good + "/" + k.savedName).isFile());
+    }
+}
