@@ -11,9 +11,12 @@
 
 #include <atomic>
 
+#include <unistd.h>
+
 namespace {
 
 const char* const kMailProgram = "xdg-email";
+const char* const kAttachmentFolderPrefix = "grinvale-mail-";
 
 // The index of the first line named name, or -1.
 qsizetype FindLine(const QStringList& list, const QString& name)
@@ -129,9 +132,26 @@ MailLauncher& CurrentMailLauncher() { return *g_launcher.load(); }
 
 void SetMailLauncher(MailLauncher* launcher) { g_launcher.store(launcher ? launcher : &g_system); }
 
+void RemoveOldMailAttachmentFolders(const QString& tempFolder, const QDateTime& now)
+{
+    const QDateTime before = now.addDays(-1);
+    const QFileInfoList folders = QDir(tempFolder).entryInfoList(
+        {QLatin1String(kAttachmentFolderPrefix) + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
+    for (const QFileInfo& folder : folders) {
+        if (folder.isSymLink() || folder.ownerId() != ::getuid() || folder.lastModified() >= before)
+            continue;
+        QDir(folder.absoluteFilePath()).removeRecursively();
+    }
+}
+
+void RemoveOldMailAttachmentFolders()
+{
+    RemoveOldMailAttachmentFolders(QDir::tempPath(), QDateTime::currentDateTime());
+}
+
 QString MakeMailAttachmentFolder()
 {
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/grinvale-mail-XXXXXX"));
+    QTemporaryDir dir(QDir::tempPath() + u'/' + QLatin1String(kAttachmentFolderPrefix) + QStringLiteral("XXXXXX"));
     if (!dir.isValid())
         return QString();
     // The mail client reads the copies after we return; they stay.
@@ -163,6 +183,7 @@ int SendMailList(const QStringList& list)
     };
     const QStringList attachments = MailListAttachments(list);
     if (!attachments.isEmpty()) {
+        RemoveOldMailAttachmentFolders();
         folder = MakeMailAttachmentFolder();
         QString failed = folder.isEmpty() ? attachments.first() : QString();
         if (!folder.isEmpty())

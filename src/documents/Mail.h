@@ -16,6 +16,7 @@
 // saved again later (such as "mail.jpg") cannot change a mail the user is
 // still writing.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -64,3 +65,10 @@ int SendMailList(const QStringList& list);
 // The folder that receives the attachment copies of one mail, made anew for
 // every mail under the system's temporary folder; empty when it cannot be made.
 QString MakeMailAttachmentFolder();
+
+// Removes the attachment folders of earlier mails that no mail client needs
+// any more: the user's own folders made by MakeMailAttachmentFolder in
+// tempFolder that were last changed more than a day before now. Links are
+// never followed. Runs at start and before every mail with attachments.
+void RemoveOldMailAttachmentFolders(const QString& tempFolder, const QDateTime& now);
+void RemoveOldMailAttachmentFolders();

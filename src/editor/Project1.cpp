@@ -1,5 +1,6 @@
 // Entry point of the program: hands the command line to a running instance,
 // or starts the main window.
+#include "documents/Mail.h"
 #include "documents/MessageBoxWidgets.h"
 #include "documents/ProgramResources.h"
 #include "documents/Prompt.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv)
     if (instance.HandOff(CommandLine))
         return 0;
 
+    // Attachment copies of mails from earlier runs that are old enough.
+    RemoveOldMailAttachmentFolders();
     InitProgramResources();
     ApplySkin(app);
     MessageBoxPrompter prompter;

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/time.h>
+
 namespace {
 
 class FakeMailLauncher : public MailLauncher {
@@ -147,6 +149,37 @@ TEST_F(MailTest, EachMailAttachesItsOwnCopy)
     EXPECT_NE(QFileInfo(first).absolutePath(), QFileInfo(second).absolutePath());
     EXPECT_EQ(ReadAll(first), "first picture");
     EXPECT_EQ(ReadAll(second), "second picture");
+}
+
+TEST(MailFolders, OnlyOwnAttachmentFoldersOlderThanADayAreRemoved)
+{
+    QTemporaryDir temp;
+    const QDateTime now = QDateTime::currentDateTime();
+    auto make = [&](const QString& name, qint64 hoursOld) {
+        const QString path = temp.path() + "/" + name;
+        QDir().mkpath(path);
+        QFile f(path + "/mail.jpg");
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        f.close();
+        const qint64 t = now.addSecs(-hoursOld * 3600).toSecsSinceEpoch();
+        const timeval times[2] = {{time_t(t), 0}, {time_t(t), 0}};
+        ::utimes(QFile::encodeName(path).constData(), times);
+        return path;
+    };
+    const QString old = make("grinvale-mail-aB3dE9", 25);
+    const QString fresh = make("grinvale-mail-Xy12z0", 23);
+    const QString other = make("someone-else-aB3dE9", 48);
+    // A link of the right name to an old folder elsewhere: the link is no
+    // folder of ours, and what it points to is left alone.
+    const QString target = make("kept-target", 48);
+    QFile::link(target, temp.path() + "/grinvale-mail-link00");
+
+    RemoveOldMailAttachmentFolders(temp.path(), now);
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(fresh + "/mail.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(other + "/mail.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(target + "/mail.jpg"));
 }
 
 TEST_F(MailTest, FailuresAreToldAndNothingIsStarted)
