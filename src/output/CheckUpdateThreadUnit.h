@@ -6,15 +6,22 @@
 //
 // The version file is ini text with section "General" and the keys
 // "Version" and "ReleaseDate"; a missing key reads as "0" and makes the
-// check fail. A server that does not finish within TimeoutMs, a reply
-// larger than kMaxReplyBytes, an HTTP error or a refused connection all
-// fail the check.
+// check fail. A server that does not finish within TimeoutMs, a reply whose
+// header is larger than kMaxHeadBytes or whose body is larger than
+// kMaxReplyBytes, an HTTP error or a refused connection all fail the check.
+//
+// The reply is read in small pieces and never held beyond those limits, so
+// a server that sends without end costs no memory: the socket's buffer is
+// bounded and the download stops at the first byte past a limit. Plain
+// HTTP/1.1 GET over TCP or TLS; a redirect to another http or https address
+// is followed (never from https to http), at most kMaxRedirects times.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QAbstractSocket;
 class QTimer;
 
 class TCheckUpdateThread : public QObject {
@@ -28,13 +35,15 @@ public:
     bool Success = true;
     int TimeoutMs = 15000;
     static constexpr qint64 kMaxReplyBytes = 64 * 1024;
+    static constexpr qint64 kMaxHeadBytes = 16 * 1024;
+    static constexpr int kMaxRedirects = 5;
 
     QString GetVersion() const { return Version; }
     QString GetReleaseDate() const { return ReleaseDate; }
 
     // Starts the download of address.
     void Start(const QString& address);
-    bool Running() const { return reply_ != nullptr; }
+    bool Running() const { return socket_ != nullptr; }
 
     // Reads a version file's text into version and date ("0" for a missing
     // key); true only when neither is "0". tempFolder receives the text for
@@ -46,11 +55,27 @@ signals:
     void Terminated();
 
 private:
+    enum class Stage { Head, Body, ChunkSize, ChunkData, ChunkEnd, Done };
+
+    void Connect(const QUrl& url);
+    void Read();
+    void Closed();
+    // False when the reply cannot be taken (the check then fails).
+    bool TakeHead();
+    bool TakeBody(const QByteArray& bytes);
+    void DropSocket();
     void Finish(bool downloaded);
 
-    QNetworkAccessManager* network_ = nullptr;
-    QNetworkReply* reply_ = nullptr;
+    QAbstractSocket* socket_ = nullptr;
     QTimer* timeout_ = nullptr;
+    QUrl url_;
+    int redirects_ = 0;
+    Stage stage_ = Stage::Head;
+    QByteArray head_;
+    QByteArray pending_; // chunk framing not yet taken
     QByteArray received_;
-    bool tooLarge_ = false;
+    qint64 contentLength_ = -1;
+    qint64 chunkLeft_ = 0;
+    bool chunked_ = false;
+    bool active_ = false; // between Start and the outcome
 };

@@ -136,6 +136,19 @@ protected:
     bool progressShown = false;
 };
 
+const QByteArray kVersion18 = "[General]\nVersion=1.8\nReleaseDate=Oct 1, 2014\n";
+
+// body in chunks of at most size bytes, with the last chunk.
+QByteArray Chunked(const QByteArray& body, int size)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += size) {
+        const QByteArray piece = body.mid(at, size);
+        out += QByteArray::number(piece.size(), 16) + ";x=y\r\n" + piece + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
 const char* const kNewMessage =
     "A new version is available.\nPlease go to the following link and download the latest version!";
 const char* const kError = "Check error, Please check your network connection.";
@@ -171,6 +184,20 @@ TEST_F(UpdateCheck, ResponseTable)
         {"404", VersionServer::Http(404, "[General]\nVersion=1.8\nReleaseDate=x\n"), false, Error, "", ""},
         {"too large", VersionServer::Http(200, "[General]\nVersion=1.8\nReleaseDate=x\n" + QByteArray(70000, ';')),
          false, Error, "", ""},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(kVersion18, 7), false, Newer,
+         "1.8", "Oct 1, 2014"},
+        {"no length, ends with the connection", "HTTP/1.1 200 OK\r\n\r\n" + kVersion18, false, Newer, "1.8",
+         "Oct 1, 2014"},
+        {"chunked past the limit",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + Chunked(kVersion18 + QByteArray(70000, ';'), 16384),
+         false, Error, "", ""},
+        {"no length, past the limit", "HTTP/1.1 200 OK\r\n\r\n" + kVersion18 + QByteArray(70000, ';'), false, Error,
+         "", ""},
+        {"header past the limit",
+         "HTTP/1.1 200 OK\r\n" + QByteArray("X-Pad: ") + QByteArray(20000, 'a') + "\r\nContent-Length: " +
+             QByteArray::number(kVersion18.size()) + "\r\n\r\n" + kVersion18,
+         false, Error, "", ""},
+        {"cut short", VersionServer::Http(200, kVersion18).chopped(5), false, Error, "", ""},
         {"refused", QByteArray(), true, Error, "", ""},
         {"no answer", QByteArray(), false, Error, "", ""},
     };
@@ -256,6 +283,28 @@ TEST_F(UpdateCheck, TheResultOfASilentCheckIsCentredOnTheMainWindow)
     EXPECT_FALSE(form.isVisible());
     EXPECT_LE((shownAt.center() - owner.geometry().center()).manhattanLength(), 4)
         << shownAt.x() << "," << shownAt.y();
+}
+
+TEST_F(UpdateCheck, ARedirectIsFollowed)
+{
+    VersionServer target;
+    target.reply = VersionServer::Http(200, kVersion18);
+    VersionServer moved;
+    moved.reply = "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" + QByteArray::number(target.Port()) +
+                  "/files/version.txt?fresh=1\r\nContent-Length: 0\r\n\r\n";
+    SetServer(QString("http://127.0.0.1:%1").arg(moved.Port()));
+    Run(false);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].version, "1.8");
+    ASSERT_EQ(target.requests.size(), 1);
+    EXPECT_EQ(target.requests[0], "GET /files/version.txt?fresh=1 HTTP/1.1");
+
+    // A redirect to itself ends after a few rounds.
+    moved.reply = "HTTP/1.1 301 Moved\r\nLocation: /version.txt\r\nContent-Length: 0\r\n\r\n";
+    moved.requests.clear();
+    Run(false);
+    EXPECT_TRUE(results.isEmpty());
+    EXPECT_EQ(moved.requests.size(), TCheckUpdateThread::kMaxRedirects + 1);
 }
 
 TEST_F(UpdateCheck, AServerAddressThatIsNoWebAddressCountsAsUnset)
