@@ -132,6 +132,12 @@ void TPreviewForm::SetPicture(const imaging::Layer& picture)
 
 bool TPreviewForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ImagePan && event->type() == QEvent::MouseButtonRelease)
+        clickSeen_ = true;
+    // The second half of a double click whose first click opened this
+    // window (on the Preview button) does not close it again.
+    if (watched == ImagePan && event->type() == QEvent::MouseButtonDblClick && !clickSeen_)
+        return true;
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QDialog::eventFilter(watched, event);
     // Every key stops at the first widget of this window that sees it.

@@ -5,7 +5,8 @@
 // leaves with Escape, Space, a double click or the close button. The window
 // sees every key before its controls, so Space closes even when a button has
 // the focus. A key pressed before the window opened (the Space that opened
-// it) does nothing on its release.
+// it) does nothing on its release, and a double click closes only when its
+// first click was on this window.
 
 #include "imaging/Image.h"
 
@@ -57,4 +58,6 @@ private:
 
     // Keys whose press this window has seen and whose release is still due.
     QList<int> pressedKeys_;
+    // A click ended on the picture view: a double click there may close.
+    bool clickSeen_ = false;
 };

@@ -18,6 +18,7 @@
 
 #include "documents/FileGRVP.h"
 #include "documents/PhotoData.h"
+#include "editor/CommandGate.h"
 #include "imaging/Image.h"
 
 #include <QDateTime>
@@ -386,6 +387,8 @@ public:
     std::function<QString(QFileDialog& dialog)> RunFileDialog;
     // Runs a modal dialog and returns its result.
     std::function<int(QDialog& dialog)> ExecModal;
+    // Mail, preview and print each serve one activation at a time.
+    CommandGate MailGate, PreviewGate, PrintGate;
 
     // Text layers (Unit1Text.cpp).
     void AddTextLayer(int x, int y);

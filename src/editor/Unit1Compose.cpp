@@ -188,18 +188,20 @@ bool TForm1::PrintPictureOn(QPrinter& printer, const imaging::Layer& picture)
 
 void TForm1::ShowPrintPreview(const imaging::Layer& picture, QWidget* parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, parent ? parent : this);
-    preview.setObjectName("PrintPreview");
-    preview.resize(900, 720);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-            [&picture](QPrinter* p) { PrintPictureOn(*p, picture); });
-    ExecModal(preview);
+    PrintGate.Run([&] {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintPreviewDialog preview(&printer, parent ? parent : this);
+        preview.setObjectName("PrintPreview");
+        preview.resize(900, 720);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                [&picture](QPrinter* p) { PrintPictureOn(*p, picture); });
+        ExecModal(preview);
+    });
 }
 
 void TForm1::PrintPicture()
 {
-    if (!IsTemplateLoaded())
+    if (!IsTemplateLoaded() || PrintGate.Closed())
         return;
     imaging::LayerStack view;
     ComposePicture(view);

@@ -19,7 +19,7 @@ void TForm1::ConnectDialogCommands()
 
 void TForm1::ShowPreview()
 {
-    if (!IsTemplateLoaded())
+    if (!IsTemplateLoaded() || PreviewGate.Closed())
         return;
     imaging::LayerStack view;
     ComposePicture(view);

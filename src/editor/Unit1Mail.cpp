@@ -35,16 +35,25 @@ void TForm1::sBitBtn6Click()
 {
     if (!IsTemplateLoaded() || !ProjectDirRef)
         return;
-    const QString path = ProjectDirRef->AppDataDir + QStringLiteral("/mail.jpg");
-    if (!SavePictureToFile(path))
-        return;
-    QStringList list;
-    // The subject is only a greeting: without it the mail still goes.
-    SetMailListValue(list, QStringLiteral("Subject"), endpoints::ReadOrReport(QLatin1String(endpoints::kMakerWebAddress)));
-    SetMailListValue(list, QStringLiteral("Attachment0"), path);
-    SendMail(this, list);
+    MailGate.Run([this] {
+        const QString path = ProjectDirRef->AppDataDir + QStringLiteral("/mail.jpg");
+        if (!SavePictureToFile(path))
+            return;
+        QStringList list;
+        // The subject is only a greeting: without it the mail still goes.
+        SetMailListValue(list, QStringLiteral("Subject"),
+                         endpoints::ReadOrReport(QLatin1String(endpoints::kMakerWebAddress)));
+        SetMailListValue(list, QStringLiteral("Attachment0"), path);
+        SendMail(this, list);
+    });
 }
 
-void TForm1::sSpeedButton16Click() { SendSupportMail(*this, QStringLiteral("I have some suggestions")); }
+void TForm1::sSpeedButton16Click()
+{
+    MailGate.Run([this] { SendSupportMail(*this, QStringLiteral("I have some suggestions")); });
+}
 
-void TForm1::Reportabug1Click() { SendSupportMail(*this, QStringLiteral("I find a bug!")); }
+void TForm1::Reportabug1Click()
+{
+    MailGate.Run([this] { SendSupportMail(*this, QStringLiteral("I find a bug!")); });
+}

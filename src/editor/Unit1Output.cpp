@@ -97,13 +97,15 @@ void TForm1::CustomPrintClick()
 
 void TForm1::ShowPicturePreview(const imaging::Layer& picture, QWidget* owner)
 {
-    TPreviewForm preview(owner ? owner : this);
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        preview.setGeometry(screen->geometry());
-    preview.setWindowState(Qt::WindowFullScreen);
-    preview.SetPicture(picture);
-    ExecModal(preview);
+    PreviewGate.Run([&] {
+        TPreviewForm preview(owner ? owner : this);
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            preview.setGeometry(screen->geometry());
+        preview.setWindowState(Qt::WindowFullScreen);
+        preview.SetPicture(picture);
+        ExecModal(preview);
+    });
 }
 
 void TForm1::ConnectExportMailAndPreview(TExportForm& form)

@@ -59,9 +59,17 @@ struct Editor {
     {
         form = std::make_unique<TForm1>(TestStartup(dir));
         form->LeftButtonDown = [] { return true; };
+        // Every reading of the command clock is a second later, so commands
+        // run one after the other are never taken for a double click; a test
+        // holds the clock still to make one.
+        for (CommandGate* gate : {&form->MailGate, &form->PreviewGate, &form->PrintGate})
+            gate->NowMs = [this] { return clockStill ? nowMs : (nowMs += 1000); };
         form->show();
         QApplication::processEvents();
     }
+    qint64 nowMs = 0;
+    bool clockStill = false;
+
     LayerView* view() const { return form->ImagePan; }
     imaging::LayerStack& display() const { return form->ImagePan->layers(); }
 

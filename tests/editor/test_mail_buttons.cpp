@@ -73,6 +73,23 @@ TEST_F(MailButtons, PictureMailAttachesACopyOfTheComposedPicture)
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
+TEST_F(MailButtons, ADoubleClickSendsOneMail)
+{
+    editor.LoadComposition(120, 90);
+    editor.clockStill = true;
+    for (QToolButton* button : {editor.form->sBitBtn6, editor.form->sSpeedButton16}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        launcher.started.clear();
+        TForm1::ClickButton(button);
+        TForm1::ClickButton(button);
+        EXPECT_EQ(launcher.started.size(), 1);
+        editor.nowMs += 1000; // a deliberate click later is served
+        TForm1::ClickButton(button);
+        EXPECT_EQ(launcher.started.size(), 2);
+        editor.nowMs += 1000;
+    }
+}
+
 TEST_F(MailButtons, NoMailWithoutAPicture)
 {
     // Without a template there is nothing to mail.

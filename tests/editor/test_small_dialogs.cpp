@@ -125,8 +125,51 @@ TEST(PreviewKeys, HandOverThePictureAndDoubleClickCloses)
     EXPECT_EQ(view->cursor().shape(), Qt::PointingHandCursor);
     Hover(view, QPoint(2, 2));
     EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+    // The second half of the double click that opened the preview on the
+    // Preview button: it stays open.
+    SendMouse(view, QEvent::MouseButtonPress, picture.center(), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonDblClick, picture.center(), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, picture.center(), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(p.closed);
+    // A double click of its own closes it.
+    SendMouse(view, QEvent::MouseButtonPress, picture.center(), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(view, QEvent::MouseButtonRelease, picture.center(), Qt::LeftButton, Qt::NoButton);
+    SendMouse(view, QEvent::MouseButtonPress, picture.center(), Qt::LeftButton, Qt::LeftButton);
     SendMouse(view, QEvent::MouseButtonDblClick, picture.center(), Qt::LeftButton, Qt::LeftButton);
     EXPECT_TRUE(p.closed);
+}
+
+TEST(PreviewFromEditor, ASecondActivationWhileOneIsServedIsIgnored)
+{
+    Editor e;
+    e.LoadComposition(200, 150);
+    e.clockStill = true;
+    int previews = 0, prints = 0;
+    e.form->ExecModal = [&](QDialog& d) {
+        if (qobject_cast<TPreviewForm*>(&d)) {
+            ++previews;
+            TForm1::ClickButton(e.form->sSpeedButton11); // a click that reaches the button meanwhile
+        } else if (d.objectName() == "PrintPreview") {
+            ++prints;
+            // Ctrl+P inside the print preview.
+            QKeyEvent ctrlP(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
+            e.form->ApplicationEvents1Message(&ctrlP);
+        }
+        return 0;
+    };
+    // A double click on each: the second click comes right after the first was served.
+    for (QToolButton* button : {e.form->sSpeedButton11, e.form->sBitBtn5}) {
+        TForm1::ClickButton(button);
+        TForm1::ClickButton(button);
+    }
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(prints, 1);
+    // A click well after the last one ended is served again.
+    e.nowMs += 1000;
+    TForm1::ClickButton(e.form->sSpeedButton11);
+    TForm1::ClickButton(e.form->sBitBtn5);
+    EXPECT_EQ(previews, 2);
+    EXPECT_EQ(prints, 2);
 }
 
 TEST(PreviewFromEditor, SpaceAndThePreviewButtonShowTheComposedPicture)
