@@ -222,6 +222,14 @@ bool TFileGRVT::ReadFile(const QString& path, bool thumbOnly)
 
 bool TFileGRVT::SaveToFile(const QString& path, const imaging::Plane& mask, const PhotoData& record)
 {
+    if (!WriteToFile(path, mask, record))
+        return false;
+    BuildThumb(mask, Record);
+    return true;
+}
+
+bool TFileGRVT::WriteToFile(const QString& path, const imaging::Plane& mask, const PhotoData& record)
+{
     Record = record;
     FileName = path;
     const int w = std::max(mask.width(), 0), h = std::max(mask.height(), 0);
@@ -245,7 +253,6 @@ bool TFileGRVT::SaveToFile(const QString& path, const imaging::Plane& mask, cons
     }
 
     loaded_ = false;
-    BuildThumb(mask, Record);
     HasThumb = false;
     return true;
 }

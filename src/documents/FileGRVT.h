@@ -54,6 +54,9 @@ public:
     // thumb in memory. False when the file could not be written (an existing
     // file is then unchanged).
     bool SaveToFile(const QString& path, const imaging::Plane& mask, const PhotoData& record);
+    // SaveToFile without the thumb, for a writer that has no use for it (the
+    // thumb decodes the whole picture again).
+    bool WriteToFile(const QString& path, const imaging::Plane& mask, const PhotoData& record);
     // After a successful LoadFromFile of a file without stored thumb: stores
     // the thumb. False when nothing was stored (not loaded, thumb already
     // stored, the picture could not be read, or the write failed).

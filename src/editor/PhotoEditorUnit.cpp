@@ -1,6 +1,7 @@
 #include "editor/PhotoEditorUnit.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/PictureWithSideFile.h"
 #include "documents/Prompt.h"
 #include "editor/ColorFormUnit.h"
 #include "editor/SelectionView.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -146,6 +146,8 @@ TPhotoEditor::TPhotoEditor(const QString& path) : QDialog(nullptr)
     TargetRecord = &WorkRecord;
     CreateColorForm();
 
+    // A turn of this picture that a stop cut short is settled first.
+    FinishPendingSideFile(path);
     std::string error;
     imaging::Layer loaded;
     pictureLoaded_ = imaging::LoadPicture(QFile::encodeName(path).toStdString(), loaded, &error);
@@ -541,36 +543,21 @@ bool TPhotoEditor::Button1Click()
 
 bool TPhotoEditor::WriteFiles()
 {
-    const QString sidePath = SideFilePath(FilePath);
-    QByteArray oldPicture;
-    const bool turned = Rotation != 0;
-    if (turned) {
-        // Kept to put back should the side file fail after the picture was
-        // written: the two files change together or not at all.
-        QFile old(FilePath);
-        if (!old.open(QIODevice::ReadOnly)) {
-            TellWriteFailure(QStringLiteral("Unable to write to %1 (%2)").arg(FilePath, old.errorString()));
-            return false;
-        }
-        oldPicture = old.readAll();
-        std::string error;
-        if (!imaging::SavePicture(QFile::encodeName(FilePath).toStdString(), FullView[0], &error)) {
-            TellWriteFailure(QString::fromStdString(error));
-            return false;
-        }
+    if (Rotation != 0) {
+        // The turned picture and its side file change together or not at all.
+        QString error;
+        if (WritePictureWithSideFile(FilePath, FullView[0], FullView[1].alpha, WorkRecord, error))
+            return true;
+        TellWriteFailure(error);
+        return false;
     }
+    const QString sidePath = SideFilePath(FilePath);
     TFileGRVT side;
-    if (side.SaveToFile(sidePath, FullView[1].alpha, WorkRecord))
+    if (side.WriteToFile(sidePath, FullView[1].alpha, WorkRecord))
         return true;
     QString text = QStringLiteral("Unable to write to %1").arg(sidePath);
     if (!side.ErrorString().isEmpty())
         text += "\n" + side.ErrorString();
-    if (turned) {
-        QSaveFile restore(FilePath);
-        if (!restore.open(QIODevice::WriteOnly) || restore.write(oldPicture) != oldPicture.size() ||
-            !restore.commit())
-            text += QStringLiteral("\nThe turned picture could not be put back: %1").arg(FilePath);
-    }
     TellWriteFailure(text);
     return false;
 }

@@ -1,6 +1,7 @@
 #include "library/FilesManager.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/PictureWithSideFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -66,6 +67,10 @@ void TFilesManager::Open(const QString& root)
         QDir(root).mkdir(QStringLiteral("Trash"));
 
     ListSubFolders(root, Categories);
+    // A picture turned together with its side file when the program was
+    // stopped: the pair is settled before anything reads it.
+    for (const QString& category : std::as_const(Categories))
+        FinishPendingSideFiles(root + kSep + category);
     const int trash = FindTrashFolder(Categories);
     if (trash >= 0)
         Categories.move(trash, int(Categories.size()) - 1);

@@ -1,0 +1,141 @@
+#include "documents/PictureWithSideFile.h"
+
+#include "documents/FileGRVT.h"
+#include "documents/SaveFileWrite.h"
+#include "imaging/PictureIO.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QLatin1String kPendingSuffix(".new");
+const QLatin1String kSideSuffix(".grvt");
+
+// The path without its last extension: the part a picture shares with its
+// side file.
+QString Stem(const QString& path) { return SideFilePath(path).chopped(kSideSuffix.size()); }
+
+bool RenameOver(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Settles the pending files of one stem in folder: pendingPictures are the
+// pending pictures found with that stem.
+void Settle(const QString& stem, const QStringList& pendingPictures)
+{
+    const QString pendingSide = stem + kSideSuffix + kPendingSuffix;
+    if (!pendingPictures.isEmpty()) {
+        // The picture was never switched: the old pair stays. The side file
+        // goes first, so a stop here leaves a state settled the same way.
+        QFile::remove(pendingSide);
+        for (const QString& p : pendingPictures)
+            QFile::remove(p);
+        return;
+    }
+    if (QFileInfo(pendingSide).isFile())
+        RenameOver(pendingSide, stem + kSideSuffix);
+}
+
+// The pending files of a folder, by stem: pending pictures, and whether a
+// pending side file is there.
+void SettleFolder(const QString& folder, const QString& onlyStem)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QStringList{QStringLiteral("*") + kPendingSuffix},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    QMap<QString, QStringList> pictures; // stem -> pending pictures
+    QStringList sides;                   // stems with a pending side file
+    for (const QString& name : names) {
+        const QString path = dir.filePath(name);
+        const QString target = path.chopped(kPendingSuffix.size());
+        if (target.endsWith(kSideSuffix)) {
+            const QString stem = Stem(target);
+            if (onlyStem.isEmpty() || stem == onlyStem)
+                sides << stem;
+        } else {
+            const QString stem = Stem(target);
+            if (onlyStem.isEmpty() || stem == onlyStem)
+                pictures[stem] << path;
+        }
+    }
+    for (const QString& stem : std::as_const(sides))
+        Settle(stem, pictures.take(stem));
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+        Settle(it.key(), it.value());
+}
+
+} // namespace
+
+QString PendingPairName(const QString& path) { return path + kPendingSuffix; }
+
+void FinishPendingSideFile(const QString& picturePath)
+{
+    // Another picture of the same stem shares the side file: its pending
+    // picture counts too.
+    SettleFolder(QFileInfo(picturePath).path(), Stem(picturePath));
+}
+
+void FinishPendingSideFiles(const QString& folder)
+{
+    if (!folder.isEmpty())
+        SettleFolder(folder, QString());
+}
+
+bool WritePictureWithSideFile(const QString& picturePath, const imaging::Layer& picture, const imaging::Plane& mask,
+                              const PhotoData& record, QString& error)
+{
+    FinishPendingSideFile(picturePath);
+    const QString sidePath = SideFilePath(picturePath);
+    const QString pendingPicture = PendingPairName(picturePath), pendingSide = PendingPairName(sidePath);
+    auto fail = [&](const QString& path, const QString& why) {
+        QFile::remove(pendingSide);
+        QFile::remove(pendingPicture);
+        error = QStringLiteral("Unable to write to %1 (%2)").arg(path, why);
+        return false;
+    };
+
+    // A side file that is not a file (a folder of its name) could not be
+    // replaced once the picture was: refuse before anything changes.
+    const QFileInfo sideInfo(sidePath);
+    if (sideInfo.exists() && !sideInfo.isFile())
+        return fail(sidePath, QStringLiteral("it is not a file"));
+
+    // The new picture, complete under its pending name.
+    const std::string path = QFile::encodeName(picturePath).toStdString();
+    std::string bytes, why;
+    if (!imaging::EncodePicture(imaging::FormatFromExtension(path), picture, bytes, &why))
+        return fail(picturePath, QString::fromStdString(why));
+    {
+        QSaveFile out(pendingPicture);
+        if (!OpenForWriting(out) || !WriteFully(out, bytes.data(), qint64(bytes.size())) || !CommitWrite(out))
+            return fail(picturePath, WriteFailureText(out));
+    }
+    bytes = std::string();
+    if (QFileInfo::exists(picturePath))
+        QFile::setPermissions(pendingPicture, QFile::permissions(picturePath));
+
+    // The new side file, complete under its pending name.
+    TFileGRVT side;
+    if (!side.WriteToFile(pendingSide, mask, record))
+        return fail(sidePath, side.ErrorString());
+
+    // The switch: from here on the new pair counts.
+    if (!RenameOver(pendingPicture, picturePath))
+        return fail(picturePath, SystemError());
+    if (!RenameOver(pendingSide, sidePath)) {
+        // Left pending: the next open finishes it.
+        error = QStringLiteral("Unable to write to %1 (%2)").arg(sidePath, SystemError());
+        return false;
+    }
+    return true;
+}

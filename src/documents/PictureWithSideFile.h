@@ -1,0 +1,39 @@
+#pragma once
+// Replacing a library picture and its side file ".grvt" together, so that a
+// stop at any moment (a crash, a kill, a power cut after the data reached the
+// disk) leaves either the old pair or the new one, never a new picture with
+// the old side file.
+//
+// Both new files are first written complete under pending names beside their
+// targets (the target's name + ".new"): the picture, then the side file. The
+// picture then replaces the old one (one rename: the moment the new pair
+// counts), then the side file replaces its old one. What a stop can leave is
+// settled by FinishPendingSideFile at the next open:
+//   pending picture (with or without a pending side file): the switch never
+//     happened; both pending files go, the old pair stays;
+//   a pending side file alone: the picture was switched; the side file
+//     follows it.
+// The pending side file is removed before the pending picture when the old
+// pair is kept, so that a stop in the middle of that leaves a state that is
+// settled the same way again. The side file keeps its format.
+
+#include "documents/PhotoData.h"
+#include "imaging/Image.h"
+
+#include <QString>
+
+// The pending name of a file of the pair.
+QString PendingPairName(const QString& path);
+
+// Writes picture over picturePath (format by the path's extension) and mask
+// and record over its side file. False, with a message for the user in error,
+// when it could not: both files are then as they were, unless the very last
+// step (the side file's rename) failed, which the next FinishPendingSideFile
+// completes.
+bool WritePictureWithSideFile(const QString& picturePath, const imaging::Layer& picture, const imaging::Plane& mask,
+                              const PhotoData& record, QString& error);
+
+// Settles a pair write of the picture at picturePath that a stop interrupted.
+void FinishPendingSideFile(const QString& picturePath);
+// The same for every picture of a folder.
+void FinishPendingSideFiles(const QString& folder);
