@@ -39,6 +39,11 @@ QWidget* TForm1::ViewPanel() const { return ImagePan->parentWidget(); }
 
 void TForm1::RunWizard()
 {
+    // The wizard makes a new project: the open one is closed first, with the
+    // question New Project asks, so that nothing of it reaches the new
+    // picture and a save never lands on its file. Cancel keeps it open.
+    if (!NewProject())
+        return;
     hide();
     {
         TWizardForm wizard(this);

@@ -611,6 +611,10 @@ void TWizardForm::NewProjectAgain()
     if (ShowPrompt("Do you want to Create New Project Again?", "Question", PromptIcon::Question,
                    PromptButtons::YesNo) != PromptAnswer::Yes)
         return;
+    // The next picture is a new project: the one made so far is closed with
+    // the save question, and Cancel there stays here with it.
+    if (!main_->NewProject())
+        return;
     sBitBtn2Click();
     ResetChoices();
 }

@@ -16,7 +16,7 @@ using namespace editortest;
 
 namespace {
 
-enum class Op { Close, New, Open, CloseWindow, SecondStart };
+enum class Op { Close, New, Open, CloseWindow, SecondStart, Wizard };
 
 const char* OpName(Op op)
 {
@@ -26,6 +26,7 @@ const char* OpName(Op op)
     case Op::Open: return "Open";
     case Op::CloseWindow: return "CloseWindow";
     case Op::SecondStart: return "SecondStart";
+    case Op::Wizard: return "Wizard";
     }
     return "";
 }
@@ -64,7 +65,7 @@ TEST(ProjectLifecycle, SaveQuestionDecidesWhetherTheProjectIsReplaced)
         {"Yes, unnamed, name dialog cancelled", Name::Unnamed, true, PromptAnswer::Yes, false, false, false},
         {"Yes, unnamed, saved under a new name", Name::Unnamed, true, PromptAnswer::Yes, true, true, true},
     };
-    for (Op op : {Op::Close, Op::New, Op::Open, Op::CloseWindow, Op::SecondStart}) {
+    for (Op op : {Op::Close, Op::New, Op::Open, Op::CloseWindow, Op::SecondStart, Op::Wizard}) {
         for (const State& s : states) {
             SCOPED_TRACE(testing::Message() << OpName(op) << ": " << s.what);
             Projects e;
@@ -102,6 +103,7 @@ TEST(ProjectLifecycle, SaveQuestionDecidesWhetherTheProjectIsReplaced)
             case Op::Open: f.OpenProjectDialog(); break;
             case Op::CloseWindow: closed = f.close(); break;
             case Op::SecondStart: f.WMCopyData("\"" + other + "\""); break;
+            case Op::Wizard: f.RunWizard(); break;
             }
 
             const QString savedAt = s.name == Name::Unnamed ? newName : current;
@@ -127,17 +129,20 @@ TEST(ProjectLifecycle, SaveQuestionDecidesWhetherTheProjectIsReplaced)
                 EXPECT_EQ(f.windowTitle(), caption);
                 EXPECT_EQ(e.Count(), layers);
                 EXPECT_FALSE(closed);
+                EXPECT_EQ(e.modalRuns, 0);
                 continue;
             }
             switch (op) {
             case Op::Close:
             case Op::New:
+            case Op::Wizard:
                 EXPECT_FALSE(f.IsTemplateLoaded());
                 EXPECT_EQ(f.windowTitle(), "Grinvale");
                 EXPECT_EQ(f.ProjectFileName, "NewProject1.grvp");
                 EXPECT_EQ(e.display().count(), 1);
                 // New shows the welcome picture, Close a blank view.
                 EXPECT_EQ(e.display()[0].empty(), op == Op::Close);
+                EXPECT_EQ(e.modalRuns, op == Op::Wizard ? 1 : 0);
                 break;
             case Op::Open:
             case Op::SecondStart:

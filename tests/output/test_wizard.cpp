@@ -11,6 +11,7 @@
 #include "output/WizardFormUnit.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -24,12 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace editortest;
 
 namespace {
 
 // A main window whose libraries hold one template with a hole, one broken
-// template, and two face photos, made before the window starts.
+// template, one without a hole (no side file), and two face photos, made
+// before the window starts.
 struct WizardTest : ::testing::Test {
     QTemporaryDir dir;
     ScriptedPrompter prompter;
@@ -50,12 +54,15 @@ struct WizardTest : ::testing::Test {
         ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
         broken.write("not a picture at all");
         broken.close();
+        WritePicture(templates() + "/c_plain.png", 240, 180, kPhotoColour);
         WritePicture(photos() + "/face1.png", 60, 80, kFaceColour);
         WritePicture(photos() + "/face2.png", 50, 50, kPhotoColour);
         form = std::make_unique<TForm1>(TestStartup(dir));
         form->LeftButtonDown = [this] { return leftDown; };
         // The text dialog and other modal windows are not run.
         form->ExecModal = [](QDialog&) { return int(QDialog::Rejected); };
+        // File dialogs are cancelled.
+        form->RunFileDialog = [](QFileDialog&) { return QString(); };
         form->show();
         QApplication::processEvents();
         wizard = std::make_unique<TWizardForm>(form.get());
@@ -88,17 +95,24 @@ struct WizardTest : ::testing::Test {
         FAIL() << "no " << name.toStdString();
     }
     QWidget* ViewPanel() const { return form->ViewPanel(); }
-    // Walks to Face Position with the good template and face1.
-    void ToFacePosition()
+    // Walks w from Home to Face Position with a template and a face.
+    static void ToFacePosition(TWizardForm& w, const QString& templ = "a_good.png",
+                               const QString& face = "face1.png")
     {
-        wizard->sBitBtn2Click();
-        Choose(wizard->TemplatePicker, "a_good.png");
-        wizard->sBitBtn2Click();
-        Choose(wizard->FacePicker, "face1.png");
-        wizard->sBitBtn2Click();
-        ASSERT_EQ(Page(), TWizardForm::FaceCrop);
-        wizard->sBitBtn2Click();
-        ASSERT_EQ(Page(), TWizardForm::FacePosition);
+        ASSERT_EQ(w.sPageControl1->currentIndex(), TWizardForm::Home);
+        w.sBitBtn2Click();
+        Choose(w.TemplatePicker, templ);
+        w.sBitBtn2Click();
+        Choose(w.FacePicker, face);
+        w.sBitBtn2Click();
+        ASSERT_EQ(w.sPageControl1->currentIndex(), TWizardForm::FaceCrop);
+        w.sBitBtn2Click();
+        ASSERT_EQ(w.sPageControl1->currentIndex(), TWizardForm::FacePosition);
+    }
+    void ToFacePosition(const QString& templ = "a_good.png") { ToFacePosition(*wizard, templ); }
+    int TextLayers() const
+    {
+        return int(std::count_if(form->Layers.begin(), form->Layers.end(), [](const PhotoData& r) { return r.IsText; }));
     }
 };
 
@@ -263,20 +277,95 @@ TEST_F(WizardTest, AHeldButtonNeverActsUnderADialog)
     EXPECT_FALSE(wizard->ButtonTimer->isActive());
 }
 
-TEST_F(WizardTest, NewProjectAgainReturnsHomeWithTheChoicesPending)
+// "New Project Again" starts a new project: the picture made so far is
+// closed with the save question, and Cancel there keeps it.
+TEST_F(WizardTest, NewProjectAgainClosesThePictureMadeSoFar)
 {
     ToFacePosition();
     for (int i = 0; i < 3; ++i)
         wizard->sBitBtn2Click();
     ASSERT_EQ(Page(), TWizardForm::Output);
-    prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
-    wizard->RunButtonAction(wizard->sBitBtn11);
-    EXPECT_EQ(Page(), TWizardForm::Output);
-    wizard->RunButtonAction(wizard->sBitBtn11);
-    EXPECT_EQ(prompter.shown.last().text, "Do you want to Create New Project Again?");
-    EXPECT_EQ(Page(), TWizardForm::Home);
-    EXPECT_TRUE(wizard->TemplatePending);
-    EXPECT_TRUE(wizard->FacePending);
+    struct Case {
+        const char* what;
+        std::deque<PromptAnswer> answers; // again?, then save changes?
+        QStringList questions;
+        bool startsAgain;
+    };
+    const QString again = "Do you want to Create New Project Again?";
+    const QString save = "Save changes to the project file NewProject1.grvp ?";
+    const Case cases[] = {
+        {"not again", {PromptAnswer::No}, {again}, false},
+        {"save question cancelled", {PromptAnswer::Yes, PromptAnswer::Cancel}, {again, save}, false},
+        {"not saved", {PromptAnswer::Yes, PromptAnswer::No}, {again, save}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter.shown.clear();
+        prompter.answers = c.answers;
+        wizard->RunButtonAction(wizard->sBitBtn11);
+        EXPECT_EQ(Texts(), c.questions);
+        EXPECT_EQ(Page(), c.startsAgain ? TWizardForm::Home : TWizardForm::Output);
+        EXPECT_EQ(form->IsTemplateLoaded(), !c.startsAgain);
+        EXPECT_EQ(wizard->TemplatePending, c.startsAgain);
+        EXPECT_EQ(wizard->FacePending, c.startsAgain);
+    }
+    EXPECT_EQ(form->ProjectFileName, "NewProject1.grvp");
+    EXPECT_FALSE(form->Modified);
+}
+
+// A picture made with the wizard, from the menu over an open project or with
+// "New Project Again" after saving one, is a new project: nothing of the
+// saved one is carried over and saving it never writes over that file.
+TEST_F(WizardTest, ANewPictureNeverLandsOnTheProjectSavedBefore)
+{
+    enum Road { FromTheMenu, NewProjectAgain };
+    for (Road road : {FromTheMenu, NewProjectAgain}) {
+        SCOPED_TRACE(road == FromTheMenu ? "from the menu" : "New Project Again");
+        if (!wizard) {
+            wizard = std::make_unique<TWizardForm>(form.get());
+            wizard->show();
+        }
+        ToFacePosition();
+        form->AddText();
+        ASSERT_EQ(TextLayers(), 1);
+        const QString project = dir.path() + (road == FromTheMenu ? "/menu.grvp" : "/again.grvp");
+        ASSERT_TRUE(form->SaveProjectToFile(project));
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        file.close();
+
+        if (road == FromTheMenu) {
+            wizard.reset();
+            form->ExecModal = [](QDialog& d) {
+                auto* w = qobject_cast<TWizardForm*>(&d);
+                EXPECT_NE(w, nullptr);
+                if (w)
+                    ToFacePosition(*w, "c_plain.png", "face2.png");
+                return int(QDialog::Rejected);
+            };
+            form->RunWizard();
+        } else {
+            for (int i = 0; i < 3; ++i)
+                wizard->sBitBtn2Click();
+            prompter.answers = {PromptAnswer::Yes};
+            wizard->RunButtonAction(wizard->sBitBtn11);
+            ToFacePosition(*wizard, "c_plain.png", "face2.png");
+        }
+
+        EXPECT_TRUE(form->IsTemplateLoaded());
+        EXPECT_EQ(form->Display().at(0).width(), 240);
+        EXPECT_EQ(TextLayers(), 0);
+        EXPECT_EQ(form->ProjectFileName, "NewProject1.grvp");
+        EXPECT_TRUE(form->Modified);
+        // Save Project asks for a name (the dialog is cancelled here).
+        EXPECT_FALSE(form->SaveProject());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), saved);
+        file.close();
+        form->Modified = false;
+        form->ExecModal = [](QDialog&) { return int(QDialog::Rejected); };
+    }
 }
 
 TEST_F(WizardTest, TheViewComesBackHoweverTheWizardCloses)
