@@ -190,7 +190,11 @@ TPhotoEditor::TPhotoEditor(const QString& path) : QDialog(nullptr)
     ImageEn1->fit();
 }
 
-TPhotoEditor::~TPhotoEditor() = default;
+TPhotoEditor::~TPhotoEditor()
+{
+    // An embedded picture area is a child of its host, not of this dialog.
+    delete embeddedArea_.data();
+}
 
 void TPhotoEditor::CreateColorForm()
 {
@@ -334,6 +338,7 @@ void TPhotoEditor::EmbedIn(QWidget* host)
     if (!host)
         return;
     sPanel8->show();
+    embeddedArea_ = sPanel3;
     sPanel3->setParent(host);
     if (QLayout* layout = host->layout())
         layout->addWidget(sPanel3);

@@ -16,6 +16,7 @@
 #include "imaging/Image.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -75,7 +76,8 @@ public:
 
     void ShowFaceHint();
     // Moves the picture area into host (its layout, when it has one), shows
-    // the zoom bar's rotate buttons and fits the picture.
+    // the zoom bar's rotate buttons and fits the picture. The area stays the
+    // editor's: it goes away with the editor.
     void EmbedIn(QWidget* host);
     int GetRotation() const { return Rotation; }
     void ColorChanged(PhotoData* record);
@@ -126,6 +128,8 @@ private:
     PhotoData SizeReference() const;
     bool WriteFiles();
 
+    // The picture area while it sits in another window's host.
+    QPointer<QFrame> embeddedArea_;
     bool pictureLoaded_ = true;
     bool placed_ = false;
     int originalWidth_ = 0, originalHeight_ = 0; // the picture before any turn

@@ -7,6 +7,7 @@
 #include "documents/Options.h"
 #include "documents/ProjectDir.h"
 #include "editor/PhotoEditorUnit.h"
+#include "editor/SelectionView.h"
 #include "library/SelectTemplateFormUnit.h"
 #include "output/WizardFormUnit.h"
 
@@ -218,6 +219,46 @@ TEST_F(WizardTest, FacePositionLoadsTheChoicesOnceAndTheCropEachTime)
     wizard->sBitBtn1Click();
     EXPECT_EQ(Page(), TWizardForm::SelectFace);
     EXPECT_EQ(wizard->FaceEditor, nullptr);
+}
+
+// Every pass from Face Position back to Face Crop and on again shows one crop
+// area, applies the crop made in it, and leaves one face in the picture.
+TEST_F(WizardTest, EachPassThroughFaceCropReplacesTheFace)
+{
+    struct Case {
+        const char* templ;
+        int faceLayer; // where the face sits
+        int layers;
+    };
+    for (const Case& c : {Case{"a_good.png", 1, 3}}) {
+        SCOPED_TRACE(c.templ);
+        wizard = std::make_unique<TWizardForm>(form.get());
+        wizard->show();
+        form->Modified = false;
+        ASSERT_TRUE(form->NewProject());
+        ToFacePosition(c.templ);
+        const int layers = form->Display().count();
+        EXPECT_EQ(layers, c.layers);
+        const QRect crops[] = {QRect(5, 5, 40, 50), QRect(10, 20, 30, 30), QRect(0, 8, 52, 60)};
+        for (const QRect& crop : crops) {
+            wizard->sBitBtn1Click();
+            ASSERT_EQ(Page(), TWizardForm::FaceCrop);
+            ASSERT_NE(wizard->FaceEditor, nullptr);
+            const QList<SelectionView*> areas = wizard->sPanel12->findChildren<SelectionView*>();
+            ASSERT_EQ(areas.size(), 1);
+            EXPECT_EQ(areas[0], wizard->FaceEditor->ImageEn1);
+            EXPECT_TRUE(areas[0]->isVisibleTo(wizard.get()));
+            areas[0]->select(crop.left(), crop.top(), crop.right() + 1, crop.bottom() + 1);
+            wizard->FaceEditor->ImageEn1SelectionChange();
+            wizard->sBitBtn2Click();
+            ASSERT_EQ(Page(), TWizardForm::FacePosition);
+            EXPECT_EQ(form->Display().count(), layers);
+            ASSERT_EQ(form->Header.FaceLayerIndex, c.faceLayer);
+            const PixelBox applied = form->Layers[std::size_t(c.faceLayer)].CropRect;
+            EXPECT_EQ(QRect(QPoint(applied.Left, applied.Top), QPoint(applied.Right, applied.Bottom)), crop);
+        }
+        wizard.reset();
+    }
 }
 
 TEST_F(WizardTest, TextPageActsOnTextLayersOnly)
