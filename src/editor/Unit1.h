@@ -193,7 +193,8 @@ public:
     void WMCopyData(const QString& commandLine);
     void ProjectOpenTimerTimer();
     // Opens the project at path when the file exists; asks the save
-    // question first when askSave is set (a second start).
+    // question first when askSave is set (a second start), and otherwise
+    // when the open project was changed (the start-up wizard's work).
     void OpenProjectFromCommandLine(const QString& path, bool askSave);
     // ConfirmSaveChanges and LoadProjectFromFile, set at construction.
     std::function<bool()> ConfirmSaveChangesHook;              // false: cancelled

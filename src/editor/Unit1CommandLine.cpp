@@ -124,7 +124,9 @@ void TForm1::OpenProjectFromCommandLine(const QString& path, bool askSave)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
-    if (askSave && ConfirmSaveChangesHook && !ConfirmSaveChangesHook())
+    // The project named at start-up asks too when the start-up wizard left
+    // work behind.
+    if ((askSave || Modified) && ConfirmSaveChangesHook && !ConfirmSaveChangesHook())
         return;
     if (LoadProjectHook)
         LoadProjectHook(path);

@@ -16,7 +16,7 @@ using namespace editortest;
 
 namespace {
 
-enum class Op { Close, New, Open, CloseWindow, SecondStart, Wizard };
+enum class Op { Close, New, Open, CloseWindow, SecondStart, CommandLine, Wizard };
 
 const char* OpName(Op op)
 {
@@ -26,6 +26,7 @@ const char* OpName(Op op)
     case Op::Open: return "Open";
     case Op::CloseWindow: return "CloseWindow";
     case Op::SecondStart: return "SecondStart";
+    case Op::CommandLine: return "CommandLine";
     case Op::Wizard: return "Wizard";
     }
     return "";
@@ -65,7 +66,7 @@ TEST(ProjectLifecycle, SaveQuestionDecidesWhetherTheProjectIsReplaced)
         {"Yes, unnamed, name dialog cancelled", Name::Unnamed, true, PromptAnswer::Yes, false, false, false},
         {"Yes, unnamed, saved under a new name", Name::Unnamed, true, PromptAnswer::Yes, true, true, true},
     };
-    for (Op op : {Op::Close, Op::New, Op::Open, Op::CloseWindow, Op::SecondStart, Op::Wizard}) {
+    for (Op op : {Op::Close, Op::New, Op::Open, Op::CloseWindow, Op::SecondStart, Op::CommandLine, Op::Wizard}) {
         for (const State& s : states) {
             SCOPED_TRACE(testing::Message() << OpName(op) << ": " << s.what);
             Projects e;
@@ -103,6 +104,12 @@ TEST(ProjectLifecycle, SaveQuestionDecidesWhetherTheProjectIsReplaced)
             case Op::Open: f.OpenProjectDialog(); break;
             case Op::CloseWindow: closed = f.close(); break;
             case Op::SecondStart: f.WMCopyData("\"" + other + "\""); break;
+            case Op::CommandLine:
+                // The project named at start-up, after the start-up wizard.
+                CommandLine = "\"" + other + "\"";
+                f.ProjectOpenTimerTimer();
+                CommandLine.clear();
+                break;
             case Op::Wizard: f.RunWizard(); break;
             }
 
@@ -146,6 +153,7 @@ TEST(ProjectLifecycle, SaveQuestionDecidesWhetherTheProjectIsReplaced)
                 break;
             case Op::Open:
             case Op::SecondStart:
+            case Op::CommandLine:
                 EXPECT_EQ(f.ProjectFileName, other);
                 EXPECT_EQ(f.windowTitle(), "Grinvale - other.grvp");
                 EXPECT_EQ(e.Recent().value(0), other);
@@ -346,19 +354,3 @@ TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
     }
 }
 
-// The project named on the command line opens without the save question.
-TEST(ProjectLifecycle, CommandLineOpensWithoutAsking)
-{
-    Projects e;
-    TForm1& f = *e.form;
-    e.Compose();
-    const QString path = e.Path("cmd.grvp");
-    ASSERT_TRUE(f.SaveProjectToFile(path));
-    f.SetModified();
-    CommandLine = "\"" + path + "\"";
-    f.ProjectOpenTimerTimer();
-    CommandLine.clear();
-    EXPECT_TRUE(e.Questions().isEmpty());
-    EXPECT_FALSE(f.Modified);
-    EXPECT_EQ(f.ProjectFileName, path);
-}
