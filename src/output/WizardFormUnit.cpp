@@ -399,6 +399,8 @@ void TWizardForm::ResetChoices()
     main_->SetLayerMoveEnabled(true);
     TemplatePending = true;
     FacePending = true;
+    PlacedFace = -1;
+    PlacedFacePath.clear();
 }
 
 void TWizardForm::ActivatePage()
@@ -436,7 +438,7 @@ void TWizardForm::ActivatePage()
             TemplatePending = false;
         }
         if (FacePending && FacePicker) {
-            main_->SetFaceInHole(FacePicker->GetSelectedPath());
+            PlaceFace();
             FacePending = false;
         }
         main_->EmbedViewIn(sPanel13, sPanel20);
@@ -584,18 +586,63 @@ void TWizardForm::ButtonTimerTimer()
     ButtonTimer->stop();
 }
 
+int TWizardForm::FaceLayer() const
+{
+    if (main_->HasHole)
+        return 1;
+    const std::vector<PhotoData>& layers = main_->Layers;
+    if (PlacedFace > 2 && PlacedFace < int(layers.size()) && !layers[std::size_t(PlacedFace)].IsText &&
+        layers[std::size_t(PlacedFace)].fileName() == PlacedFacePath)
+        return PlacedFace;
+    return -1;
+}
+
+void TWizardForm::PlaceFace()
+{
+    const QString path = FacePicker->GetSelectedPath();
+    if (main_->HasHole) {
+        // The face goes into the slot, in place of what the slot held.
+        PlacedFace = -1;
+        main_->SetFaceInHole(path);
+        return;
+    }
+    // Without a hole the face is a layer of its own; the one placed on an
+    // earlier pass goes, so that there is one face.
+    if (const int old = FaceLayer(); old > 2) {
+        main_->SelectLayer(old);
+        main_->RemoveCurrentLayer();
+    }
+    PlacedFace = -1;
+    PlacedFacePath.clear();
+    const std::size_t before = main_->Layers.size();
+    main_->SetFaceInHole(path);
+    if (main_->Layers.size() > before) {
+        PlacedFace = main_->GetCurrentLayerIndex();
+        PlacedFacePath = main_->Layers[std::size_t(PlacedFace)].fileName();
+    }
+}
+
 void TWizardForm::SelectFaceSlotAndClick(QAbstractButton* mainButton)
 {
-    main_->SelectLayer(1);
+    const int face = FaceLayer();
+    if (face < 0)
+        return;
+    main_->SelectLayer(face);
     TForm1::ClickButton(mainButton);
 }
 
 void TWizardForm::RemoveText()
 {
-    if (main_->GetCurrentLayerIndex() > 1)
-        main_->RemoveCurrentLayer();
-    else
+    const int current = main_->GetCurrentLayerIndex();
+    if (current <= 1) {
         ShowPrompt("Please select a text layer.", "Notice", PromptIcon::Warning);
+        return;
+    }
+    const std::size_t before = main_->Layers.size();
+    main_->RemoveCurrentLayer();
+    // The face layer follows the layers below it.
+    if (main_->Layers.size() < before && PlacedFace >= current)
+        PlacedFace = PlacedFace == current ? -1 : PlacedFace - 1;
 }
 
 void TWizardForm::EditText()

@@ -102,6 +102,10 @@ public:
     int ButtonTimerTag = 0;
     bool TemplatePending = false;
     bool FacePending = false;
+    // On a template without a hole the face becomes an ordinary layer: the
+    // layer this wizard placed it in (-1: none) and the picture it shows.
+    int PlacedFace = -1;
+    QString PlacedFacePath;
     TSelectTemplateForm* TemplatePicker = nullptr;
     TSelectTemplateForm* FacePicker = nullptr;
     // The left mouse button's state (replaceable so tests need no real mouse).
@@ -131,6 +135,9 @@ public:
     void ButtonTimerTimer();
     // Runs the action of a wizard button (what its click does).
     void RunButtonAction(QAbstractButton* button);
+    // The layer the position buttons act on: the face slot, or on a template
+    // without a hole the face layer this wizard placed; -1 when there is none.
+    int FaceLayer() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -143,6 +150,7 @@ private:
     void PickerClick(TSelectTemplateForm* picker, QFrame* helpColumn);
     bool CheckChosenPicture(TSelectTemplateForm* picker, const QString& noSelectionText);
     void FreeFaceEditor(bool apply);
+    void PlaceFace();
     void SelectFaceSlotAndClick(QAbstractButton* mainButton);
     void RemoveText();
     void EditText();

@@ -222,7 +222,9 @@ TEST_F(WizardTest, FacePositionLoadsTheChoicesOnceAndTheCropEachTime)
 }
 
 // Every pass from Face Position back to Face Crop and on again shows one crop
-// area, applies the crop made in it, and leaves one face in the picture.
+// area, applies the crop made in it, and leaves one face in the picture: in
+// the hole, or, on a template without one, as the one layer that the
+// position buttons act on.
 TEST_F(WizardTest, EachPassThroughFaceCropReplacesTheFace)
 {
     struct Case {
@@ -230,7 +232,7 @@ TEST_F(WizardTest, EachPassThroughFaceCropReplacesTheFace)
         int faceLayer; // where the face sits
         int layers;
     };
-    for (const Case& c : {Case{"a_good.png", 1, 3}}) {
+    for (const Case& c : {Case{"a_good.png", 1, 3}, Case{"c_plain.png", 3, 4}}) {
         SCOPED_TRACE(c.templ);
         wizard = std::make_unique<TWizardForm>(form.get());
         wizard->show();
@@ -253,12 +255,38 @@ TEST_F(WizardTest, EachPassThroughFaceCropReplacesTheFace)
             wizard->sBitBtn2Click();
             ASSERT_EQ(Page(), TWizardForm::FacePosition);
             EXPECT_EQ(form->Display().count(), layers);
-            ASSERT_EQ(form->Header.FaceLayerIndex, c.faceLayer);
+            ASSERT_EQ(wizard->FaceLayer(), c.faceLayer);
             const PixelBox applied = form->Layers[std::size_t(c.faceLayer)].CropRect;
             EXPECT_EQ(QRect(QPoint(applied.Left, applied.Top), QPoint(applied.Right, applied.Bottom)), crop);
         }
+        // The size buttons act on the face.
+        const int w0 = form->Layers[std::size_t(c.faceLayer)].Width;
+        wizard->RunButtonAction(wizard->Button11);
+        EXPECT_GT(form->Layers[std::size_t(c.faceLayer)].Width, w0);
+        EXPECT_EQ(form->GetCurrentLayerIndex(), c.faceLayer);
+        EXPECT_EQ(form->Layers[2].Width, form->Display().at(0).width());
         wizard.reset();
     }
+}
+
+// A face layer taken away on the text page is gone: the position buttons
+// then leave the template alone, and the next pass puts one face back.
+TEST_F(WizardTest, AFaceLayerRemovedOnTheTextPageIsNotActedOn)
+{
+    ToFacePosition("c_plain.png");
+    wizard->RunButtonAction(wizard->sSpeedButton5); // a text layer above the face
+    ASSERT_EQ(form->Display().count(), 5);
+    form->SelectLayer(3);
+    wizard->RunButtonAction(wizard->sSpeedButton6);
+    ASSERT_EQ(form->Display().count(), 4);
+    EXPECT_EQ(wizard->FaceLayer(), -1);
+    const std::int32_t textWidth = form->Layers[3].Width;
+    wizard->RunButtonAction(wizard->Button11);
+    EXPECT_EQ(form->Layers[3].Width, textWidth);
+    wizard->sBitBtn1Click();
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(form->Display().count(), 5);
+    EXPECT_EQ(wizard->FaceLayer(), 4);
 }
 
 TEST_F(WizardTest, TextPageActsOnTextLayersOnly)
