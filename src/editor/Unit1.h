@@ -269,7 +269,9 @@ public:
     void ConnectLayerCommands();
     void ConnectOutputButtons();
     // Template loading and the hole (Unit1Template.cpp).
-    void LoadTemplate(const QString& path);
+    // False when the picture or its side file does not load (the user is
+    // told); the composition is then as it was.
+    bool LoadTemplate(const QString& path);
     // Reads the side file beside path into SideFile; true when there is none.
     // keepPicture: the caller loads the picture next and takes it from
     // SideFile when reading the side file decoded it (TFileGRVT::TakePicture).

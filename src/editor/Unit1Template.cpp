@@ -119,7 +119,7 @@ bool TForm1::HoleBoxTakes(QPoint p) const
 
 void TForm1::TemplateFrameUseFile(const QString& path) { LoadTemplate(path); }
 
-void TForm1::LoadTemplate(const QString& path)
+bool TForm1::LoadTemplate(const QString& path)
 {
     if (WizardPanel->isVisible())
         WizardPanel->hide();
@@ -127,12 +127,12 @@ void TForm1::LoadTemplate(const QString& path)
     SideFile.reset();
     if (!LoadSideFile(path, true)) {
         TellAboutFile(SideFilePath(path), kMaskCorrupted);
-        return;
+        return false;
     }
     imaging::LayerStack loaded;
     if (!TakeSidePicture(path, loaded) && !LoadPictureIntoView(path, loaded)) {
         TellAboutFile(path, kFileCorrupted);
-        return;
+        return false;
     }
 
     imaging::LayerStack& display = Display();
@@ -253,4 +253,5 @@ void TForm1::LoadTemplate(const QString& path)
     SetModified();
     // The pictures of the template loaded before are gone.
     imaging::ReleaseFreedPictureMemory();
+    return true;
 }

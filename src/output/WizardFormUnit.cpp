@@ -419,12 +419,12 @@ void TWizardForm::ActivatePage()
         if (FacePicker && FacePicker->GetImageCount() == 0)
             FacePicker->FillList();
         // Back from Face Crop: the crop is dropped.
-        FreeFaceEditor(false);
+        FreeFaceEditor();
         break;
     case FaceCrop:
         if (main_->PhotoFrame)
             main_->PhotoFrame->StopReader();
-        FreeFaceEditor(false);
+        FreeFaceEditor();
         if (FacePicker) {
             FaceEditor = new TPhotoEditor(FacePicker->GetSelectedPath());
             FaceEditor->EmbedIn(sPanel12);
@@ -432,12 +432,14 @@ void TWizardForm::ActivatePage()
         FacePending = true;
         break;
     case FacePosition:
-        FreeFaceEditor(true);
-        if (TemplatePending && TemplatePicker) {
-            main_->LoadTemplate(TemplatePicker->GetSelectedPath());
-            TemplatePending = false;
-        }
-        if (FacePending && FacePicker) {
+        // Next has applied the crop already (SelectPage); this covers a page
+        // changed without it.
+        ApplyFaceEditor();
+        // A template that does not load (the user is told) stays pending, and
+        // so does the face meant for it: both are tried at the next arrival.
+        if (TemplatePending && TemplatePicker)
+            TemplatePending = !main_->LoadTemplate(TemplatePicker->GetSelectedPath());
+        if (FacePending && FacePicker && !TemplatePending) {
             PlaceFace();
             FacePending = false;
         }
@@ -522,6 +524,10 @@ bool TWizardForm::SelectPage(int index)
     if (index < 0 || index >= PageCount || index == sPageControl1->currentIndex())
         return false;
     if (!sPageControl1Changing())
+        return false;
+    // Next from Face Crop applies the crop; when it cannot be written the
+    // wizard stays, with the crop still in hand.
+    if (sPageControl1->currentIndex() == FaceCrop && index == FacePosition && !ApplyFaceEditor())
         return false;
     sPageControl1->setCurrentIndex(index);
     sPageControl1Change();
@@ -713,15 +719,20 @@ void TWizardForm::RunButtonAction(QAbstractButton* b)
         NewProjectAgain();
 }
 
-void TWizardForm::FreeFaceEditor(bool apply)
+void TWizardForm::FreeFaceEditor()
+{
+    delete FaceEditor;
+    FaceEditor = nullptr;
+}
+
+bool TWizardForm::ApplyFaceEditor()
 {
     if (!FaceEditor)
-        return;
-    TPhotoEditor* editor = FaceEditor;
-    FaceEditor = nullptr;
-    if (apply)
-        editor->Button1Click();
-    delete editor;
+        return true;
+    if (!FaceEditor->Button1Click())
+        return false;
+    FreeFaceEditor();
+    return true;
 }
 
 void TWizardForm::done(int result)
@@ -750,7 +761,7 @@ void TWizardForm::FormClose()
         if (main_->PhotoFrame)
             main_->PhotoFrame->StopReader();
     }
-    FreeFaceEditor(false);
+    FreeFaceEditor();
     // The face colour form lives as long as the main window and is used by
     // the next wizard again: its panel goes back to the form rather than
     // going away with this window.

@@ -149,7 +149,10 @@ private:
     void FormClose();
     void PickerClick(TSelectTemplateForm* picker, QFrame* helpColumn);
     bool CheckChosenPicture(TSelectTemplateForm* picker, const QString& noSelectionText);
-    void FreeFaceEditor(bool apply);
+    void FreeFaceEditor();
+    // Applies the crop of the Face Crop page; false (the editor has told the
+    // user) when it could not be written, the editor then stays.
+    bool ApplyFaceEditor();
     void PlaceFace();
     void SelectFaceSlotAndClick(QAbstractButton* mainButton);
     void RemoveText();

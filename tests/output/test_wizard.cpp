@@ -289,6 +289,66 @@ TEST_F(WizardTest, AFaceLayerRemovedOnTheTextPageIsNotActedOn)
     EXPECT_EQ(wizard->FaceLayer(), 4);
 }
 
+// A crop that cannot be written keeps the wizard on Face Crop with the crop
+// in hand; it goes on once the crop is written.
+TEST_F(WizardTest, ACropThatIsNotWrittenStaysOnFaceCrop)
+{
+    wizard->sBitBtn2Click();
+    Choose(wizard->TemplatePicker, "a_good.png");
+    wizard->sBitBtn2Click();
+    Choose(wizard->FacePicker, "face1.png");
+    wizard->sBitBtn2Click();
+    ASSERT_EQ(Page(), TWizardForm::FaceCrop);
+    // A folder where the side file goes: the write fails.
+    const QString side = photos() + "/face1.grvt";
+    ASSERT_TRUE(QDir().mkpath(side));
+    prompter.shown.clear();
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(Page(), TWizardForm::FaceCrop);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.contains("Unable to write to")) << Texts().join(" | ").toStdString();
+    EXPECT_NE(wizard->FaceEditor, nullptr);
+    EXPECT_FALSE(form->IsTemplateLoaded());
+    EXPECT_TRUE(wizard->FacePending);
+
+    ASSERT_TRUE(QDir(side).removeRecursively());
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(Page(), TWizardForm::FacePosition);
+    EXPECT_TRUE(QFileInfo(side).isFile());
+    EXPECT_EQ(form->Header.FaceLayerIndex, 1);
+}
+
+// A template that does not load at Face Position stays pending with its face,
+// and both are loaded at the next arrival once it loads.
+TEST_F(WizardTest, ATemplateThatDoesNotLoadStaysPending)
+{
+    wizard->sBitBtn2Click();
+    Choose(wizard->TemplatePicker, "a_good.png");
+    wizard->sBitBtn2Click();
+    // Spoilt after it was chosen.
+    QFile side(templates() + "/a_good.grvt");
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+    side.write("spoilt");
+    side.close();
+    Choose(wizard->FacePicker, "face1.png");
+    wizard->sBitBtn2Click();
+    prompter.shown.clear();
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(Page(), TWizardForm::FacePosition);
+    EXPECT_EQ(Texts(), QStringList{SideFilePath(templates() + "/a_good.png")});
+    EXPECT_FALSE(form->IsTemplateLoaded());
+    EXPECT_TRUE(wizard->TemplatePending);
+    EXPECT_TRUE(wizard->FacePending);
+
+    WriteSideFile(templates() + "/a_good.png", 200, 160, QRect(80, 40, 40, 60));
+    wizard->sBitBtn1Click();
+    wizard->sBitBtn2Click();
+    EXPECT_TRUE(form->IsTemplateLoaded());
+    EXPECT_FALSE(wizard->TemplatePending);
+    EXPECT_FALSE(wizard->FacePending);
+    EXPECT_EQ(form->Header.FaceLayerIndex, 1);
+}
+
 TEST_F(WizardTest, TextPageActsOnTextLayersOnly)
 {
     ToFacePosition();
