@@ -45,14 +45,6 @@ floor_of() {
   return 0
 }
 
-# The wizard still drives the main window directly; these go when it talks
-# to it through an interface of its own.
-known_upward=(
-  src/output/WizardFormUnit.cpp:editor/ColorFormUnit.h
-  src/output/WizardFormUnit.cpp:editor/PhotoEditorUnit.h
-  src/output/WizardFormUnit.cpp:editor/Unit1.h
-)
-
 failures=0
 report() {
   echo "$1" >&2
@@ -73,7 +65,7 @@ for floor in "${floors[@]}"; do
       fi
       for h in "${headers[@]}"; do
         floor_of "$h" "$dir"
-        if [[ -n $to ]] && (( rank[$to] > rank[$floor] )) && [[ " ${known_upward[*]} " != *" $file:$h "* ]]; then
+        if [[ -n $to ]] && (( rank[$to] > rank[$floor] )); then
           report "$file:$line: includes $h ($to is above $floor)"
         fi
       done

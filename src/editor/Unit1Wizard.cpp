@@ -4,6 +4,7 @@
 #include "editor/Unit1.h"
 
 #include "documents/Options.h"
+#include "editor/MainWindowWizardHost.h"
 #include "views/LayerView.h"
 #include "output/WizardFormUnit.h"
 
@@ -46,7 +47,8 @@ void TForm1::RunWizard()
         return;
     hide();
     {
-        TWizardForm wizard(this);
+        MainWindowWizardHost host(*this);
+        TWizardForm wizard(host, this);
         SetHandlesEnabled(true);
         SetLayerMoveEnabled(true);
         ExecModal(wizard);
@@ -62,7 +64,8 @@ void TForm1::RunStartupWizard()
     if (!OptionsRef || !OptionsRef->GetShowWizard())
         return;
     // The window is not shown yet; the start-up shows it afterwards.
-    TWizardForm wizard(this);
+    MainWindowWizardHost host(*this);
+    TWizardForm wizard(host, this);
     SetHandlesEnabled(true);
     SetLayerMoveEnabled(true);
     ExecModal(wizard);

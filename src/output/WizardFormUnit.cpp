@@ -4,9 +4,6 @@
 #include "documents/PictureHelpers.h"
 #include "documents/ProjectDir.h"
 #include "documents/Prompt.h"
-#include "editor/ColorFormUnit.h"
-#include "editor/PhotoEditorUnit.h"
-#include "editor/Unit1.h"
 #include "library/ImageFrameUnit.h"
 #include "library/ImgPreviewFormUnit.h"
 #include "library/SelectTemplateFormUnit.h"
@@ -85,7 +82,7 @@ QLabel* Caption(QWidget* parent, const QString& text)
 
 } // namespace
 
-TWizardForm::TWizardForm(TForm1* owner) : QDialog(owner), main_(owner)
+TWizardForm::TWizardForm(WizardHost& host, QWidget* owner) : QDialog(owner), host_(host)
 {
     setObjectName("WizardForm");
     setWindowTitle("Project Wizard");
@@ -361,13 +358,13 @@ void TWizardForm::FormCreate()
     sCheckBox1->setChecked(Options().GetShowWizard());
     ResetChoices();
 
-    TemplatePicker = new TSelectTemplateForm(this, main_->TemplateFrame, main_->PhotoFrame);
+    TemplatePicker = new TSelectTemplateForm(this, host_.TemplateFrame(), host_.PhotoFrame());
     TemplatePicker->SetTemplateMode(1);
     TemplatePicker->EmbedIn(sPanel3);
     connect(TemplatePicker->ImageGroup, &ChooserGrid::Clicked, this, &TWizardForm::TemplatePickerClick);
     connect(TemplatePicker->ImageGroup, &ThumbGrid::DoubleClicked, this, &TWizardForm::sBitBtn2Click);
 
-    FacePicker = new TSelectTemplateForm(this, main_->TemplateFrame, main_->PhotoFrame);
+    FacePicker = new TSelectTemplateForm(this, host_.TemplateFrame(), host_.PhotoFrame());
     FacePicker->SetTemplateMode(0);
     FacePicker->EmbedIn(sPanel5);
     connect(FacePicker->ImageGroup, &ChooserGrid::Clicked, this, &TWizardForm::FacePickerClick);
@@ -395,8 +392,8 @@ void TWizardForm::Navigate(const QString& pageFile)
 
 void TWizardForm::ResetChoices()
 {
-    main_->SetHandlesEnabled(true);
-    main_->SetLayerMoveEnabled(true);
+    host_.SetHandlesEnabled(true);
+    host_.SetLayerMoveEnabled(true);
     TemplatePending = true;
     FacePending = true;
     PlacedFace = -1;
@@ -414,21 +411,19 @@ void TWizardForm::ActivatePage()
             TemplatePicker->FillList();
         break;
     case SelectFace:
-        if (main_->TemplateFrame)
-            main_->TemplateFrame->StopReader();
+        if (TImageFrame* templates = host_.TemplateFrame())
+            templates->StopReader();
         if (FacePicker && FacePicker->GetImageCount() == 0)
             FacePicker->FillList();
         // Back from Face Crop: the crop is dropped.
         FreeFaceEditor();
         break;
     case FaceCrop:
-        if (main_->PhotoFrame)
-            main_->PhotoFrame->StopReader();
+        if (TImageFrame* photos = host_.PhotoFrame())
+            photos->StopReader();
         FreeFaceEditor();
-        if (FacePicker) {
-            FaceEditor = new TPhotoEditor(FacePicker->GetSelectedPath());
-            FaceEditor->EmbedIn(sPanel12);
-        }
+        if (FacePicker)
+            FaceEditor = host_.BeginFaceCrop(FacePicker->GetSelectedPath(), sPanel12);
         FacePending = true;
         break;
     case FacePosition:
@@ -438,31 +433,31 @@ void TWizardForm::ActivatePage()
         // A template that does not load (the user is told) stays pending, and
         // so does the face meant for it: both are tried at the next arrival.
         if (TemplatePending && TemplatePicker)
-            TemplatePending = !main_->LoadTemplate(TemplatePicker->GetSelectedPath());
+            TemplatePending = !host_.LoadTemplate(TemplatePicker->GetSelectedPath());
         if (FacePending && FacePicker && !TemplatePending) {
             PlaceFace();
             FacePending = false;
         }
-        main_->EmbedViewIn(sPanel13, sPanel20);
-        main_->SetHandlesEnabled(true);
-        main_->SetLayerMoveEnabled(true);
+        host_.EmbedViewIn(sPanel13, sPanel20);
+        host_.SetHandlesEnabled(true);
+        host_.SetLayerMoveEnabled(true);
         break;
     case FaceColor:
-        main_->EmbedViewIn(sPanel15, sPanel21);
-        main_->SetHandlesEnabled(false);
-        main_->SetLayerMoveEnabled(false);
-        main_->EmbedFaceColorForm(sPanel17);
+        host_.EmbedViewIn(sPanel15, sPanel21);
+        host_.SetHandlesEnabled(false);
+        host_.SetLayerMoveEnabled(false);
+        host_.LendFaceColorPanel(sPanel17);
         sPanel17->raise();
         break;
     case AddText:
-        main_->EmbedViewIn(sPanel19, sPanel22);
-        main_->SetHandlesEnabled(false);
-        main_->SetLayerMoveEnabled(true);
+        host_.EmbedViewIn(sPanel19, sPanel22);
+        host_.SetHandlesEnabled(false);
+        host_.SetLayerMoveEnabled(true);
         break;
     case Output:
-        main_->EmbedViewIn(sPanel31, sPanel32);
-        main_->SetHandlesEnabled(false);
-        main_->SetLayerMoveEnabled(false);
+        host_.EmbedViewIn(sPanel31, sPanel32);
+        host_.SetHandlesEnabled(false);
+        host_.SetLayerMoveEnabled(false);
         break;
     default:
         return;
@@ -484,7 +479,7 @@ bool TWizardForm::CheckChosenPicture(TSelectTemplateForm* picker, const QString&
         ShowPrompt("This file has been corrupted.", kAppTitle, PromptIcon::Information);
         ok = false;
     }
-    if (!main_->LoadSideFile(path)) {
+    if (!host_.LoadSideFile(path)) {
         ShowPrompt("This mask has been corrupted.", kAppTitle, PromptIcon::Information);
         ok = false;
     }
@@ -594,11 +589,10 @@ void TWizardForm::ButtonTimerTimer()
 
 int TWizardForm::FaceLayer() const
 {
-    if (main_->HasHole)
+    if (host_.HasHole())
         return 1;
-    const std::vector<PhotoData>& layers = main_->Layers;
-    if (PlacedFace > 2 && PlacedFace < int(layers.size()) && !layers[std::size_t(PlacedFace)].IsText &&
-        layers[std::size_t(PlacedFace)].fileName() == PlacedFacePath)
+    if (PlacedFace > 2 && PlacedFace < host_.LayerCount() && !host_.IsTextLayer(PlacedFace) &&
+        host_.LayerFileName(PlacedFace) == PlacedFacePath)
         return PlacedFace;
     return -1;
 }
@@ -606,55 +600,55 @@ int TWizardForm::FaceLayer() const
 void TWizardForm::PlaceFace()
 {
     const QString path = FacePicker->GetSelectedPath();
-    if (main_->HasHole) {
+    if (host_.HasHole()) {
         // The face goes into the slot, in place of what the slot held.
         PlacedFace = -1;
-        main_->SetFaceInHole(path);
+        host_.SetFaceInHole(path);
         return;
     }
     // Without a hole the face is a layer of its own; the one placed on an
     // earlier pass goes, so that there is one face.
     if (const int old = FaceLayer(); old > 2) {
-        main_->SelectLayer(old);
-        main_->RemoveCurrentLayer();
+        host_.SelectLayer(old);
+        host_.RemoveCurrentLayer();
     }
     PlacedFace = -1;
     PlacedFacePath.clear();
-    const std::size_t before = main_->Layers.size();
-    main_->SetFaceInHole(path);
-    if (main_->Layers.size() > before) {
-        PlacedFace = main_->GetCurrentLayerIndex();
-        PlacedFacePath = main_->Layers[std::size_t(PlacedFace)].fileName();
+    const int before = host_.LayerCount();
+    host_.SetFaceInHole(path);
+    if (host_.LayerCount() > before) {
+        PlacedFace = host_.GetCurrentLayerIndex();
+        PlacedFacePath = host_.LayerFileName(PlacedFace);
     }
 }
 
-void TWizardForm::SelectFaceSlotAndClick(QAbstractButton* mainButton)
+void TWizardForm::SelectFaceSlotAndPress(WizardHost::Command command)
 {
     const int face = FaceLayer();
     if (face < 0)
         return;
-    main_->SelectLayer(face);
-    TForm1::ClickButton(mainButton);
+    host_.SelectLayer(face);
+    host_.Press(command);
 }
 
 void TWizardForm::RemoveText()
 {
-    const int current = main_->GetCurrentLayerIndex();
+    const int current = host_.GetCurrentLayerIndex();
     if (current <= 1) {
         ShowPrompt("Please select a text layer.", "Notice", PromptIcon::Warning);
         return;
     }
-    const std::size_t before = main_->Layers.size();
-    main_->RemoveCurrentLayer();
+    const int before = host_.LayerCount();
+    host_.RemoveCurrentLayer();
     // The face layer follows the layers below it.
-    if (main_->Layers.size() < before && PlacedFace >= current)
+    if (host_.LayerCount() < before && PlacedFace >= current)
         PlacedFace = PlacedFace == current ? -1 : PlacedFace - 1;
 }
 
 void TWizardForm::EditText()
 {
-    if (main_->GetCurrentLayerIndex() > 1)
-        main_->EditTextLayer();
+    if (host_.GetCurrentLayerIndex() > 1)
+        host_.EditTextLayer();
     else
         ShowPrompt("Please select a text layer.", "Notice", PromptIcon::Warning);
 }
@@ -666,7 +660,7 @@ void TWizardForm::NewProjectAgain()
         return;
     // The next picture is a new project: the one made so far is closed with
     // the save question, and Cancel there stays here with it.
-    if (!main_->NewProject())
+    if (!host_.NewProject())
         return;
     sBitBtn2Click();
     ResetChoices();
@@ -674,64 +668,56 @@ void TWizardForm::NewProjectAgain()
 
 void TWizardForm::RunButtonAction(QAbstractButton* b)
 {
-    TForm1& m = *main_;
-    if (b == sSpeedButton1)
-        SelectFaceSlotAndClick(m.Button10);
-    else if (b == sSpeedButton2)
-        SelectFaceSlotAndClick(m.Button17);
-    else if (b == sSpeedButton3)
-        SelectFaceSlotAndClick(m.Button6);
-    else if (b == sSpeedButton4)
-        SelectFaceSlotAndClick(m.Button20);
-    else if (b == Button11)
-        SelectFaceSlotAndClick(m.Button11);
-    else if (b == Button12)
-        SelectFaceSlotAndClick(m.Button12);
-    else if (b == Button13)
-        SelectFaceSlotAndClick(m.Button13);
-    else if (b == Button14)
-        SelectFaceSlotAndClick(m.Button14);
-    else if (b == Button15)
-        SelectFaceSlotAndClick(m.Button15);
-    else if (b == Button16)
-        SelectFaceSlotAndClick(m.Button16);
-    else if (b == sSpeedButton5)
-        m.AddText();
+    using Command = WizardHost::Command;
+    // The position bar acts on the face.
+    const std::pair<QAbstractButton*, Command> faceButtons[] = {
+        {sSpeedButton1, Command::MoveUp},    {sSpeedButton2, Command::MoveDown}, {sSpeedButton3, Command::MoveLeft},
+        {sSpeedButton4, Command::MoveRight}, {Button11, Command::Bigger},        {Button12, Command::Smaller},
+        {Button13, Command::RotateRight},    {Button14, Command::RotateLeft},    {Button15, Command::Flip},
+        {Button16, Command::ResetLayer}};
+    for (const auto& [button, command] : faceButtons) {
+        if (b == button) {
+            SelectFaceSlotAndPress(command);
+            return;
+        }
+    }
+    const std::pair<QAbstractButton*, Command> pressed[] = {
+        {sSpeedButton11, Command::Preview}, {sSpeedButton8, Command::Preview},      {sSpeedButton9, Command::Preview},
+        {sSpeedButton10, Command::Preview}, {sSpeedButton12, Command::SavePicture}, {sSpeedButton14, Command::Mail},
+        {sSpeedButton13, Command::Print},   {sSpeedButton16, Command::Upload},      {sSpeedButton17, Command::Resize}};
+    for (const auto& [button, command] : pressed) {
+        if (b == button) {
+            host_.Press(command);
+            return;
+        }
+    }
+    if (b == sSpeedButton5)
+        host_.AddText();
     else if (b == sSpeedButton6)
         RemoveText();
     else if (b == sSpeedButton7)
         EditText();
-    else if (b == sSpeedButton11 || b == sSpeedButton8 || b == sSpeedButton9 || b == sSpeedButton10)
-        TForm1::ClickButton(m.sSpeedButton11);
-    else if (b == sSpeedButton12)
-        TForm1::ClickButton(m.sBitBtn4);
-    else if (b == sSpeedButton14)
-        TForm1::ClickButton(m.sBitBtn6);
-    else if (b == sSpeedButton13)
-        TForm1::ClickButton(m.sBitBtn5);
-    else if (b == sSpeedButton16)
-        TForm1::ClickButton(m.Facebook);
-    else if (b == sSpeedButton17)
-        TForm1::ClickButton(m.ResizeButton);
     else if (b == sBitBtn10)
-        m.SaveProjectAs();
+        host_.SaveProjectAs();
     else if (b == sBitBtn11)
         NewProjectAgain();
 }
 
 void TWizardForm::FreeFaceEditor()
 {
-    delete FaceEditor;
+    if (!FaceEditor)
+        return;
     FaceEditor = nullptr;
+    host_.DropFaceCrop();
 }
 
 bool TWizardForm::ApplyFaceEditor()
 {
     if (!FaceEditor)
         return true;
-    if (!FaceEditor->Button1Click())
+    if (!host_.ApplyFaceCrop())
         return false;
-    FreeFaceEditor();
+    FaceEditor = nullptr;
     return true;
 }
 
@@ -754,23 +740,15 @@ void TWizardForm::FormClose()
     closed_ = true;
     ButtonTimer->stop();
     HeldButton = nullptr;
-    if (main_) {
-        main_->RestoreView();
-        if (main_->TemplateFrame)
-            main_->TemplateFrame->StopReader();
-        if (main_->PhotoFrame)
-            main_->PhotoFrame->StopReader();
-    }
+    host_.RestoreView();
+    for (TImageFrame* panel : {host_.TemplateFrame(), host_.PhotoFrame()})
+        if (panel)
+            panel->StopReader();
     FreeFaceEditor();
-    // The face colour form lives as long as the main window and is used by
-    // the next wizard again: its panel goes back to the form rather than
-    // going away with this window.
-    if (main_ && main_->FaceColorForm && isAncestorOf(main_->FaceColorForm->PanelColor))
-        main_->FaceColorForm->EmbedIn(main_->FaceColorForm);
-    if (main_) {
-        main_->SetHandlesEnabled(true);
-        main_->SetLayerMoveEnabled(true);
-    }
+    // The face colour panel serves the next wizard again.
+    host_.TakeBackFaceColorPanel(this);
+    host_.SetHandlesEnabled(true);
+    host_.SetLayerMoveEnabled(true);
     CloseHoverPreview();
     delete TemplatePicker;
     TemplatePicker = nullptr;

@@ -2,13 +2,16 @@
 // TWizardForm ("Project Wizard"): one composition in eight pages - choose a
 // template, choose a face, crop the face, position it, adjust its colours,
 // add text, output the picture. The left column of every page shows a help
-// page of ours; the right side shows the wizard's own choosers and crop
+// page of ours; the right side shows the wizard's own choosers, the crop
 // editor, or the main window's editing view, borrowed while the page is
 // shown. All editing goes through the main window's own operations and
-// buttons, so what the wizard did stays in the editor when it closes.
+// buttons (WizardHost), so what the wizard did stays in the editor when it
+// closes.
 //
 // The pages are changed only with Back and Next; leaving Select Body or
 // Select Face is refused until a picture that loads is chosen.
+
+#include "output/WizardHost.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -26,14 +29,13 @@ class QStackedWidget;
 class QTextBrowser;
 class QTimer;
 class QToolButton;
-class TForm1;
-class TPhotoEditor;
 class TSelectTemplateForm;
 
 class TWizardForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TWizardForm(TForm1* owner);
+    // host outlives the wizard.
+    TWizardForm(WizardHost& host, QWidget* owner);
     ~TWizardForm() override;
 
     enum Page { Home, SelectBody, SelectFace, FaceCrop, FacePosition, FaceColor, AddText, Output, PageCount };
@@ -97,7 +99,7 @@ public:
     QPushButton* sBitBtn11 = nullptr;      // "New Project Again"
 
     // ---- state
-    TPhotoEditor* FaceEditor = nullptr;
+    QWidget* FaceEditor = nullptr; // the host's crop editor while Face Crop shows it
     QAbstractButton* HeldButton = nullptr;
     int ButtonTimerTag = 0;
     bool TemplatePending = false;
@@ -154,12 +156,12 @@ private:
     // user) when it could not be written, the editor then stays.
     bool ApplyFaceEditor();
     void PlaceFace();
-    void SelectFaceSlotAndClick(QAbstractButton* mainButton);
+    void SelectFaceSlotAndPress(WizardHost::Command command);
     void RemoveText();
     void EditText();
     void NewProjectAgain();
     void Show(QWidget* panelChild, QFrame* host);
 
-    TForm1* main_;
+    WizardHost& host_;
     bool closed_ = false;
 };

@@ -1,121 +1,252 @@
-// The wizard on a real main window: the page flow with its checks, what each
-// arrival at Face Position loads, the held buttons, and the view given back
-// however the wizard closes.
-
-#include "editor/MainRoadFixture.h"
+// The wizard on a fake host: the page flow with its checks, what each arrival
+// at Face Position asks of the main window, the page buttons, the held
+// buttons, and what is given back however the wizard closes. The wizard on
+// the real main window is tested with the editor (test_wizard_host.cpp).
 
 #include "documents/Options.h"
 #include "documents/ProjectDir.h"
-#include "editor/PhotoEditorUnit.h"
-#include "editor/SelectionView.h"
+#include "documents/Prompt.h"
+#include "library/ImageFrameUnit.h"
 #include "library/SelectTemplateFormUnit.h"
 #include "output/WizardFormUnit.h"
+#include "output/WizardHost.h"
+#include "output/WizardWalk.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
+#include <QDialog>
 #include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
-#include <QTextBrowser>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-using namespace editortest;
+#include <memory>
 
 namespace {
 
-// A main window whose libraries hold one template with a hole, one broken
-// template, one without a hole (no side file), and two face photos, made
-// before the window starts.
+using Command = WizardHost::Command;
+
+const char* CommandName(Command c)
+{
+    switch (c) {
+    case Command::MoveUp: return "up";
+    case Command::MoveDown: return "down";
+    case Command::MoveLeft: return "left";
+    case Command::MoveRight: return "right";
+    case Command::Bigger: return "bigger";
+    case Command::Smaller: return "smaller";
+    case Command::RotateRight: return "rotate right";
+    case Command::RotateLeft: return "rotate left";
+    case Command::Flip: return "flip";
+    case Command::ResetLayer: return "reset";
+    case Command::Preview: return "preview";
+    case Command::SavePicture: return "save picture";
+    case Command::Mail: return "mail";
+    case Command::Print: return "print";
+    case Command::Upload: return "upload";
+    case Command::Resize: return "resize";
+    }
+    return "?";
+}
+
+// A main window that only writes down what it is asked, with two library
+// panels of its own and a colour panel to lend.
+struct FakeHost : WizardHost {
+    std::unique_ptr<TImageFrame> templates = std::make_unique<TImageFrame>();
+    std::unique_ptr<TImageFrame> photos = std::make_unique<TImageFrame>();
+    QStringList calls;
+    bool handles = false, moving = false;
+    int currentLayer = 0;
+    QStringList badSideFiles; // file names whose side file is refused
+    bool templatesLoad = true, cropsWrite = true, newProjectGoesAhead = true;
+    bool hole = true;
+    QStringList layers{"template", "face slot", "overlay"}; // file names; "text" for a text layer
+    QPointer<QWidget> cropEditor;
+    QPointer<QWidget> colourPanel = new QLabel("colour");
+
+    ~FakeHost() override
+    {
+        delete cropEditor.data();
+        delete colourPanel.data();
+    }
+    static QString Name(const QString& path) { return QFileInfo(path).fileName(); }
+
+    TImageFrame* TemplateFrame() override { return templates.get(); }
+    TImageFrame* PhotoFrame() override { return photos.get(); }
+    void Press(Command command) override { calls << QString("press %1").arg(CommandName(command)); }
+    void SetHandlesEnabled(bool enabled) override { handles = enabled; }
+    void SetLayerMoveEnabled(bool enabled) override { moving = enabled; }
+    bool LoadTemplate(const QString& path) override
+    {
+        calls << "template " + Name(path);
+        return templatesLoad;
+    }
+    void SetFaceInHole(const QString& path) override
+    {
+        calls << "face " + Name(path);
+        // Without a hole the face becomes a layer of its own, the current one.
+        if (!hole) {
+            layers << Name(path);
+            currentLayer = int(layers.size()) - 1;
+        }
+    }
+    bool LoadSideFile(const QString& path) override { return !badSideFiles.contains(Name(path)); }
+    void SelectLayer(int index) override
+    {
+        currentLayer = index;
+        calls << QString("select %1").arg(index);
+    }
+    int GetCurrentLayerIndex() const override { return currentLayer; }
+    void AddText() override
+    {
+        calls << "add text";
+        layers << "text";
+        currentLayer = int(layers.size()) - 1;
+    }
+    void RemoveCurrentLayer() override
+    {
+        calls << QString("remove layer %1").arg(currentLayer);
+        if (currentLayer > 2 && currentLayer < layers.size())
+            layers.removeAt(currentLayer);
+    }
+    void EditTextLayer() override { calls << "edit text"; }
+    bool SaveProjectAs() override
+    {
+        calls << "save project as";
+        return true;
+    }
+    bool NewProject() override
+    {
+        calls << "new project";
+        return newProjectGoesAhead;
+    }
+    bool HasHole() const override { return hole; }
+    int LayerCount() const override { return int(layers.size()); }
+    bool IsTextLayer(int index) const override { return layers.value(index) == "text"; }
+    QString LayerFileName(int index) const override { return layers.value(index); }
+    void EmbedViewIn(QWidget* viewHost, QWidget* zoomHost) override
+    {
+        calls << "view in " + viewHost->objectName() + " " + zoomHost->objectName();
+    }
+    void RestoreView() override { calls << "view back"; }
+    QWidget* BeginFaceCrop(const QString& path, QWidget* host) override
+    {
+        DropFaceCrop();
+        calls << "crop " + Name(path);
+        cropEditor = new QLabel(path, host);
+        return cropEditor;
+    }
+    bool ApplyFaceCrop() override
+    {
+        if (!cropEditor)
+            return true;
+        if (!cropsWrite) {
+            calls << "crop not written";
+            return false;
+        }
+        calls << "crop applied";
+        delete cropEditor.data();
+        return true;
+    }
+    void DropFaceCrop() override
+    {
+        if (!cropEditor)
+            return;
+        calls << "crop dropped";
+        delete cropEditor.data();
+    }
+    void LendFaceColorPanel(QWidget* host) override
+    {
+        calls << "colour in " + host->objectName();
+        colourPanel->setParent(host);
+    }
+    void TakeBackFaceColorPanel(QWidget* window) override
+    {
+        if (colourPanel && window->isAncestorOf(colourPanel)) {
+            calls << "colour back";
+            colourPanel->setParent(nullptr);
+        }
+    }
+};
+
+// Libraries with one template with a side file, one broken template, and two
+// face photos.
 struct WizardTest : ::testing::Test {
     QTemporaryDir dir;
     ScriptedPrompter prompter;
     PrompterGuard guard{&prompter};
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<FakeHost> host;
     std::unique_ptr<TWizardForm> wizard;
     bool leftDown = false;
 
-    QString templates() const { return dir.path() + "/documents/Templates/feature"; }
-    QString photos() const { return dir.path() + "/documents/Photos/feature"; }
-
     void SetUp() override
     {
-        QDir().mkpath(templates());
-        QDir().mkpath(photos());
-        WriteTemplate(templates() + "/a_good.png", 200, 160, QRect(80, 40, 40, 60));
-        QFile broken(templates() + "/b_broken.png");
+        const QString templates = dir.path() + "/Templates/feature", photos = dir.path() + "/Photos/feature";
+        QDir().mkpath(templates);
+        QDir().mkpath(photos);
+        WritePicture(templates + "/a_good.png", 200, 160);
+        QFile broken(templates + "/b_broken.png");
         ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
         broken.write("not a picture at all");
         broken.close();
-        WritePicture(templates() + "/c_plain.png", 240, 180, kPhotoColour);
-        WritePicture(photos() + "/face1.png", 60, 80, kFaceColour);
-        WritePicture(photos() + "/face2.png", 50, 50, kPhotoColour);
-        form = std::make_unique<TForm1>(TestStartup(dir));
-        form->LeftButtonDown = [this] { return leftDown; };
-        // The text dialog and other modal windows are not run.
-        form->ExecModal = [](QDialog&) { return int(QDialog::Rejected); };
-        // File dialogs are cancelled.
-        form->RunFileDialog = [](QFileDialog&) { return QString(); };
-        form->show();
-        QApplication::processEvents();
-        wizard = std::make_unique<TWizardForm>(form.get());
-        wizard->LeftButtonDown = [this] { return leftDown; };
-        wizard->show();
-        QApplication::processEvents();
+        WritePicture(photos + "/face1.png", 60, 80);
+        WritePicture(photos + "/face2.png", 50, 50);
+        host = std::make_unique<FakeHost>();
+        host->templates->OpenRoot(dir.path() + "/Templates");
+        host->templates->SetTemplateMode(true);
+        host->photos->OpenRoot(dir.path() + "/Photos");
+        host->photos->SetTemplateMode(false);
+        MakeWizard();
     }
     void TearDown() override
     {
         wizard.reset();
-        form.reset();
+        host.reset();
+    }
+    void MakeWizard()
+    {
+        wizard = std::make_unique<TWizardForm>(*host, nullptr);
+        wizard->LeftButtonDown = [this] { return leftDown; };
+        wizard->show();
+        QApplication::processEvents();
+        host->calls.clear();
     }
 
+    static void WritePicture(const QString& path, int w, int h)
+    {
+        QImage picture(w, h, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(path));
+    }
     int Page() const { return wizard->sPageControl1->currentIndex(); }
     QStringList Texts() const
     {
         QStringList t;
-        for (const auto& s : prompter.shown)
+        for (const ScriptedPrompter::Shown& s : prompter.shown)
             t << s.text;
         return t;
     }
-    // Selects the picture whose file name ends in name in a chooser.
-    static void Choose(TSelectTemplateForm* picker, const QString& name)
+    QStringList TakeCalls()
     {
-        for (int i = 0; i < picker->GetImageCount(); ++i) {
-            picker->ImageGroup->SetSelectedItem(i);
-            if (picker->GetSelectedPath().endsWith(name))
-                return;
-        }
-        FAIL() << "no " << name.toStdString();
+        const QStringList c = host->calls;
+        host->calls.clear();
+        return c;
     }
-    QWidget* ViewPanel() const { return form->ViewPanel(); }
-    // Walks w from Home to Face Position with a template and a face.
-    static void ToFacePosition(TWizardForm& w, const QString& templ = "a_good.png",
-                               const QString& face = "face1.png")
-    {
-        ASSERT_EQ(w.sPageControl1->currentIndex(), TWizardForm::Home);
-        w.sBitBtn2Click();
-        Choose(w.TemplatePicker, templ);
-        w.sBitBtn2Click();
-        Choose(w.FacePicker, face);
-        w.sBitBtn2Click();
-        ASSERT_EQ(w.sPageControl1->currentIndex(), TWizardForm::FaceCrop);
-        w.sBitBtn2Click();
-        ASSERT_EQ(w.sPageControl1->currentIndex(), TWizardForm::FacePosition);
-    }
-    void ToFacePosition(const QString& templ = "a_good.png") { ToFacePosition(*wizard, templ); }
-    int TextLayers() const
-    {
-        return int(std::count_if(form->Layers.begin(), form->Layers.end(), [](const PhotoData& r) { return r.IsText; }));
-    }
+    void ToFacePosition() { wizardtest::ToFacePosition(*wizard); }
 };
+
+} // namespace
 
 TEST_F(WizardTest, NextAndBackCaptionsFollowThePages)
 {
@@ -145,26 +276,31 @@ TEST_F(WizardTest, NextAndBackCaptionsFollowThePages)
 TEST_F(WizardTest, LeavingTheChoosersIsCheckedBothWays)
 {
     struct Case {
-        const char* pick;        // nullptr: nothing selected
-        bool back;               // leave with Back instead of Next
+        const char* pick;   // nullptr: nothing selected
+        bool back;          // leave with Back instead of Next
+        bool badSideFile;   // the host refuses the side file
         QStringList messages;
         bool leaves;
     };
     const Case cases[] = {
-        {nullptr, false, {"Please select a Template."}, false},
-        {nullptr, true, {"Please select a Template."}, false},
-        {"b_broken.png", false, {"This file has been corrupted."}, false},
-        {"a_good.png", false, {}, true},
+        {nullptr, false, false, {"Please select a Template."}, false},
+        {nullptr, true, false, {"Please select a Template."}, false},
+        {"b_broken.png", false, false, {"This file has been corrupted."}, false},
+        {"b_broken.png", false, true, {"This file has been corrupted.", "This mask has been corrupted."}, false},
+        {"a_good.png", true, true, {"This mask has been corrupted."}, false},
+        {"a_good.png", false, false, {}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.pick ? c.pick : "none");
+        SCOPED_TRACE(testing::Message() << (c.pick ? c.pick : "none") << (c.back ? " back" : "")
+                                        << (c.badSideFile ? " bad side file" : ""));
         wizard->sPageControl1->setCurrentIndex(TWizardForm::Home);
         wizard->sPageControl1Change();
         wizard->sBitBtn2Click();
         ASSERT_EQ(Page(), TWizardForm::SelectBody);
         wizard->TemplatePicker->FillList();
         if (c.pick)
-            Choose(wizard->TemplatePicker, c.pick);
+            wizardtest::Choose(wizard->TemplatePicker, c.pick);
+        host->badSideFiles = c.badSideFile ? QStringList{c.pick} : QStringList();
         prompter.shown.clear();
         c.back ? wizard->sBitBtn1Click() : wizard->sBitBtn2Click();
         EXPECT_EQ(Texts(), c.messages);
@@ -180,221 +316,153 @@ TEST_F(WizardTest, LeavingTheChoosersIsCheckedBothWays)
 TEST_F(WizardTest, DoubleClickOnATemplateMovesOn)
 {
     wizard->sBitBtn2Click();
-    Choose(wizard->TemplatePicker, "a_good.png");
+    wizardtest::Choose(wizard->TemplatePicker, "a_good.png");
     emit wizard->TemplatePicker->ImageGroup->DoubleClicked();
     EXPECT_EQ(Page(), TWizardForm::SelectFace);
 }
 
+// The template and the face go to the main window on the first arrival at
+// Face Position; every pass through Face Crop applies its crop and puts the
+// face into the hole anew, and Back from Face Crop drops the crop.
 TEST_F(WizardTest, FacePositionLoadsTheChoicesOnceAndTheCropEachTime)
 {
     ToFacePosition();
-    ASSERT_TRUE(form->IsTemplateLoaded());
-    EXPECT_EQ(form->Display().at(0).width(), 200);
-    EXPECT_FALSE(form->Display().at(1).empty());
-    EXPECT_EQ(ViewPanel()->parentWidget(), wizard->sPanel13);
-    EXPECT_EQ(form->ZoomBigButton->parentWidget(), wizard->sPanel20);
+    EXPECT_EQ(TakeCalls(), (QStringList{"crop face1.png", "crop applied", "template a_good.png", "face face1.png",
+                                        "view in sPanel13 sPanel20"}));
     EXPECT_EQ(wizard->FaceEditor, nullptr);
+    EXPECT_TRUE(host->handles);
+    EXPECT_TRUE(host->moving);
 
-    // Face Position -> Add Text -> Face Position keeps the face where it was moved.
-    form->SelectLayer(1);
-    const int x0 = form->Display().at(1).posX;
-    wizard->RunButtonAction(wizard->sSpeedButton4); // one pixel right
-    EXPECT_EQ(form->Display().at(1).posX, x0 + 1);
+    // Face Position -> Add Text -> Face Position loads nothing again.
     wizard->sBitBtn2Click();
     wizard->sBitBtn2Click();
     wizard->sBitBtn1Click();
     wizard->sBitBtn1Click();
     EXPECT_EQ(Page(), TWizardForm::FacePosition);
-    EXPECT_EQ(form->Display().at(1).posX, x0 + 1);
+    EXPECT_EQ(TakeCalls(), (QStringList{"view in sPanel15 sPanel21", "colour in sPanel17", "view in sPanel19 sPanel22",
+                                        "view in sPanel15 sPanel21", "colour in sPanel17", "view in sPanel13 sPanel20"}));
 
-    // Through Face Crop again: the face is put into the hole anew.
+    // Through Face Crop again: the crop editor shows in its page and the
+    // face is put into the hole anew; the template stays.
     wizard->sBitBtn1Click();
     EXPECT_EQ(Page(), TWizardForm::FaceCrop);
-    EXPECT_NE(wizard->FaceEditor, nullptr);
+    ASSERT_NE(wizard->FaceEditor, nullptr);
+    EXPECT_TRUE(wizard->sPanel12->isAncestorOf(wizard->FaceEditor));
     wizard->sBitBtn2Click();
-    EXPECT_EQ(form->Display().at(1).posX, x0);
+    EXPECT_EQ(TakeCalls(),
+              (QStringList{"crop face1.png", "crop applied", "face face1.png", "view in sPanel13 sPanel20"}));
 
     // Back from Face Crop to Select Face drops the crop editor unapplied.
     wizard->sBitBtn1Click();
     wizard->sBitBtn1Click();
     EXPECT_EQ(Page(), TWizardForm::SelectFace);
     EXPECT_EQ(wizard->FaceEditor, nullptr);
+    EXPECT_EQ(TakeCalls(), (QStringList{"crop face1.png", "crop dropped"}));
 }
 
-// Every pass from Face Position back to Face Crop and on again shows one crop
-// area, applies the crop made in it, and leaves one face in the picture: in
-// the hole, or, on a template without one, as the one layer that the
-// position buttons act on.
-TEST_F(WizardTest, EachPassThroughFaceCropReplacesTheFace)
+TEST_F(WizardTest, HandlesAndMovingFollowThePages)
 {
     struct Case {
-        const char* templ;
-        int faceLayer; // where the face sits
-        int layers;
+        TWizardForm::Page page;
+        bool handles, moving;
     };
-    for (const Case& c : {Case{"a_good.png", 1, 3}, Case{"c_plain.png", 3, 4}}) {
-        SCOPED_TRACE(c.templ);
-        wizard = std::make_unique<TWizardForm>(form.get());
-        wizard->show();
-        form->Modified = false;
-        ASSERT_TRUE(form->NewProject());
-        ToFacePosition(c.templ);
-        const int layers = form->Display().count();
-        EXPECT_EQ(layers, c.layers);
-        const QRect crops[] = {QRect(5, 5, 40, 50), QRect(10, 20, 30, 30), QRect(0, 8, 52, 60)};
-        for (const QRect& crop : crops) {
-            wizard->sBitBtn1Click();
-            ASSERT_EQ(Page(), TWizardForm::FaceCrop);
-            ASSERT_NE(wizard->FaceEditor, nullptr);
-            const QList<SelectionView*> areas = wizard->sPanel12->findChildren<SelectionView*>();
-            ASSERT_EQ(areas.size(), 1);
-            EXPECT_EQ(areas[0], wizard->FaceEditor->ImageEn1);
-            EXPECT_TRUE(areas[0]->isVisibleTo(wizard.get()));
-            areas[0]->select(crop.left(), crop.top(), crop.right() + 1, crop.bottom() + 1);
-            wizard->FaceEditor->ImageEn1SelectionChange();
+    ToFacePosition();
+    for (const Case c : {Case{TWizardForm::FacePosition, true, true}, Case{TWizardForm::FaceColor, false, false},
+                         Case{TWizardForm::AddText, false, true}, Case{TWizardForm::Output, false, false}}) {
+        SCOPED_TRACE(int(c.page));
+        if (Page() != c.page)
             wizard->sBitBtn2Click();
-            ASSERT_EQ(Page(), TWizardForm::FacePosition);
-            EXPECT_EQ(form->Display().count(), layers);
-            ASSERT_EQ(wizard->FaceLayer(), c.faceLayer);
-            const PixelBox applied = form->Layers[std::size_t(c.faceLayer)].CropRect;
-            EXPECT_EQ(QRect(QPoint(applied.Left, applied.Top), QPoint(applied.Right, applied.Bottom)), crop);
-        }
-        // The size buttons act on the face.
-        const int w0 = form->Layers[std::size_t(c.faceLayer)].Width;
-        wizard->RunButtonAction(wizard->Button11);
-        EXPECT_GT(form->Layers[std::size_t(c.faceLayer)].Width, w0);
-        EXPECT_EQ(form->GetCurrentLayerIndex(), c.faceLayer);
-        EXPECT_EQ(form->Layers[2].Width, form->Display().at(0).width());
-        wizard.reset();
+        ASSERT_EQ(Page(), c.page);
+        EXPECT_EQ(host->handles, c.handles);
+        EXPECT_EQ(host->moving, c.moving);
     }
 }
 
-// A face layer taken away on the text page is gone: the position buttons
-// then leave the template alone, and the next pass puts one face back.
-TEST_F(WizardTest, AFaceLayerRemovedOnTheTextPageIsNotActedOn)
+// Each page button asks the main window for its own command; the position
+// bar first makes the face slot the current layer.
+TEST_F(WizardTest, PageButtonsPressTheMainWindowsButtons)
 {
-    ToFacePosition("c_plain.png");
-    wizard->RunButtonAction(wizard->sSpeedButton5); // a text layer above the face
-    ASSERT_EQ(form->Display().count(), 5);
-    form->SelectLayer(3);
-    wizard->RunButtonAction(wizard->sSpeedButton6);
-    ASSERT_EQ(form->Display().count(), 4);
-    EXPECT_EQ(wizard->FaceLayer(), -1);
-    const std::int32_t textWidth = form->Layers[3].Width;
-    wizard->RunButtonAction(wizard->Button11);
-    EXPECT_EQ(form->Layers[3].Width, textWidth);
-    wizard->sBitBtn1Click();
-    wizard->sBitBtn2Click();
-    EXPECT_EQ(form->Display().count(), 5);
-    EXPECT_EQ(wizard->FaceLayer(), 4);
-}
-
-// A crop that cannot be written keeps the wizard on Face Crop with the crop
-// in hand; it goes on once the crop is written.
-TEST_F(WizardTest, ACropThatIsNotWrittenStaysOnFaceCrop)
-{
-    wizard->sBitBtn2Click();
-    Choose(wizard->TemplatePicker, "a_good.png");
-    wizard->sBitBtn2Click();
-    Choose(wizard->FacePicker, "face1.png");
-    wizard->sBitBtn2Click();
-    ASSERT_EQ(Page(), TWizardForm::FaceCrop);
-    // A folder where the side file goes: the write fails.
-    const QString side = photos() + "/face1.grvt";
-    ASSERT_TRUE(QDir().mkpath(side));
-    prompter.shown.clear();
-    wizard->sBitBtn2Click();
-    EXPECT_EQ(Page(), TWizardForm::FaceCrop);
-    ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_TRUE(prompter.shown[0].text.contains("Unable to write to")) << Texts().join(" | ").toStdString();
-    EXPECT_NE(wizard->FaceEditor, nullptr);
-    EXPECT_FALSE(form->IsTemplateLoaded());
-    EXPECT_TRUE(wizard->FacePending);
-
-    ASSERT_TRUE(QDir(side).removeRecursively());
-    wizard->sBitBtn2Click();
-    EXPECT_EQ(Page(), TWizardForm::FacePosition);
-    EXPECT_TRUE(QFileInfo(side).isFile());
-    EXPECT_EQ(form->Header.FaceLayerIndex, 1);
-}
-
-// A template that does not load at Face Position stays pending with its face,
-// and both are loaded at the next arrival once it loads.
-TEST_F(WizardTest, ATemplateThatDoesNotLoadStaysPending)
-{
-    wizard->sBitBtn2Click();
-    Choose(wizard->TemplatePicker, "a_good.png");
-    wizard->sBitBtn2Click();
-    // Spoilt after it was chosen.
-    QFile side(templates() + "/a_good.grvt");
-    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
-    side.write("spoilt");
-    side.close();
-    Choose(wizard->FacePicker, "face1.png");
-    wizard->sBitBtn2Click();
-    prompter.shown.clear();
-    wizard->sBitBtn2Click();
-    EXPECT_EQ(Page(), TWizardForm::FacePosition);
-    EXPECT_EQ(Texts(), QStringList{SideFilePath(templates() + "/a_good.png")});
-    EXPECT_FALSE(form->IsTemplateLoaded());
-    EXPECT_TRUE(wizard->TemplatePending);
-    EXPECT_TRUE(wizard->FacePending);
-
-    WriteSideFile(templates() + "/a_good.png", 200, 160, QRect(80, 40, 40, 60));
-    wizard->sBitBtn1Click();
-    wizard->sBitBtn2Click();
-    EXPECT_TRUE(form->IsTemplateLoaded());
-    EXPECT_FALSE(wizard->TemplatePending);
-    EXPECT_FALSE(wizard->FacePending);
-    EXPECT_EQ(form->Header.FaceLayerIndex, 1);
+    auto face = [](const char* press) { return QStringList{"select 1", QString("press ") + press}; };
+    const std::pair<QAbstractButton*, QStringList> table[] = {
+        {wizard->sSpeedButton1, face("up")},
+        {wizard->sSpeedButton2, face("down")},
+        {wizard->sSpeedButton3, face("left")},
+        {wizard->sSpeedButton4, face("right")},
+        {wizard->Button11, face("bigger")},
+        {wizard->Button12, face("smaller")},
+        {wizard->Button13, face("rotate right")},
+        {wizard->Button14, face("rotate left")},
+        {wizard->Button15, face("flip")},
+        {wizard->Button16, face("reset")},
+        {wizard->sSpeedButton11, {"press preview"}},
+        {wizard->sSpeedButton8, {"press preview"}},
+        {wizard->sSpeedButton9, {"press preview"}},
+        {wizard->sSpeedButton10, {"press preview"}},
+        {wizard->sSpeedButton12, {"press save picture"}},
+        {wizard->sSpeedButton14, {"press mail"}},
+        {wizard->sSpeedButton13, {"press print"}},
+        {wizard->sSpeedButton16, {"press upload"}},
+        {wizard->sSpeedButton17, {"press resize"}},
+        {wizard->sSpeedButton5, {"add text"}},
+        {wizard->sBitBtn10, {"save project as"}},
+    };
+    for (const auto& [button, calls] : table) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        button->click();
+        EXPECT_EQ(TakeCalls(), calls);
+    }
+    EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
 TEST_F(WizardTest, TextPageActsOnTextLayersOnly)
 {
-    ToFacePosition();
-    wizard->sBitBtn2Click();
-    wizard->sBitBtn2Click();
-    ASSERT_EQ(Page(), TWizardForm::AddText);
-    const int before = form->Display().count();
-    wizard->RunButtonAction(wizard->sSpeedButton5);
-    EXPECT_EQ(form->Display().count(), before + 1);
-
-    form->SelectLayer(1);
-    prompter.shown.clear();
-    wizard->RunButtonAction(wizard->sSpeedButton6);
-    wizard->RunButtonAction(wizard->sSpeedButton7);
-    EXPECT_EQ(Texts(), QStringList({"Please select a text layer.", "Please select a text layer."}));
-    EXPECT_EQ(prompter.shown.value(0).caption, "Notice");
-    EXPECT_EQ(form->Display().count(), before + 1);
-
-    form->SelectLayer(before);
-    wizard->RunButtonAction(wizard->sSpeedButton6);
-    EXPECT_EQ(form->Display().count(), before);
+    struct Case {
+        int current;
+        QStringList calls;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {0, {}, {"Please select a text layer.", "Please select a text layer."}},
+        {1, {}, {"Please select a text layer.", "Please select a text layer."}},
+        {2, {"remove layer 2", "edit text"}, {}},
+        {5, {"remove layer 5", "edit text"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        host->currentLayer = c.current;
+        prompter.shown.clear();
+        wizard->RunButtonAction(wizard->sSpeedButton6);
+        wizard->RunButtonAction(wizard->sSpeedButton7);
+        EXPECT_EQ(TakeCalls(), c.calls);
+        EXPECT_EQ(Texts(), c.messages);
+        for (const ScriptedPrompter::Shown& s : prompter.shown)
+            EXPECT_EQ(s.caption, "Notice");
+    }
 }
 
 TEST_F(WizardTest, HeldBiggerRepeatsAfterHalfASecondThenEverySixtiethAndStopsOnRelease)
 {
     ToFacePosition();
-    const int w0 = form->Layers[1].Width;
+    TakeCalls();
     leftDown = true;
     emit wizard->Button11->pressed();
     EXPECT_EQ(wizard->ButtonTimer->interval(), 500);
+    EXPECT_TRUE(wizard->ButtonTimer->isActive());
     wizard->ButtonTimerTimer(); // 500 ms
     EXPECT_EQ(wizard->ButtonTimer->interval(), 60);
     wizard->ButtonTimerTimer(); // 560 ms
-    const int held = form->Layers[1].Width;
-    EXPECT_GT(held, w0);
+    EXPECT_EQ(TakeCalls(), (QStringList{"select 1", "press bigger", "select 1", "press bigger"}));
     leftDown = false;
     wizard->ButtonTimerTimer();
     EXPECT_FALSE(wizard->ButtonTimer->isActive());
     EXPECT_EQ(wizard->ButtonTimer->interval(), 500);
-    EXPECT_EQ(form->Layers[1].Width, held);
+    EXPECT_TRUE(TakeCalls().isEmpty());
 }
 
 TEST_F(WizardTest, AHeldButtonNeverActsUnderADialog)
 {
     ToFacePosition();
-    const int w0 = form->Layers[1].Width;
+    TakeCalls();
     leftDown = true;
     emit wizard->Button11->pressed();
     QDialog dialog(wizard.get());
@@ -402,13 +470,13 @@ TEST_F(WizardTest, AHeldButtonNeverActsUnderADialog)
     dialog.show();
     QApplication::processEvents();
     wizard->ButtonTimerTimer();
-    EXPECT_EQ(form->Layers[1].Width, w0);
+    EXPECT_TRUE(TakeCalls().isEmpty());
     EXPECT_FALSE(wizard->ButtonTimer->isActive());
 }
 
-// "New Project Again" starts a new project: the picture made so far is
-// closed with the save question, and Cancel there keeps it.
-TEST_F(WizardTest, NewProjectAgainClosesThePictureMadeSoFar)
+// "New Project Again" asks, then closes the picture made so far with the
+// main window's save question; a No or a Cancel there stays on Output.
+TEST_F(WizardTest, NewProjectAgainStartsANewProjectWithTheChoicesPending)
 {
     ToFacePosition();
     for (int i = 0; i < 3; ++i)
@@ -416,102 +484,133 @@ TEST_F(WizardTest, NewProjectAgainClosesThePictureMadeSoFar)
     ASSERT_EQ(Page(), TWizardForm::Output);
     struct Case {
         const char* what;
-        std::deque<PromptAnswer> answers; // again?, then save changes?
-        QStringList questions;
+        PromptAnswer again;
+        bool newProjectGoesAhead;
+        QStringList calls;
         bool startsAgain;
     };
-    const QString again = "Do you want to Create New Project Again?";
-    const QString save = "Save changes to the project file NewProject1.grvp ?";
     const Case cases[] = {
-        {"not again", {PromptAnswer::No}, {again}, false},
-        {"save question cancelled", {PromptAnswer::Yes, PromptAnswer::Cancel}, {again, save}, false},
-        {"not saved", {PromptAnswer::Yes, PromptAnswer::No}, {again, save}, true},
+        {"not again", PromptAnswer::No, true, {}, false},
+        {"new project cancelled", PromptAnswer::Yes, false, {"new project"}, false},
+        {"again", PromptAnswer::Yes, true, {"new project"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        TakeCalls();
         prompter.shown.clear();
-        prompter.answers = c.answers;
+        prompter.answers = {c.again};
+        host->newProjectGoesAhead = c.newProjectGoesAhead;
         wizard->RunButtonAction(wizard->sBitBtn11);
-        EXPECT_EQ(Texts(), c.questions);
+        EXPECT_EQ(Texts(), QStringList{"Do you want to Create New Project Again?"});
+        EXPECT_EQ(prompter.shown.last().caption, "Question");
+        EXPECT_EQ(TakeCalls(), c.calls);
         EXPECT_EQ(Page(), c.startsAgain ? TWizardForm::Home : TWizardForm::Output);
-        EXPECT_EQ(form->IsTemplateLoaded(), !c.startsAgain);
         EXPECT_EQ(wizard->TemplatePending, c.startsAgain);
         EXPECT_EQ(wizard->FacePending, c.startsAgain);
     }
-    EXPECT_EQ(form->ProjectFileName, "NewProject1.grvp");
-    EXPECT_FALSE(form->Modified);
+    // The next arrival at Face Position loads the template again.
+    ToFacePosition();
+    EXPECT_TRUE(host->calls.contains("template a_good.png"));
 }
 
-// A picture made with the wizard, from the menu over an open project or with
-// "New Project Again" after saving one, is a new project: nothing of the
-// saved one is carried over and saving it never writes over that file.
-TEST_F(WizardTest, ANewPictureNeverLandsOnTheProjectSavedBefore)
+// A crop that is not written keeps the wizard on Face Crop with the editor;
+// a template that does not load stays pending with its face until an
+// arrival at Face Position loads it.
+TEST_F(WizardTest, WhatFailsIsTriedAgain)
 {
-    enum Road { FromTheMenu, NewProjectAgain };
-    for (Road road : {FromTheMenu, NewProjectAgain}) {
-        SCOPED_TRACE(road == FromTheMenu ? "from the menu" : "New Project Again");
-        if (!wizard) {
-            wizard = std::make_unique<TWizardForm>(form.get());
-            wizard->show();
-        }
-        ToFacePosition();
-        form->AddText();
-        ASSERT_EQ(TextLayers(), 1);
-        const QString project = dir.path() + (road == FromTheMenu ? "/menu.grvp" : "/again.grvp");
-        ASSERT_TRUE(form->SaveProjectToFile(project));
-        QFile file(project);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray saved = file.readAll();
-        file.close();
+    wizard->sBitBtn2Click();
+    wizardtest::Choose(wizard->TemplatePicker, "a_good.png");
+    wizard->sBitBtn2Click();
+    wizardtest::Choose(wizard->FacePicker, "face1.png");
+    wizard->sBitBtn2Click();
+    ASSERT_EQ(Page(), TWizardForm::FaceCrop);
+    host->cropsWrite = false;
+    TakeCalls();
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(Page(), TWizardForm::FaceCrop);
+    EXPECT_NE(wizard->FaceEditor, nullptr);
+    EXPECT_EQ(TakeCalls(), QStringList{"crop not written"});
 
-        if (road == FromTheMenu) {
-            wizard.reset();
-            form->ExecModal = [](QDialog& d) {
-                auto* w = qobject_cast<TWizardForm*>(&d);
-                EXPECT_NE(w, nullptr);
-                if (w)
-                    ToFacePosition(*w, "c_plain.png", "face2.png");
-                return int(QDialog::Rejected);
-            };
-            form->RunWizard();
-        } else {
-            for (int i = 0; i < 3; ++i)
-                wizard->sBitBtn2Click();
-            prompter.answers = {PromptAnswer::Yes};
-            wizard->RunButtonAction(wizard->sBitBtn11);
-            ToFacePosition(*wizard, "c_plain.png", "face2.png");
-        }
+    host->cropsWrite = true;
+    host->templatesLoad = false;
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(Page(), TWizardForm::FacePosition);
+    EXPECT_EQ(TakeCalls(), (QStringList{"crop applied", "template a_good.png", "view in sPanel13 sPanel20"}));
+    EXPECT_TRUE(wizard->TemplatePending);
+    EXPECT_TRUE(wizard->FacePending);
 
-        EXPECT_TRUE(form->IsTemplateLoaded());
-        EXPECT_EQ(form->Display().at(0).width(), 240);
-        EXPECT_EQ(TextLayers(), 0);
-        EXPECT_EQ(form->ProjectFileName, "NewProject1.grvp");
-        EXPECT_TRUE(form->Modified);
-        // Save Project asks for a name (the dialog is cancelled here).
-        EXPECT_FALSE(form->SaveProject());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), saved);
-        file.close();
-        form->Modified = false;
-        form->ExecModal = [](QDialog&) { return int(QDialog::Rejected); };
-    }
+    host->templatesLoad = true;
+    wizard->sBitBtn2Click();
+    wizard->sBitBtn1Click();
+    EXPECT_EQ(TakeCalls(), (QStringList{"view in sPanel15 sPanel21", "colour in sPanel17", "template a_good.png",
+                                        "face face1.png", "view in sPanel13 sPanel20"}));
+    EXPECT_FALSE(wizard->TemplatePending);
+    EXPECT_FALSE(wizard->FacePending);
 }
 
-TEST_F(WizardTest, TheViewComesBackHoweverTheWizardCloses)
+// On a template without a hole the face is a layer of its own: the position
+// bar acts on that layer, a pass through Face Crop replaces it, and once it
+// is removed the bar acts on nothing.
+TEST_F(WizardTest, WithoutAHoleTheBarActsOnTheFaceLayerPlaced)
+{
+    host->hole = false;
+    ToFacePosition();
+    ASSERT_EQ(host->layers.size(), 4);
+    EXPECT_EQ(wizard->FaceLayer(), 3);
+    TakeCalls();
+    wizard->RunButtonAction(wizard->Button11);
+    EXPECT_EQ(TakeCalls(), (QStringList{"select 3", "press bigger"}));
+
+    // Through Face Crop again: the old face layer goes, the new one comes.
+    host->AddText();
+    wizard->sBitBtn1Click();
+    wizard->sBitBtn2Click();
+    EXPECT_EQ(TakeCalls(), (QStringList{"add text", "crop face1.png", "crop applied", "select 3", "remove layer 3",
+                                        "face face1.png", "view in sPanel13 sPanel20"}));
+    EXPECT_EQ(host->layers, (QStringList{"template", "face slot", "overlay", "text", "face1.png"}));
+    EXPECT_EQ(wizard->FaceLayer(), 4);
+
+    // The text page removes the face layer: the bar has nothing to act on.
+    wizard->sBitBtn2Click();
+    wizard->sBitBtn2Click();
+    host->currentLayer = 4;
+    wizard->RunButtonAction(wizard->sSpeedButton6);
+    EXPECT_EQ(wizard->FaceLayer(), -1);
+    TakeCalls();
+    wizard->RunButtonAction(wizard->Button11);
+    EXPECT_TRUE(TakeCalls().isEmpty());
+}
+
+// However the wizard closes, the main window gets its view and its colour
+// panel back, a crop in progress is dropped, and handles and moving are on.
+TEST_F(WizardTest, EverythingLentComesBackHoweverTheWizardCloses)
 {
     enum How { CloseButton, Escape, CloseBox, Destroyed };
-    for (How how : {CloseButton, Escape, CloseBox, Destroyed}) {
-        SCOPED_TRACE(int(how));
-        if (!wizard) {
-            wizard = std::make_unique<TWizardForm>(form.get());
-            wizard->LeftButtonDown = [this] { return leftDown; };
-            wizard->show();
-        }
+    struct Case {
+        How how;
+        TWizardForm::Page page;
+        QStringList lastCalls;
+    };
+    const Case cases[] = {
+        {CloseButton, TWizardForm::FaceColor, {"view back", "colour back"}},
+        {Escape, TWizardForm::FaceColor, {"view back", "colour back"}},
+        {CloseBox, TWizardForm::FaceColor, {"view back", "colour back"}},
+        {Destroyed, TWizardForm::FaceColor, {"view back", "colour back"}},
+        {CloseButton, TWizardForm::FaceCrop, {"view back", "crop dropped"}},
+        {Destroyed, TWizardForm::FaceCrop, {"view back", "crop dropped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.how) << " on page " << int(c.page));
+        if (!wizard)
+            MakeWizard();
         ToFacePosition();
-        wizard->sBitBtn2Click(); // Face Color: handles and moving off
-        EXPECT_FALSE(form->HandlesEnabled);
-        ASSERT_NE(ViewPanel()->parentWidget(), form->centralWidget());
-        switch (how) {
+        if (c.page == TWizardForm::FaceColor)
+            wizard->sBitBtn2Click();
+        else
+            wizard->sBitBtn1Click();
+        ASSERT_EQ(Page(), c.page);
+        TakeCalls();
+        switch (c.how) {
         case CloseButton:
             wizard->sBitBtn3Click();
             break;
@@ -527,20 +626,18 @@ TEST_F(WizardTest, TheViewComesBackHoweverTheWizardCloses)
             break;
         }
         wizard.reset();
-        EXPECT_EQ(ViewPanel()->parentWidget(), form->centralWidget());
-        EXPECT_EQ(form->ZoomBigButton->parentWidget(), form->sPanel3);
-        EXPECT_EQ(form->ZoomNormal->parentWidget(), form->sPanel3);
-        EXPECT_TRUE(form->HandlesEnabled);
-        EXPECT_TRUE(form->LayerMoveEnabled);
-        // What the wizard did stays in the editor.
-        EXPECT_TRUE(form->IsTemplateLoaded());
+        EXPECT_EQ(TakeCalls(), c.lastCalls);
+        EXPECT_TRUE(host->handles);
+        EXPECT_TRUE(host->moving);
+        ASSERT_TRUE(host->colourPanel);
+        EXPECT_EQ(host->colourPanel->parent(), nullptr);
+        EXPECT_FALSE(host->cropEditor);
     }
 }
 
 TEST_F(WizardTest, TheOptionBoxSavesShowWizard)
 {
-    QDir().mkpath(ProjectDir().AppDataDir);
-    const QString ini = ProjectDir().AppDataDir + "/Options.ini";
+    const QString ini = dir.path() + "/Options.ini";
     Options().Load(ini);
     wizard->sCheckBox1->setChecked(true);
     wizard->sCheckBox1Click();
@@ -552,24 +649,6 @@ TEST_F(WizardTest, TheOptionBoxSavesShowWizard)
     reread.Load(ini);
     EXPECT_FALSE(reread.GetShowWizard());
 }
-
-TEST_F(WizardTest, RunWizardHidesTheMainWindowAndShowsItAgain)
-{
-    wizard.reset();
-    bool hiddenMeanwhile = false;
-    form->ExecModal = [&](QDialog& dialog) {
-        hiddenMeanwhile = !form->isVisible();
-        auto* w = qobject_cast<TWizardForm*>(&dialog);
-        EXPECT_NE(w, nullptr);
-        return 0;
-    };
-    form->RunWizard();
-    EXPECT_TRUE(hiddenMeanwhile);
-    EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(ViewPanel()->parentWidget(), form->centralWidget());
-}
-
-} // namespace
 
 // Every page the wizard opens ships, with the pictures it shows.
 TEST(WizardPages, EveryHelpPageAndItsPicturesShip)
