@@ -488,7 +488,12 @@ public:
     // The upload button: the composed picture as "Facebook/upload.jpg" in
     // the application-data folder, then the upload page.
     void FacebookClick();
+    // The upload dialog, owned by the window the command came from.
     void ShowFaceBookForm();
+    // The window a command's own windows belong to: the dialog open over the
+    // main window (Export, the wizard), else the main window. Qt takes no
+    // input in a window whose owner a modal dialog blocks.
+    QWidget* CommandOwner();
     // Replaces the upload dialog (tests).
     std::function<void()> ShowFaceBookFormHook;
     // The hidden "Mug Tee" button: the mug and T-shirt order.

@@ -12,6 +12,7 @@
 #include "output/OpenFileFormUnit.h"
 #include "output/UploadPage.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,6 +24,13 @@ void TForm1::ConnectOutputForms()
     connect(sSpeedButton15, &QToolButton::clicked, this, &TForm1::sSpeedButton15Click, Qt::UniqueConnection);
     connect(Facebook, &QToolButton::clicked, this, &TForm1::FacebookClick, Qt::UniqueConnection);
     connect(CustomPrint, &QToolButton::clicked, this, &TForm1::CustomPrintClick, Qt::UniqueConnection);
+}
+
+QWidget* TForm1::CommandOwner()
+{
+    if (QWidget* dialog = QApplication::activeModalWidget())
+        return dialog;
+    return this;
 }
 
 void TForm1::ShowOpenFileForm(const QString& path)
@@ -76,7 +84,7 @@ void TForm1::ShowFaceBookForm()
         return;
     }
     if (const FaceBookFormRunner& run = CurrentFaceBookFormRunner())
-        run(this, ProjectDirRef ? ProjectDirRef->AppDataDir : QString());
+        run(CommandOwner(), ProjectDirRef ? ProjectDirRef->AppDataDir : QString());
 }
 
 void TForm1::CustomPrintClick()

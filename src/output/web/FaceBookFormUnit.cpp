@@ -53,6 +53,12 @@ TFaceBookForm::TFaceBookForm(QWidget* owner, const QString& appDataDir) : QDialo
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     panelLayout->addWidget(CppWebBrowser1);
     outer->addWidget(Panel, 0, Qt::AlignHCenter);
+    // The browser starts on a blank page now, which gives it its drawing
+    // surface before the window is made. Made later, when the window first
+    // shows, that surface has Qt make the window afresh: the new one forgets
+    // its place and that it is modal, and when it is opened from another
+    // dialog it takes no input at all.
+    CppWebBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
 
     sBitBtn3 = new QPushButton("Start", Panel);
     sBitBtn3->setObjectName("sBitBtn3");
