@@ -8,10 +8,12 @@
 #include "documents/ProjectDir.h"
 #include "imaging/PictureIO.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QWebEngineView>
 #include <QWebEnginePage>
@@ -68,6 +70,20 @@ QVariant RunScript(QWebEnginePage* page, const QString& script)
     });
     WaitFor([&] { return finished; }, 10000);
     return result;
+}
+
+TEST(UploadPage, DialogOpensCentredOnTheScreenWhoeverOpensIt)
+{
+    QWidget owner;
+    owner.setGeometry(0, 0, 300, 200);
+    owner.show();
+    QTemporaryDir dir;
+    TFaceBookForm form(&owner, dir.path());
+    form.show();
+    QApplication::processEvents();
+    // Within the window frame's few pixels of the screen's centre.
+    const QPoint off = form.geometry().center() - form.screen()->availableGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 12) << off.x() << "," << off.y();
 }
 
 TEST(UploadPage, OurPageLoadsInTheEmbeddedBrowser)

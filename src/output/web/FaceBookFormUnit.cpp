@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineSettings>
@@ -90,6 +92,14 @@ void TFaceBookForm::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     // "Start" sits in the middle of the browser.
     sBitBtn3->move((Panel->width() - sBitBtn3->width()) / 2, (Panel->height() - sBitBtn3->height()) / 2);
+}
+
+void TFaceBookForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Centred on the screen, not over whichever window opened it.
+    if (!event->spontaneous() && screen())
+        move(screen()->availableGeometry().center() - rect().center());
 }
 
 void TFaceBookForm::Navigate(const QString& address) { CppWebBrowser1->load(QUrl::fromLocalFile(address)); }
