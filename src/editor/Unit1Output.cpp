@@ -35,9 +35,10 @@ QWidget* TForm1::CommandOwner()
 
 void TForm1::ShowOpenFileForm(const QString& path)
 {
-    // A new notice for every save; a closed one is only hidden and goes
-    // with the main window.
-    auto* notice = new TOpenFileForm(this, path);
+    // A new notice for every save, owned by the window the save came from
+    // (the export dialog's notice answers while that dialog is up); a closed
+    // one is only hidden and goes with its owner.
+    auto* notice = new TOpenFileForm(CommandOwner(), path);
     notice->show();
 }
 

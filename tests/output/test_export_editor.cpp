@@ -63,4 +63,26 @@ TEST_F(ExportFromEditor, UploadWindowBelongsToTheExportDialog)
     EXPECT_EQ(owners, (QList<QWidget*>{exportForm, &f}));
 }
 
+TEST_F(ExportFromEditor, SaveNoticeAnswersItsButtonsWhileExportIsUp)
+{
+    outputtest::RecordingLauncher launcher;
+    SetShellLauncher(&launcher);
+    const QString path = editor.dir.path() + "/export.jpg";
+    f.RunFileDialog = [&](QFileDialog&) { return path; };
+    RunExport([&](TExportForm& form) {
+        form.sBitBtn4->click();
+        TOpenFileForm* notice = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* n = qobject_cast<TOpenFileForm*>(w); n && n->isVisible())
+                notice = n;
+        ASSERT_NE(notice, nullptr);
+        // A click as the window system delivers it, which Qt drops for a
+        // window that a modal dialog blocks.
+        const QPoint at = notice->sButton1->mapTo(notice, notice->sButton1->rect().center());
+        QTest::mouseClick(notice->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    });
+    SetShellLauncher(nullptr);
+    EXPECT_EQ(launcher.opened, (QList<QUrl>{QUrl::fromLocalFile(path)}));
+}
+
 } // namespace
