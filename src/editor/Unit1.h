@@ -483,8 +483,12 @@ public:
 
     // ---------------------------------------------------------------- export, upload page, order (Unit1Output.cpp)
     // The Advanced Export button: the export dialog on the composed picture
-    // and the face slot's picture.
+    // and the face.
     void sSpeedButton15Click();
+    // The face picture for the export inset: the face layer, in the slot or
+    // lifted, cut to its crop, flipped and recoloured as its record says, at
+    // its own size and upright, without its mask. Empty without a face.
+    imaging::Layer FaceAsDrawn() const;
     // The upload button: the composed picture as "Facebook/upload.jpg" in
     // the application-data folder, then the upload page.
     void FacebookClick();

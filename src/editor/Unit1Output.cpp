@@ -4,6 +4,7 @@
 #include "editor/Unit1.h"
 
 #include "documents/Endpoints.h"
+#include "documents/LayerRender.h"
 #include "documents/ProjectDir.h"
 #include "editor/PreviewFormUnit.h"
 #include "imaging/Geometry.h"
@@ -51,13 +52,7 @@ void TForm1::sSpeedButton15Click()
     ComposePicture(picture);
     form.SetPicture(picture.at(0));
 
-    // The face slot's own picture cut to its crop; no face placed, no inset.
-    imaging::Layer face;
-    if (Header.FaceLayerIndex != -1 && ViewOriginals->valid(1) && Layers.size() > 1 && !ViewOriginals->at(1).empty()) {
-        face = ViewOriginals->at(1);
-        imaging::Crop(face, EffectiveCropRect(Layers[1].CropRect, face.width(), face.height()));
-    }
-    form.SetFace(face);
+    form.SetFace(FaceAsDrawn());
 
     form.AppDataDir = ProjectDirRef ? ProjectDirRef->AppDataDir : QString();
     form.RunSaveDialog = [this] { return RunSavePictureDialog(); };
@@ -66,6 +61,26 @@ void TForm1::sSpeedButton15Click()
     form.UploadPicture = [this] { ClickButton(Facebook); };
     ConnectExportMailAndPreview(form);
     ExecModal(form);
+}
+
+imaging::Layer TForm1::FaceAsDrawn() const
+{
+    // The face layer wherever it is: in the slot or lifted above the
+    // overlay. No face placed, no picture.
+    const int k = Header.FaceLayerIndex;
+    if (k < 0 || !ViewOriginals->valid(k) || k >= int(Layers.size()) || ViewOriginals->at(k).empty())
+        return imaging::Layer();
+    const PhotoData& record = Layers[std::size_t(k)];
+    imaging::Layer face = ViewOriginals->at(k);
+    imaging::Crop(face, EffectiveCropRect(record.CropRect, face.width(), face.height()));
+    if (record.FlipH)
+        imaging::FlipHorizontal(face);
+    // Its colours as the picture shows them, at its own size and upright.
+    PhotoData upright = record;
+    upright.Width = upright.Height = 0;
+    upright.Angle = 0;
+    ApplyLayerAdjustments(face, upright, face);
+    return face;
 }
 
 void TForm1::FacebookClick()

@@ -32,6 +32,11 @@ QPoint AnchorPosition(int anchor, int W, int H, int iw, int ih)
     return QPoint(x, y);
 }
 
+QPoint KeptInside(QPoint at, QSize size, int W, int H)
+{
+    return QPoint(std::max(0, std::min(at.x(), W - size.width())), std::max(0, std::min(at.y(), H - size.height())));
+}
+
 void MakeRoundRectPath(QPainterPath& path, double x, double y, double w, double h, double d)
 {
     d = std::min({d, w, h});

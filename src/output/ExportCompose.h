@@ -26,6 +26,10 @@ QSize InsetSize(int W, int fw, int fh, float scale);
 // Anchor -1 gives (0, 0).
 QPoint AnchorPosition(int anchor, int W, int H, int iw, int ih);
 
+// Where an inset of size at `at` goes to lie whole on a W x H picture: moved
+// in only as far as needed, to the top or left edge when it is larger.
+QPoint KeptInside(QPoint at, QSize size, int W, int H);
+
 // A rounded rectangle with corners of diameter d (limited to w and h); the
 // right and bottom corner boxes sit one pixel in.
 void MakeRoundRectPath(QPainterPath& path, double x, double y, double w, double h, double d);

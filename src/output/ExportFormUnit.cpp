@@ -233,6 +233,9 @@ void TExportForm::CreateControls()
     connect(sDecimalSpinEdit2, &QLineEdit::textChanged, this, &TExportForm::sDecimalSpinEdit2Change);
     for (QLineEdit* e : {sDecimalSpinEdit3, sDecimalSpinEdit4, sDecimalSpinEdit5})
         connect(e, &QLineEdit::textChanged, this, &TExportForm::RenderPreview);
+    // X or Y typed by the user: the inset no longer follows its anchor.
+    for (QLineEdit* e : {sDecimalSpinEdit3, sDecimalSpinEdit4})
+        connect(e, &QLineEdit::textEdited, this, [this] { insetAtAnchor_ = false; });
     connect(sTrackBar1, &QSlider::valueChanged, this, &TExportForm::RenderPreview);
     connect(sSpeedButton2, &QToolButton::clicked, this, &TExportForm::sSpeedButton2Click);
     connect(sCheckBox1, &QCheckBox::clicked, this, &TExportForm::sCheckBox1Click);
@@ -401,6 +404,7 @@ void TExportForm::sDecimalSpinEdit1Change()
     const imaging::Layer& picture = PictureView->at(0);
     if (sSpeedButton1->isChecked() && picture.width() > 0)
         sDecimalSpinEdit2->setText(QString::number(std::int64_t(f.W) * picture.height() / picture.width()));
+    PlaceInsetForSize();
     RenderPreview();
 }
 
@@ -413,6 +417,7 @@ void TExportForm::sDecimalSpinEdit2Change()
     const imaging::Layer& picture = PictureView->at(0);
     if (sSpeedButton1->isChecked() && picture.height() > 0)
         sDecimalSpinEdit1->setText(QString::number(std::int64_t(picture.width()) * f.H / picture.height()));
+    PlaceInsetForSize();
     RenderPreview();
 }
 
@@ -424,6 +429,7 @@ void TExportForm::sSpeedButton2Click()
         sDecimalSpinEdit1->setText(QString::number(PictureView->at(0).width()));
         sDecimalSpinEdit2->setText(QString::number(PictureView->at(0).height()));
     }
+    PlaceInsetForSize();
     RenderPreview();
 }
 
@@ -461,9 +467,34 @@ void TExportForm::sSpeedButton3Click()
     const imaging::Layer& face = FaceView->at(0);
     const QSize inset = exportpic::InsetSize(W, face.width(), face.height(), InsetScale());
     const QPoint at = exportpic::AnchorPosition(CurrentAnchor(), W, H, inset.width(), inset.height());
+    insetAtAnchor_ = true;
     sDecimalSpinEdit3->setText(QString::number(at.x()));
     sDecimalSpinEdit4->setText(QString::number(at.y()));
     RenderPreview();
+}
+
+void TExportForm::PlaceInsetForSize()
+{
+    Fields f;
+    if (!ReadFields(f))
+        return;
+    // An inset at its anchor goes to the anchor's place on the new size; one
+    // the user put somewhere stays there as far as the picture allows. Left
+    // where it was, it could lie off the picture and be missing from the
+    // output without a word.
+    const imaging::Layer& face = FaceView->at(0);
+    const QSize inset = exportpic::InsetSize(f.W, face.width(), face.height(), InsetScale());
+    QPoint at;
+    if (insetAtAnchor_) {
+        at = exportpic::AnchorPosition(CurrentAnchor(), f.W, f.H, inset.width(), inset.height());
+    } else {
+        const int grow = sCheckBox2->isChecked() ? 2 * std::max(f.bw, 0) : 0;
+        at = exportpic::KeptInside(QPoint(f.X, f.Y), inset + QSize(grow, grow), f.W, f.H);
+    }
+    const QSignalBlocker bx(sDecimalSpinEdit3);
+    const QSignalBlocker by(sDecimalSpinEdit4);
+    sDecimalSpinEdit3->setText(QString::number(at.x()));
+    sDecimalSpinEdit4->setText(QString::number(at.y()));
 }
 
 void TExportForm::sSpeedButton12Click() { sSpeedButton3Click(); }
@@ -473,6 +504,7 @@ void TExportForm::ImageEn1LayerNotify(int layer)
     if (layer != 1 || !ImageEn1->layers().valid(1))
         return;
     const imaging::Layer& inset = ImageEn1->layers()[1];
+    insetAtAnchor_ = false;
     const QSignalBlocker bx(sDecimalSpinEdit3);
     const QSignalBlocker by(sDecimalSpinEdit4);
     sDecimalSpinEdit3->setText(QString::number(inset.posX));

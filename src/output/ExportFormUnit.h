@@ -145,8 +145,12 @@ private:
     bool ReadFields(Fields& f) const;
     float InsetScale() const;
     void TellTooLarge(int w, int h);
+    // After the picture size changed: X and Y for the new size.
+    void PlaceInsetForSize();
 
     QColor borderColor_ = Qt::white;
     // Layer 0 of the preview as last made, and the size it was made for.
     int baseW_ = -1, baseH_ = -1;
+    // The inset sits where its anchor put it (not dragged or typed since).
+    bool insetAtAnchor_ = true;
 };

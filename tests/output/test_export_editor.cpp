@@ -46,7 +46,62 @@ struct ExportFromEditor : ::testing::Test {
         };
         f.sSpeedButton15Click();
     }
+
+    // A picture whose left half differs from its right half, so a flip shows.
+    static imaging::Layer TwoTone(int w, int h)
+    {
+        imaging::Layer l = editortest::Solid(w, h, imaging::MakePixel(220, 60, 40));
+        for (int y = 0; y < h; ++y)
+            for (int x = w / 2; x < w; ++x)
+                l.bitmap.row(y)[x] = imaging::MakePixel(40, 80, 210);
+        return l;
+    }
 };
+
+TEST_F(ExportFromEditor, InsetFaceIsTheFaceLayerAsThePictureShowsIt)
+{
+    struct Case {
+        const char* name;
+        int index;    // where the face layer is: the slot or lifted above the overlay
+        bool flip;
+        int brightness;
+    };
+    const Case cases[] = {
+        {"in the slot, plain", 1, false, 0},
+        {"in the slot, flipped and brighter", 1, true, 40},
+        {"lifted, recoloured", 3, false, -30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.LoadComposition(120, 90, {QSize(30, 30)});
+        // Cropped to its right 50 columns and drawn at that size, so the
+        // layer on screen and the inset's face have the same pixels.
+        PhotoData r = editortest::Editor::Record(50, 80);
+        r.CropRect = PixelBox{10, 0, 59, 79};
+        r.FlipH = c.flip;
+        r.Brightness = c.brightness;
+        r.Hue = c.brightness != 0 ? 25 : 0;
+        editor.PutLayer(c.index, TwoTone(60, 80), r, 20, 5);
+        f.Header.FaceLayerIndex = c.index;
+
+        imaging::Layer face;
+        RunExport([&](TExportForm& form) { face = form.FaceView->at(0); });
+        const imaging::Layer& drawn = editor.display()[c.index];
+        ASSERT_EQ(face.width(), 50);
+        ASSERT_EQ(face.height(), 80);
+        for (QPoint p : {QPoint(0, 0), QPoint(10, 40), QPoint(30, 40), QPoint(49, 79)}) {
+            EXPECT_EQ(face.bitmap.row(p.y())[p.x()] & 0xFFFFFFu, drawn.bitmap.row(p.y())[p.x()] & 0xFFFFFFu)
+                << p.x() << "," << p.y();
+            EXPECT_EQ(face.alpha.row(p.y())[p.x()], 255);
+        }
+    }
+
+    // No face placed: no inset.
+    f.Header.FaceLayerIndex = -1;
+    int insetLayers = -1;
+    RunExport([&](TExportForm& form) { insetLayers = form.ImageEn1->layers().count(); });
+    EXPECT_EQ(insetLayers, 1);
+}
 
 TEST_F(ExportFromEditor, UploadWindowBelongsToTheExportDialog)
 {

@@ -198,6 +198,57 @@ TEST_F(ExportDialog, DraggingTheInsetWritesItsPlaceWithoutRebuilding)
     EXPECT_EQ(out.at(0).height(), 800);
 }
 
+// A new picture size never leaves the inset off the picture (and so silently
+// missing from the output): at its anchor it goes to the anchor's place on
+// the new size, moved by the user it comes in only as far as needed.
+TEST_F(ExportDialog, NewPictureSizeKeepsTheInsetOnThePicture)
+{
+    struct Case {
+        const char* name;
+        QString x, y;           // typed by the user; empty: left at the anchor
+        QString w;              // the new width (Constrain keeps 5 : 4)
+        int wantX, wantY;
+    };
+    const Case cases[] = {
+        // iw = 100, ih = 75, m = 25: bottom left is (12, 400 - 75 - 25).
+        {"at its anchor", "", "", "500", 12, 300},
+        // 130 x 105 with its border: right and bottom edges at 500 x 400.
+        {"typed near the far corner", "800", "650", "500", 370, 295},
+        {"typed where it still fits", "100", "50", "500", 100, 50},
+        // Larger than the picture: at its top left.
+        {"on a tiny picture", "40", "30", "20", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        if (!c.x.isEmpty()) {
+            form.sDecimalSpinEdit3->setText(c.x);
+            emit form.sDecimalSpinEdit3->textEdited(c.x);
+            form.sDecimalSpinEdit4->setText(c.y);
+            emit form.sDecimalSpinEdit4->textEdited(c.y);
+        }
+        form.sDecimalSpinEdit1->setText(c.w);
+        EXPECT_EQ(X(), QString::number(c.wantX));
+        EXPECT_EQ(Y(), QString::number(c.wantY));
+        ASSERT_EQ(preview().count(), 2);
+        EXPECT_EQ(preview()[1].posX, c.wantX);
+        EXPECT_EQ(preview()[1].posY, c.wantY);
+        form.sSpeedButton2Click(); // Reset: back to 1000 x 800
+    }
+
+    // Dragged past the edge, then a smaller size: the inset is in the output.
+    Open();
+    preview()[1].posX = 700;
+    preview()[1].posY = 600;
+    form.ImageEn1LayerNotify(1);
+    form.sDecimalSpinEdit1->setText("400"); // 400 x 320, inset 80 x 60 + border
+    EXPECT_EQ(preview()[1].posX, 400 - 110);
+    EXPECT_EQ(preview()[1].posY, 320 - 90);
+    imaging::LayerStack out;
+    form.ComposePicture(out);
+    EXPECT_EQ(out.at(0).bitmap.row(275)[340] & 0xFFFFFFu, imaging::MakePixel(30, 190, 60) & 0xFFFFFFu);
+}
+
 TEST_F(ExportDialog, ZoomButtonsAndKeys)
 {
     Open();
