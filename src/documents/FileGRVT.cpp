@@ -214,6 +214,9 @@ bool TFileGRVT::ReadFile(const QString& path, bool thumbOnly)
     if (layout.hasThumb) {
         Thumb = std::move(thumb);
         thumbIsPlaceholder_ = false;
+    } else if (SkipThumb && !KeepPicture) {
+        Thumb = imaging::Bitmap();
+        thumbIsPlaceholder_ = false;
     } else {
         BuildThumb(Mask, Record);
     }

@@ -84,9 +84,10 @@ public:
     // decoded to build the thumb is then kept (its pixels shared, no copy)
     // for TakePicture, and not decoded twice.
     bool KeepPicture = false;
-    // Set with KeepPicture by a caller that wants the mask, the record and
-    // the picture but not the thumb (the editor): the load then decodes the
-    // picture only, and GetThumb stays empty. AddThumb still builds it.
+    // Set by a caller that wants the mask and the record but not the thumb
+    // (the editors): GetThumb then stays empty. With KeepPicture the load
+    // still decodes the picture, to keep it; without, it reads the side file
+    // only. AddThumb still builds the thumb.
     bool SkipThumb = false;
     // Hands over the kept picture when it was read from path (the same file);
     // false when there is none for it. Either way none is kept afterwards.

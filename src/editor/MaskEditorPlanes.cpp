@@ -125,11 +125,14 @@ imaging::Rect DifferingBox(const imaging::Plane& a, const imaging::Plane& b)
     return box;
 }
 
-// A blue layer of w x h whose alpha is alphaFill.
-imaging::Layer BlueLayer(int w, int h, std::uint8_t alphaFill)
+// A blue layer whose alpha is alphaFill; blue is its colour (shared by the
+// blue layers: only their alphas differ).
+imaging::Layer BlueLayer(const imaging::Bitmap& blue, std::uint8_t alphaFill)
 {
     imaging::Layer l;
-    l.reset(w, h, kBlue, alphaFill);
+    l.bitmap = blue;
+    l.alpha = imaging::Plane(blue.width(), blue.height(), alphaFill);
+    l.fitDisplayToBitmap();
     l.transparency = 128;
     l.locked = true;
     return l;
@@ -181,6 +184,7 @@ MaskEditorPlanes::FileOpen MaskEditorPlanes::OpenFile(const QString& path)
     const QString side = sideFilePath();
     if (QFileInfo::exists(side)) {
         TFileGRVT file;
+        file.SkipThumb = true; // the thumb would decode the whole picture again
         if (file.LoadFromFile(side)) {
             const imaging::Plane& stored = file.GetMask();
             if (stored.width() == w && stored.height() == h)
@@ -224,15 +228,14 @@ void MaskEditorPlanes::BuildView(const imaging::Layer& picture, const imaging::P
 
     // The hard mask: the stored mask under the crop, inverted. A mask smaller
     // than the picture leaves the rest unpainted.
-    imaging::Layer hard = BlueLayer(w, h, 0);
-    imaging::Plane cut(w, h, 255);
-    imaging::PlaneRop(cut, 0, 0, w, h, storedMask, crop_.left, crop_.top, imaging::RasterOp::Copy);
-    InvertBitmap(cut);
-    hard.alpha = std::move(cut);
+    const imaging::Bitmap blue(w, h, kBlue);
+    imaging::Layer hard = BlueLayer(blue, 255);
+    imaging::PlaneRop(hard.alpha, 0, 0, w, h, storedMask, crop_.left, crop_.top, imaging::RasterOp::Copy);
+    InvertBitmap(hard.alpha);
 
-    imaging::Layer feathered = BlueLayer(w, h, 0);
+    imaging::Layer feathered = BlueLayer(blue, 0);
     feathered.visible = false;
-    imaging::Layer cursor = BlueLayer(w, h, 0);
+    imaging::Layer cursor = BlueLayer(blue, 0);
 
     view_.clear();
     view_[0] = std::move(shown);
@@ -423,7 +426,8 @@ MaskEditorPlanes::SaveResult MaskEditorPlanes::Save(int edge, QString* errorText
     out.EdgeBlur = blur;
     out.setFileName(filePath_);
     TFileGRVT file;
-    if (!file.SaveToFile(sideFilePath(), whole, out)) {
+    // No thumb: it would decode the whole picture again, and nothing here shows it.
+    if (!file.WriteToFile(sideFilePath(), whole, out)) {
         if (errorText) {
             *errorText = QStringLiteral("Unable to write to ") + sideFilePath();
             if (!file.ErrorString().isEmpty())

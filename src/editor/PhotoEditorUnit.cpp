@@ -158,8 +158,11 @@ TPhotoEditor::TPhotoEditor(const QString& path) : QDialog(nullptr)
     loaded.posX = loaded.posY = 0;
     FullView.at(0) = std::move(loaded);
     FullView.at(0).ensureAlpha();
+    // The mask layer's colour is never shown: it shares the picture's pixels.
     imaging::Layer maskLayer;
-    maskLayer.reset(FullView[0].width(), FullView[0].height(), 0xFF000000u, 255);
+    maskLayer.bitmap = FullView[0].bitmap;
+    maskLayer.alpha = imaging::Plane(FullView[0].width(), FullView[0].height(), 255);
+    maskLayer.fitDisplayToBitmap();
     FullView.append(std::move(maskLayer));
     originalWidth_ = FullView[0].width();
     originalHeight_ = FullView[0].height();
@@ -172,6 +175,7 @@ TPhotoEditor::TPhotoEditor(const QString& path) : QDialog(nullptr)
     const QString sidePath = SideFilePath(path);
     if (pictureLoaded_ && QFileInfo(sidePath).isFile()) {
         TFileGRVT side;
+        side.SkipThumb = true; // the thumb would decode the whole picture again
         if (side.LoadFromFile(sidePath)) {
             const imaging::Plane& m = side.GetMask();
             imaging::Plane& alpha = FullView[1].alpha;
@@ -520,9 +524,21 @@ void TPhotoEditor::Rotate(int angle)
         const imaging::Rect s = ImageEn1->selection();
         crop = PixelBox{s.left, s.top, s.right, s.bottom};
     }
-    for (int i = 0; i < 2; ++i) {
-        imaging::Rotate(FullView[i], double(angle));
-        FullView[i].posX = FullView[i].posY = 0;
+    {
+        // The view's copy shares the picture and the mask: it lets go of them
+        // first, so that the turn holds the picture at most twice.
+        LayerView::PaintLock lock(ImageEn1);
+        imaging::Layer& shown = ImageEn1->layers().at(0);
+        shown.bitmap = imaging::Bitmap();
+        shown.alpha = imaging::Plane();
+        imaging::Rotate(FullView[0], double(angle));
+        FullView[0].posX = FullView[0].posY = 0;
+        // Only the mask layer's alpha counts; its colour shares the picture's.
+        imaging::Layer& mask = FullView[1];
+        imaging::RotateQuarters(mask.alpha, angle);
+        mask.bitmap = FullView[0].bitmap;
+        mask.fitDisplayToBitmap();
+        mask.posX = mask.posY = 0;
     }
     WorkRecord.CropRect = TurnedCrop(crop, w, h, angle);
     Rotation = ((Rotation + angle) % 360 + 360) % 360;

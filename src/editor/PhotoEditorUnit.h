@@ -67,8 +67,8 @@ public:
     PhotoData WorkRecord;
     PhotoData SavedRecord;
     PhotoData* TargetRecord = nullptr;
-    // Layer 0: the whole picture as loaded; layer 1: the mask in its alpha.
-    // Both are turned with every quarter turn.
+    // Layer 0: the whole picture as loaded; layer 1: the mask in its alpha
+    // (its colour is not used). Both are turned with every quarter turn.
     imaging::LayerStack FullView;
     QString FilePath;
     TColorForm* ColorForm = nullptr;

@@ -47,8 +47,9 @@ bool TForm1::LoadSideFile(const QString& path, bool keepPicture)
         return true;
     SideFile = std::make_unique<TFileGRVT>();
     SideFile->KeepPicture = keepPicture;
-    // The editor never shows the side file's thumb: only the picture is decoded.
-    SideFile->SkipThumb = keepPicture;
+    // The editor never shows the side file's thumb: the picture is decoded
+    // only when it is kept, and a check of the files decodes nothing more.
+    SideFile->SkipThumb = true;
     if (SideFile->LoadFromFile(sidePath))
         return true;
     SideFile.reset();

@@ -42,6 +42,9 @@ enum class RotateQuality { Bilinear, Bicubic };
 // Non-finite angles are ignored, and so is a turn whose result would exceed
 // the pixel cap. The displayed size follows; the position is unchanged.
 void Rotate(Layer& layer, double degrees, RotateQuality quality = RotateQuality::Bilinear);
+// Turns a plane by a multiple of 90 degrees (positive = counter-clockwise),
+// an exact pixel move; other angles leave it as it is.
+void RotateQuarters(Plane& plane, int degrees);
 // Size of the bounding box of a w x h picture rotated by degrees (each side
 // rounded to the nearest whole pixel; 0 x 0 for an empty picture).
 void RotatedSize(int w, int h, double degrees, int& outW, int& outH);

@@ -401,6 +401,13 @@ void RotatedSize(int w, int h, double degrees, int& outW, int& outH)
     outH = detail::ClampRound(w * s + h * c - 1e-6, 1, INT_MAX);
 }
 
+void RotateQuarters(Plane& plane, int degrees)
+{
+    const int q = QuarterTurns(double(degrees));
+    if (q > 0 && !plane.empty())
+        plane = TurnQuarters(plane, q);
+}
+
 void Rotate(Layer& layer, double degrees, RotateQuality quality)
 {
     if (!std::isfinite(degrees))

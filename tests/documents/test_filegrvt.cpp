@@ -335,6 +335,27 @@ TEST_F(FileGRVTTest, PictureOnlyLoadSkipsTheThumbButAddThumbStillBuildsIt)
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
+TEST_F(FileGRVTTest, ASideFileOnlyLoadNeverReadsThePicture)
+{
+    // The editors' read: mask and record, no thumb; the picture is not even
+    // opened, so a missing one gives no notice here.
+    const QString side = SavedTemplate();
+    TFileGRVT full;
+    ASSERT_TRUE(full.LoadFromFile(side));
+    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Beach.png"))));
+    QCoreApplication::processEvents();
+    prompter.shown.clear();
+    TFileGRVT read;
+    read.SkipThumb = true;
+    ASSERT_TRUE(read.LoadFromFile(side));
+    EXPECT_EQ(read.GetMask(), full.GetMask());
+    EXPECT_EQ(read.GetPhotoData(), full.GetPhotoData());
+    EXPECT_TRUE(read.GetThumb().empty());
+    EXPECT_FALSE(read.ThumbIsPlaceholder());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
 TEST_F(FileGRVTTest, MissingPictureGivesThePlaceholderWhichIsNeverStored)
 {
     const QString path = SavedTemplate();

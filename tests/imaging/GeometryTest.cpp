@@ -104,6 +104,10 @@ TEST(Rotate, QuarterTurnsAreExactPixelMoves)
         EXPECT_EQ(l.alpha, c.expected->alpha);
         EXPECT_EQ(l.displayWidth, c.expected->width());
         EXPECT_EQ(l.posX, -4); // the position is unchanged
+        // A plane alone turns as a layer's alpha does.
+        Plane p = src.alpha;
+        RotateQuarters(p, int(std::fmod(c.degrees, 360.0)));
+        EXPECT_EQ(p, c.expected->alpha);
     }
 }
 
