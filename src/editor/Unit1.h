@@ -462,8 +462,11 @@ public:
     void FaceColorChanged(PhotoData* record);
     // Takes the four colour fields of record into layer i (and, for the
     // overlay, the background) and renders it; nothing for an index outside
-    // the stack or a face slot without a face.
-    void ApplyColorToLayer(int i, const PhotoData& record);
+    // the stack or a face slot without a face. False when nothing was changed.
+    bool ApplyColorToLayer(int i, const PhotoData& record);
+    // Closes the colour pop-up and lets go of what the colour forms rendered
+    // from; the project they worked on is going.
+    void CloseColorPopup();
     QPointer<TAutoCloseForm> ColorPopup;
     QPointer<TColorForm> ColorPopupForm;
     QPointer<TColorForm> FaceColorForm;

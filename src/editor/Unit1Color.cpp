@@ -50,12 +50,11 @@ void TForm1::sBitBtn1Click()
     if (!IsTemplateLoaded())
         return;
     const int i = GetCurrentLayerIndex();
-    if (i < 0 || i >= int(Layers.size()))
+    if (i < 0 || i >= int(Layers.size()) || (i == 1 && Header.FaceLayerIndex != 1))
         return;
     // The pop-up of the last click is hidden by now (it closes when this
     // window is clicked); nothing reaches it any more, so it goes.
-    delete ColorPopup.data();
-    delete ColorPopupForm.data();
+    CloseColorPopup();
     ColorCache = std::make_shared<ColorRenderCache>();
 
     auto* popup = new TAutoCloseForm(this);
@@ -76,6 +75,23 @@ void TForm1::sBitBtn1Click()
     popup->activateWindow();
 }
 
+void TForm1::CloseColorPopup()
+{
+    // The key that closes a project may come through the pop-up itself:
+    // unbound and hidden now, deleted once that event is over.
+    if (ColorPopupForm) {
+        ColorPopupForm->OnChange = nullptr;
+        ColorPopupForm->deleteLater();
+    }
+    if (ColorPopup) {
+        ColorPopup->hide();
+        ColorPopup->deleteLater();
+    }
+    ColorPopup = nullptr;
+    ColorPopupForm = nullptr;
+    ColorCache.reset();
+}
+
 void TForm1::EmbedFaceColorForm(QWidget* host)
 {
     // One form for the face; made again only when a former host took its
@@ -94,31 +110,27 @@ void TForm1::NoOp() {}
 
 void TForm1::LayerColorChanged(PhotoData* record)
 {
-    if (!record)
-        return;
-    ApplyColorToLayer(GetCurrentLayerIndex(), *record);
-    SetModified();
+    if (record && ApplyColorToLayer(GetCurrentLayerIndex(), *record))
+        SetModified();
 }
 
 void TForm1::FaceColorChanged(PhotoData* record)
 {
-    if (!record)
-        return;
-    ApplyColorToLayer(1, *record);
-    SetModified();
+    if (record && ApplyColorToLayer(1, *record))
+        SetModified();
 }
 
-void TForm1::ApplyColorToLayer(int i, const PhotoData& record)
+bool TForm1::ApplyColorToLayer(int i, const PhotoData& record)
 {
     if (!IsTemplateLoaded() || i < 0 || i >= int(Layers.size()))
-        return;
+        return false;
     imaging::LayerStack& display = Display();
     auto renderable = [&](int k) {
         return ViewOriginals->valid(k) && ViewFeathered->valid(k) && display.valid(k) && k < int(Layers.size()) &&
                !ViewOriginals->at(k).empty();
     };
     if (!renderable(i) || (i == 1 && Header.FaceLayerIndex != 1))
-        return;
+        return false;
     if (!ColorCache)
         ColorCache = std::make_shared<ColorRenderCache>();
 
@@ -176,4 +188,5 @@ void TForm1::ApplyColorToLayer(int i, const PhotoData& record)
         render(i);
     }
     ImagePan->repaintView();
+    return true;
 }

@@ -180,9 +180,12 @@ void TForm1::UpdateToolButtons()
     for (QToolButton* b : {Button6, Button20, Button10, Button17, Button11, Button12, Button13, Button14, Button8,
                            Button9, Button18})
         b->setEnabled(geometry);
-    sBitBtn1->setEnabled(column == Column::Other);
+    // The face slot without a face holds only its placeholder: no colours
+    // to change and nothing to crop.
+    const bool emptySlot = n == 1 && Header.FaceLayerIndex != 1;
+    sBitBtn1->setEnabled(column == Column::Other && !emptySlot);
     Button19->setEnabled(column == Column::Overlay);
-    Button5->setEnabled(column == Column::Overlay || column == Column::Other);
+    Button5->setEnabled((column == Column::Overlay || column == Column::Other) && !emptySlot);
     Button4->setEnabled(column != Column::Nothing);
     Button15->setEnabled(column != Column::Nothing);
     Button16->setEnabled(column != Column::Nothing);

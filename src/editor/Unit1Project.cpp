@@ -53,6 +53,7 @@ bool TForm1::CloseProject()
 {
     if (!ConfirmSaveChanges())
         return false;
+    CloseColorPopup();
     {
         LayerView::PaintLock lock(ImagePan);
         // The work copy of the selected layer goes too: it would hold that
@@ -175,6 +176,7 @@ bool TForm1::LoadProjectFromFile(const QString& path)
 
     if (WizardPanel->isVisible())
         WizardPanel->hide();
+    CloseColorPopup();
     {
         LayerView::PaintLock lock(ImagePan);
         *ViewOriginals = std::move(originals);

@@ -6,7 +6,9 @@
 #include "editor/AutoCloseFormUnit.h"
 #include "editor/ColorFormUnit.h"
 
+#include <QPointer>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -228,6 +230,76 @@ TEST(ColorPopup, NothingForAnIndexOutsideTheStackOrAnEmptyFaceSlot)
     Projects empty;
     empty.form->sBitBtn1Click();
     EXPECT_TRUE(empty.form->ColorPopup.isNull());
+}
+
+TEST(ColorPopup, AnEmptyFaceSlotOffersNoColoursAndNoCrop)
+{
+    Projects e;
+    TForm1& f = *e.form;
+    e.Compose();
+    f.SelectLayer(1);
+    EXPECT_FALSE(f.sBitBtn1->isEnabled());
+    EXPECT_FALSE(f.Button5->isEnabled());
+    f.Modified = false;
+    f.sBitBtn1Click();
+    EXPECT_TRUE(f.ColorPopup.isNull());
+    // The wizard's face colours change nothing while the slot is empty.
+    f.FaceColorChanged(&f.Layers[1]);
+    f.LayerColorChanged(&f.Layers[1]);
+    EXPECT_FALSE(f.Modified);
+
+    f.SetFaceInHole(e.Photo("face.png", 60, 80, kFaceColour));
+    ASSERT_EQ(f.GetCurrentLayerIndex(), 1);
+    EXPECT_TRUE(f.sBitBtn1->isEnabled());
+    EXPECT_TRUE(f.Button5->isEnabled());
+}
+
+// The pop-up belongs to the project it was opened on: whatever ends that
+// project closes it, unbound, and lets go of the pictures it rendered from.
+TEST(ColorPopup, GoesWithItsProject)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.path() + "/Other.grvp";
+    {
+        Projects other;
+        other.Compose();
+        ASSERT_TRUE(other.form->SaveProjectToFile(saved));
+    }
+    const struct {
+        const char* what;
+        std::function<void(TForm1&)> end;
+    } ways[] = {
+        {"Close Project", [](TForm1& f) { f.CloseProject(); }},
+        {"New Project", [](TForm1& f) { f.NewProject(); }},
+        {"another project opened", [&](TForm1& f) { f.LoadProjectFromFile(saved); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        Projects e;
+        TForm1& f = *e.form;
+        e.Compose();
+        f.SelectLayer(3);
+        f.sBitBtn1->click();
+        QApplication::processEvents();
+        QPointer<TAutoCloseForm> popup = f.ColorPopup;
+        QPointer<TColorForm> form = f.ColorPopupForm;
+        ASSERT_TRUE(popup && form && popup->isVisible());
+        form->R[0]->click();
+        ASSERT_TRUE(f.ColorCache);
+        e.prompter.answers.push_back(PromptAnswer::No);
+
+        way.end(f);
+        EXPECT_FALSE(f.Modified);
+        EXPECT_FALSE(f.ColorCache) << "no pictures of the project that went";
+        if (form)
+            form->R[0]->click(); // still on screen for this event only
+        EXPECT_FALSE(f.Modified) << "a slider of the closed project changes nothing";
+        EXPECT_TRUE(f.ColorPopup.isNull());
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(popup.isNull());
+        EXPECT_TRUE(form.isNull());
+    }
 }
 
 TEST(ColorPopup, RepeatedStepsMatchAFreshRendering)

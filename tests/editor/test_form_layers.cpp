@@ -60,23 +60,23 @@ TEST(Layers, LayerAtPointReachesTheFaceThroughTheHole)
 
 TEST(Layers, ToolButtonsFollowTheCurrentLayer)
 {
-    enum Column { Nothing, Overlay, Text, Photo };
+    enum Column { Nothing, Overlay, Text, Photo, EmptySlot };
     Editor e;
     TForm1& f = *e.form;
     struct Row {
         QToolButton* button;
-        bool on[4];
+        bool on[5];
     };
     const Row rows[] = {
-        {f.Button6, {false, false, true, true}},  {f.Button20, {false, false, true, true}},
-        {f.Button10, {false, false, true, true}}, {f.Button17, {false, false, true, true}},
-        {f.Button11, {false, false, true, true}}, {f.Button12, {false, false, true, true}},
-        {f.Button13, {false, false, true, true}}, {f.Button14, {false, false, true, true}},
-        {f.Button8, {false, false, true, true}},  {f.Button9, {false, false, true, true}},
-        {f.Button18, {false, false, true, true}}, {f.sBitBtn1, {false, false, false, true}},
-        {f.Button19, {false, true, false, false}}, {f.Button5, {false, true, false, true}},
-        {f.Button4, {false, true, true, true}},   {f.Button15, {false, true, true, true}},
-        {f.Button16, {false, true, true, true}},
+        {f.Button6, {false, false, true, true, true}},     {f.Button20, {false, false, true, true, true}},
+        {f.Button10, {false, false, true, true, true}},    {f.Button17, {false, false, true, true, true}},
+        {f.Button11, {false, false, true, true, true}},    {f.Button12, {false, false, true, true, true}},
+        {f.Button13, {false, false, true, true, true}},    {f.Button14, {false, false, true, true, true}},
+        {f.Button8, {false, false, true, true, true}},     {f.Button9, {false, false, true, true, true}},
+        {f.Button18, {false, false, true, true, true}},    {f.sBitBtn1, {false, false, false, true, false}},
+        {f.Button19, {false, true, false, false, false}},  {f.Button5, {false, true, false, true, false}},
+        {f.Button4, {false, true, true, true, true}},      {f.Button15, {false, true, true, true, true}},
+        {f.Button16, {false, true, true, true, true}},
     };
     auto check = [&](Column c) {
         for (const Row& r : rows)
@@ -91,8 +91,14 @@ TEST(Layers, ToolButtonsFollowTheCurrentLayer)
     check(Text);
     f.SelectLayer(3);
     check(Photo);
+    // The face slot: a face in it is a photo; the empty slot's placeholder
+    // has no colours to change and nothing to crop.
+    f.Header.FaceLayerIndex = 1;
     f.SelectLayer(1);
     check(Photo);
+    f.Header.FaceLayerIndex = -1;
+    f.SelectLayer(1);
+    check(EmptySlot);
 }
 
 TEST(Layers, OutputButtonsOnlyWithATemplate)
