@@ -1,5 +1,9 @@
 #include "editor/ResizeFormUnit.h"
 
+#include "documents/PhotoData.h"
+#include "documents/Prompt.h"
+#include "imaging/Image.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -15,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -145,6 +150,26 @@ int TResizeForm::FollowingSide(int other, int sourceSide, int sourceOther)
     return int(std::clamp<qint64>(side, kMinSide, kMaxSide));
 }
 
+QSize TResizeForm::MadeOutputSize(qint64 w, qint64 h)
+{
+    if (w <= 0 || h <= 0)
+        return QSize();
+    // The largest scale (at most 1) at which both sides and the pixel count fit.
+    double scale = std::min({1.0, double(kMaxLayerSide) / w, double(kMaxLayerSide) / h});
+    scale = std::min(scale, std::sqrt(double(imaging::kMaxPixels) / (double(w) * double(h))));
+    if (scale >= 1.0)
+        return QSize(int(w), int(h));
+    int mw = int(std::clamp<long>(std::lround(double(w) * scale), 1, kMaxLayerSide));
+    int mh = int(std::clamp<long>(std::lround(double(h) * scale), 1, kMaxLayerSide));
+    while ((long long)mw * mh > imaging::kMaxPixels) {
+        if (mw >= mh)
+            --mw;
+        else
+            --mh;
+    }
+    return QSize(mw, mh);
+}
+
 void TResizeForm::SetEditValue(QSpinBox* edit, int value)
 {
     DetachHandlers detach(handlersDetached_, true);
@@ -234,8 +259,22 @@ void TResizeForm::sBitBtn1Click()
 {
     // The edits only ever hold whole numbers in range; a half-typed (empty)
     // edit keeps its last value.
-    NewWidth = EditWidth->value();
-    NewHeight = EditHeight->value();
+    const int w = EditWidth->value(), h = EditHeight->value();
+    // A picture this large cannot be made; squeezing one side only would
+    // distort it, so the user chooses again.
+    const QSize made = MadeOutputSize(w, h);
+    if (made != QSize(w, h)) {
+        ShowPrompt(QStringLiteral("A picture of %1 x %2 pixels is too large to be made.\n"
+                                  "The largest picture of these proportions is %3 x %4.")
+                       .arg(w)
+                       .arg(h)
+                       .arg(made.width())
+                       .arg(made.height()),
+                   QStringLiteral("Note"), PromptIcon::Warning);
+        return;
+    }
+    NewWidth = w;
+    NewHeight = h;
     accept();
 }
 

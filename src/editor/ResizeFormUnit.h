@@ -2,7 +2,8 @@
 // TResizeForm ("Resize"): the output size of the composed picture, typed or
 // chosen from preset widths and heights, with the aspect ratio kept while
 // "Constrain" is down. Sizes are 1..65535; the side that follows is computed
-// in 64 bits as other side x source side / source other side.
+// in 64 bits as other side x source side / source other side. OK refuses,
+// with a message, a size larger than a picture can be made.
 
 #include <QDialog>
 
@@ -54,6 +55,11 @@ public:
 
     // other x sourceOther / sourceSide in 64 bits, kept within 1..65535.
     static int FollowingSide(int other, int sourceSide, int sourceOther);
+
+    // The size a composed picture of w x h is made at: w x h itself when it
+    // fits the limits of a picture (kMaxLayerSide a side, imaging::kMaxPixels
+    // in all), else the largest size within them with the same proportions.
+    static QSize MadeOutputSize(qint64 w, qint64 h);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -349,6 +349,13 @@ public:
 
     // Composing, saving and printing the picture (Unit1Compose.cpp).
     void ComposePicture(imaging::LayerStack& target);
+    // The composed picture's size before any output size: the template's
+    // frame, that is the overlay as cropped (empty without a template).
+    QSize TemplateFrameSize();
+    // After the template's frame changed from oldFrame (a crop, a quarter
+    // turn), a chosen output size is scaled side by side with it, so the
+    // picture keeps its proportions and shows the same part at the same scale.
+    void FollowFrameWithOutputSize(QSize oldFrame);
     // False, after telling the user, when the picture could not be written.
     bool SavePictureToFile(const QString& path);
     void PrintPicture();

@@ -5,6 +5,7 @@
 #include "documents/DialogFolders.h"
 #include "documents/LayerRender.h"
 #include "documents/Prompt.h"
+#include "editor/ResizeFormUnit.h"
 #include "views/LayerView.h"
 #include "imaging/Geometry.h"
 #include "imaging/Merge.h"
@@ -77,12 +78,41 @@ void TForm1::ComposePicture(imaging::LayerStack& target)
         if (layer.visible)
             imaging::DrawLayer(picture, layer, shown.posX, shown.posY);
     }
-    if (Header.OutputWidth > 0 && Header.OutputHeight > 0)
-        imaging::Resample(picture, std::min<int>(Header.OutputWidth, kMaxLayerSide),
-                          std::min<int>(Header.OutputHeight, kMaxLayerSide), imaging::Filter::Lanczos3);
+    if (Header.OutputWidth > 0 && Header.OutputHeight > 0) {
+        // A stored size too large to be made comes out as large as it can,
+        // in its own proportions.
+        const QSize out = TResizeForm::MadeOutputSize(Header.OutputWidth, Header.OutputHeight);
+        imaging::Resample(picture, out.width(), out.height(), imaging::Filter::Lanczos3);
+    }
     picture.posX = 0;
     picture.posY = 0;
     target[0] = std::move(picture);
+}
+
+QSize TForm1::TemplateFrameSize()
+{
+    const imaging::LayerStack& display = Display();
+    if (!IsTemplateLoaded() || !display.valid(2))
+        return QSize();
+    return QSize(display[2].width(), display[2].height());
+}
+
+void TForm1::FollowFrameWithOutputSize(QSize oldFrame)
+{
+    const QSize frame = TemplateFrameSize();
+    if (Header.OutputWidth <= 0 || Header.OutputHeight <= 0 || frame.isEmpty() || oldFrame.isEmpty() ||
+        frame == oldFrame)
+        return;
+    const long long w = std::max(1LL, (long long)Header.OutputWidth * frame.width() / oldFrame.width());
+    const long long h = std::max(1LL, (long long)Header.OutputHeight * frame.height() / oldFrame.height());
+    const QSize out = TResizeForm::MadeOutputSize(w, h);
+    if (out == frame) {
+        Header.OutputWidth = -1;
+        Header.OutputHeight = -1;
+    } else {
+        Header.OutputWidth = out.width();
+        Header.OutputHeight = out.height();
+    }
 }
 
 bool TForm1::SavePictureToFile(const QString& path)

@@ -33,6 +33,7 @@ void TForm1::Button5Click()
 
     const PixelBox oldCrop = Layers[2].CropRect;
     const bool templateCropped = i == 2;
+    const QSize oldFrame = TemplateFrameSize();
 
     int result = 0;
     int rotation = 0;
@@ -88,6 +89,8 @@ void TForm1::Button5Click()
         if (r.Height != 0)
             r.Aspect = double(r.Width) / r.Height;
         MeasureHoleRect();
+        if (templateCropped)
+            FollowFrameWithOutputSize(oldFrame);
         ImagePan->repaintView();
     }
     Button5->setDown(false);

@@ -33,7 +33,8 @@ void TForm1::ResizeButtonClick()
     if (!IsTemplateLoaded())
         return;
     TResizeForm dialog(this);
-    const imaging::Layer& source = ViewOriginals->at(0);
+    // The picture is made at the template's frame, as cropped.
+    const QSize source = TemplateFrameSize();
     const int width = Header.OutputWidth != -1 ? Header.OutputWidth : source.width();
     const int height = Header.OutputWidth != -1 ? Header.OutputHeight : source.height();
     dialog.SetSizes(source.width(), source.height(), width, height);

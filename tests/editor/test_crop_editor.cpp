@@ -8,6 +8,7 @@
 #include "documents/Prompt.h"
 #include "editor/ColorFormUnit.h"
 #include "editor/PhotoEditorUnit.h"
+#include "editor/ResizeFormUnit.h"
 #include "editor/SelectionView.h"
 #include "imaging/PictureIO.h"
 
@@ -558,6 +559,52 @@ TEST(CropButton, CroppingTheTemplateKeepsTheOtherLayersOnItsContent)
     EXPECT_EQ(f.HoleRect, (PixelBox{100, 50, 159, 129})) << "measured in template pixels";
     EXPECT_FALSE(f.Button5->isDown());
     EXPECT_TRUE(f.Modified);
+}
+
+// The picture is made at the template's frame as cropped; an output size
+// chosen before a crop or a quarter turn is scaled with the frame, side by
+// side, so the picture is never stretched.
+TEST(CropButton, TheOutputSizeFollowsTheTemplatesFrame)
+{
+    const struct {
+        const char* what;
+        std::optional<QRect> crop;
+        int turns;
+        QSize outputBefore, outputAfter, frame;
+    } cases[] = {
+        {"left half", QRect(QPoint(0, 0), QPoint(149, 199)), 0, {150, 100}, {75, 100}, {150, 200}},
+        {"quarter turn", std::nullopt, 1, {150, 100}, {100, 150}, {200, 300}},
+        {"cropped and turned", QRect(QPoint(0, 0), QPoint(149, 199)), 1, {600, 400}, {400, 300}, {200, 150}},
+        {"no output size", QRect(QPoint(0, 0), QPoint(149, 199)), 0, {-1, -1}, {-1, -1}, {150, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Projects e;
+        TForm1& f = *e.form;
+        e.Compose(); // 300 x 200 template
+        f.Header.OutputWidth = c.outputBefore.width();
+        f.Header.OutputHeight = c.outputBefore.height();
+        f.SelectLayer(2);
+        e.onModal = CropWith(c.crop, c.turns, true);
+        f.Button5->click();
+        ASSERT_EQ(f.TemplateFrameSize(), c.frame);
+        EXPECT_EQ(QSize(f.Header.OutputWidth, f.Header.OutputHeight), c.outputAfter);
+        imaging::LayerStack composed;
+        f.ComposePicture(composed);
+        EXPECT_EQ(QSize(composed.at(0).width(), composed.at(0).height()),
+                  c.outputAfter.width() > 0 ? c.outputAfter : c.frame);
+
+        // The Resize dialog works from the cropped frame too.
+        QString opened;
+        e.onModal = [&](QDialog& d) {
+            auto* dialog = qobject_cast<TResizeForm*>(&d);
+            if (dialog)
+                opened = dialog->LabelWidth->text() + " x " + dialog->LabelHeight->text();
+            return int(QDialog::Rejected);
+        };
+        f.ResizeButton->click();
+        EXPECT_EQ(opened, QString("%1 x %2").arg(c.frame.width()).arg(c.frame.height()));
+    }
 }
 
 TEST(CropButton, ADoubleClickGivesTheWholeTemplateBackAtItsSize)

@@ -1,6 +1,7 @@
 // The preview window and the output-size dialog, alone and from the main window.
 #include "EditorTestSupport.h"
 
+#include "documents/Prompt.h"
 #include "editor/PreviewFormUnit.h"
 #include "editor/ResizeFormUnit.h"
 
@@ -286,6 +287,41 @@ TEST(ResizeDialog, CouplingTable)
         c.act(r);
         EXPECT_EQ(r.Sizes(), c.expected);
     }
+}
+
+TEST(ResizeDialog, SizesTooLargeToMakeAreRefusedInTheirProportions)
+{
+    // What a picture of the asked size is made at: itself when it fits (a
+    // side at most 16384, 200 million pixels in all), else evenly smaller.
+    const struct {
+        int w, h;
+        QSize made;
+    } sizes[] = {
+        {4000, 3000, {4000, 3000}},   {16384, 12207, {16384, 12207}}, {20000, 15000, {16330, 12247}},
+        {16384, 16384, {14142, 14142}}, {65535, 10, {16384, 3}},      {3000, 65535, {750, 16384}},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        EXPECT_EQ(TResizeForm::MadeOutputSize(c.w, c.h), c.made);
+    }
+
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+    Resize r(4000, 3000, 4000, 3000);
+    r.Type(r.form.EditWidth, "20000");
+    ASSERT_EQ(r.Sizes(), "20000 x 15000 Custom/Custom");
+    r.form.sBitBtn1->click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.contains("20000 x 15000")) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.contains("16330 x 12247")) << prompter.shown[0].text.toStdString();
+    EXPECT_NE(r.form.result(), QDialog::Accepted) << "the dialog stays for another choice";
+    EXPECT_EQ(r.form.NewWidth, 0);
+
+    r.Type(r.form.EditWidth, "16000");
+    r.form.sBitBtn1->click();
+    EXPECT_EQ(r.form.result(), QDialog::Accepted);
+    EXPECT_EQ(QSize(r.form.NewWidth, r.form.NewHeight), QSize(16000, 12000));
+    EXPECT_EQ(prompter.shown.size(), 1);
 }
 
 TEST(ResizeDialog, ReopeningComputesTheWidthBackFromTheStoredHeight)
