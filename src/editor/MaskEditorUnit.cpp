@@ -97,10 +97,12 @@ public:
     QImage picture;
 
 protected:
-    void paintEvent(QPaintEvent* event) override
+    void paintEvent(QPaintEvent*) override
     {
+        // The picture is in device pixels; its ratio lays it over the view
+        // at the view's own size.
         QPainter p(this);
-        p.drawImage(event->rect(), picture, event->rect());
+        p.drawImage(QPoint(0, 0), picture);
     }
     void mousePressEvent(QMouseEvent* e) override { editor_->ImageEn1MouseDown(e->button(), e->position().toPoint()); }
     void mouseMoveEvent(QMouseEvent* e) override { editor_->ImageEn1MouseMove(e->buttons(), e->position().toPoint()); }
@@ -429,6 +431,10 @@ void TMaskEditor::ImageEn1ViewChange()
     ui_->ZoomFit->setEnabled(view->zoom() != view->fitZoom());
     if (planes_->lassoOpen())
         PlaceSelectDot();
+    // A zoom, scroll or resize changes what the view shows: the lasso is
+    // drawn on a fresh picture of it.
+    if (overlay_)
+        SnapshotForLasso();
 }
 
 // ---------------------------------------------------------------- tools and bars
@@ -586,8 +592,8 @@ void TMaskEditor::ImageEn1MouseDown(Qt::MouseButton button, QPoint pos)
         if (overlay_ && planes_->lassoPoints().size() < std::size_t(MaskEditorPlanes::kMaxLassoPoints)) {
             const QPoint last = ToView(planes_->lassoPoints().back());
             if (rubberShown_)
-                MaskEditorPlanes::XorLine(overlay_->picture, last, rubberEnd_);
-            MaskEditorPlanes::XorLine(overlay_->picture, last, ToView(p));
+                XorOnOverlay(last, rubberEnd_);
+            XorOnOverlay(last, ToView(p));
             overlay_->update();
         }
         planes_->AddLassoPoint(p);
@@ -644,14 +650,39 @@ void TMaskEditor::StartLasso(QPoint viewPos)
     if (overlay_)
         overlay_->deleteLater();
     overlay_ = new MaskLassoOverlay(this, view);
-    overlay_->setGeometry(0, 0, view->width(), view->height());
     overlay_->setCursor(view->cursor());
-    overlay_->picture = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    SnapshotForLasso();
     overlay_->show();
     PlaceSelectDot();
     selectDot_->show();
     selectDot_->raise();
+}
+
+void TMaskEditor::SnapshotForLasso()
+{
+    // What the view shows now, at the screen's pixel density (its children,
+    // the overlay and the dot, left out), with the open lasso's lines on it.
+    LayerView* view = ui_->ImageEn1;
+    const qreal ratio = view->devicePixelRatioF();
+    QImage picture(view->size() * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(view->palette().color(QPalette::Window));
+    view->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    overlay_->setGeometry(0, 0, view->width(), view->height());
+    overlay_->picture = std::move(picture);
+    rubberShown_ = false;
+    const std::vector<QPoint>& points = planes_->lassoPoints();
+    for (std::size_t k = 1; k < points.size(); ++k)
+        XorOnOverlay(ToView(points[k - 1]), ToView(points[k]));
     overlay_->update();
+}
+
+void TMaskEditor::XorOnOverlay(QPoint a, QPoint b)
+{
+    // View points to the snapshot's device pixels.
+    const qreal r = overlay_->picture.devicePixelRatio();
+    MaskEditorPlanes::XorLine(overlay_->picture, QPoint(qRound(a.x() * r), qRound(a.y() * r)),
+                              QPoint(qRound(b.x() * r), qRound(b.y() * r)));
 }
 
 void TMaskEditor::LassoMove(Qt::MouseButtons buttons, QPoint viewPos)
@@ -664,15 +695,15 @@ void TMaskEditor::LassoMove(Qt::MouseButtons buttons, QPoint viewPos)
     const QPoint last = ToView(planes_->lassoPoints().back());
     if (buttons & (Qt::LeftButton | Qt::RightButton)) {
         if (rubberShown_)
-            MaskEditorPlanes::XorLine(overlay_->picture, last, rubberEnd_);
+            XorOnOverlay(last, rubberEnd_);
         if (planes_->AddLassoPoint(p))
-            MaskEditorPlanes::XorLine(overlay_->picture, last, ToView(p));
+            XorOnOverlay(last, ToView(p));
         rubberShown_ = false;
     } else {
         if (rubberShown_)
-            MaskEditorPlanes::XorLine(overlay_->picture, last, rubberEnd_);
+            XorOnOverlay(last, rubberEnd_);
         rubberEnd_ = ToView(p);
-        MaskEditorPlanes::XorLine(overlay_->picture, last, rubberEnd_);
+        XorOnOverlay(last, rubberEnd_);
         rubberShown_ = true;
     }
     overlay_->update();

@@ -117,6 +117,8 @@ private:
     QPoint ToPicture(QPoint viewPos) const;
     QPoint ToView(QPoint picturePos) const;
     void StartLasso(QPoint viewPos);
+    void SnapshotForLasso();
+    void XorOnOverlay(QPoint a, QPoint b); // view points
     void LassoMove(Qt::MouseButtons buttons, QPoint viewPos);
     void CloseLasso(Qt::MouseButton button);
     void PlaceSelectDot();

@@ -223,6 +223,49 @@ TEST(MaskEditor, LassoByClicksClosesOnTheDotAndByDoubleClick)
     e.reject();
 }
 
+// The lasso is drawn on a picture of the view. At any pixel density (this
+// test also runs at a device pixel ratio of 2), and again after a zoom or a
+// resize, it shows what the view shows, with the lasso's lines on it.
+TEST(MaskEditor, LassoOverlayShowsTheViewAsItIsNow)
+{
+    LayerEditor t(mtLassoAdd);
+    TMaskEditor& e = t.editor();
+    QTest::qWait(120);
+    LayerView* view = e.View();
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_NE(e.LassoOverlay(), nullptr);
+        const qreal r = view->devicePixelRatioF();
+        QImage expected(view->size() * r, QImage::Format_RGB32);
+        expected.setDevicePixelRatio(r);
+        expected.fill(Qt::black);
+        view->render(&expected, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const QImage shown = e.LassoOverlay()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), expected.size());
+        auto device = [r](QPoint p) { return QPoint(qRound(p.x() * r), qRound(p.y() * r)); };
+        int compared = 0;
+        for (QPoint p : {t.At(100, 100), t.At(200, 150), t.At(300, 250), t.At(400, 300) + QPoint(30, 30)}) {
+            if (!expected.rect().contains(device(p)))
+                continue;
+            ++compared;
+            EXPECT_EQ(shown.pixel(device(p)), expected.pixel(device(p))) << p.x() << "," << p.y();
+        }
+        EXPECT_GE(compared, 2);
+        // On the line between the two points set, the view's pixel inverted.
+        const QPoint line = device(t.At(30, 20));
+        EXPECT_EQ(shown.pixel(line) & 0xFFFFFFu, ~expected.pixel(line) & 0xFFFFFFu);
+    };
+    t.Click(20, 20);
+    t.Click(40, 20);
+    check("opened");
+    view->setZoom(200);
+    check("zoomed in");
+    e.resize(700, 520);
+    QApplication::processEvents();
+    check("resized");
+    e.reject();
+}
+
 // The main window's Edit Mask on the template overlay.
 TEST(MaskEditor, EditMaskOnTheOverlayAppliesTheNewHole)
 {
