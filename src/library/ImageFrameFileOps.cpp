@@ -452,7 +452,7 @@ void TImageFrame::WatchForeignLoad(ThumbGrid* grid)
 
 void TImageFrame::ResumeOwnThumbs()
 {
-    StopReader();
+    EndReader();
     QStringList pending;
     ThumbModel* model = ImageGroup->Model();
     for (int i = 0; i < model->rowCount(); ++i) {
@@ -466,4 +466,5 @@ void TImageFrame::ResumeOwnThumbs()
     reader_->SetNotifyWindow(ImageGroup);
     reader_->SetFileList(pending);
     reader_->start();
+    readerServesOwnLoad_ = false;
 }

@@ -169,7 +169,7 @@ TImageFrame::TImageFrame(QWidget* owner) : QWidget(owner)
 
 TImageFrame::~TImageFrame()
 {
-    StopReader();
+    EndReader();
 }
 
 void TImageFrame::FormCreate()
@@ -289,7 +289,7 @@ void TImageFrame::ListFiles(QStringList& list, int k)
 
 void TImageFrame::LoadCategory(ThumbGrid* grid, int k)
 {
-    StopReader();
+    EndReader();
     if (!grid)
         return;
     QStringList list;
@@ -299,12 +299,23 @@ void TImageFrame::LoadCategory(ThumbGrid* grid, int k)
     reader_->SetNotifyWindow(grid);
     reader_->SetFileList(list);
     reader_->start();
+    readerServesOwnLoad_ = grid == ImageGroup;
     grid->clearSelection();
     if (grid != ImageGroup)
         WatchForeignLoad(grid);
 }
 
 void TImageFrame::StopReader()
+{
+    // A reader that served another grid (or made up for one that did) left
+    // thumbs of the panel's own grid undone: they are made now.
+    const bool ownThumbsWait = reader_ && !readerServesOwnLoad_;
+    EndReader();
+    if (ownThumbsWait)
+        ResumeOwnThumbs();
+}
+
+void TImageFrame::EndReader()
 {
     // Bounded: a reader stuck in a read is let go rather than waited for.
     ImageReader::StopReader(std::move(reader_));

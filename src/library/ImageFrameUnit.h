@@ -65,7 +65,9 @@ public:
     // on the template panel, the first category on the photo panel) and
     // starts the thumbnail reader on it. grid may be a chooser's grid.
     void LoadCategory(ThumbGrid* grid, int k);
-    // Stops the thumbnail reader (if any) and waits for it to end.
+    // Stops the thumbnail reader (if any) and waits for it to end. When the
+    // reader served a chooser's grid, the panel's own grid then gets the
+    // thumbs it is still missing from a new reader.
     void StopReader();
     // True while a thumbnail of this panel is being dragged.
     bool IsDragging() const { return dragging_; }
@@ -210,6 +212,11 @@ private:
     // its missing thumbs once that load ends or the chooser's grid goes.
     void WatchForeignLoad(ThumbGrid* grid);
     void ResumeOwnThumbs();
+    // Stops and deletes the reader, nothing more.
+    void EndReader();
+    // The reader runs the panel's own LoadCategory (not a chooser's load, nor
+    // the catching up after one).
+    bool readerServesOwnLoad_ = true;
     QString lastOpenFolder_;
     qint64 lastRemovalMs_ = -1; // when Remove last took a picture away (NowMs)
 

@@ -187,8 +187,10 @@ TEST_F(ChooserTest, ThePanelsOwnGridGetsItsThumbsAfterAChooserUsedTheReader)
         libtest::WritePicture(path, 2000, 1200, QColor::fromHsv(i * 20, 200, 200));
         big << path;
     }
-    for (bool closeChooserEarly : {false, true}) {
-        SCOPED_TRACE(closeChooserEarly);
+    // What the chooser's side does while the panel's grid still waits.
+    enum Then { ChooserFinishes, ChooserCloses, BorrowedReaderStopped, StoppedAgainAfterCatchingUp };
+    for (Then then : {ChooserFinishes, ChooserCloses, BorrowedReaderStopped, StoppedAgainAfterCatchingUp}) {
+        SCOPED_TRACE(int(then));
         OpenPanel(true, true); // the panel starts loading its own grid ...
         {
             TSelectTemplateForm chooser(nullptr, frame.get(), frame.get());
@@ -199,8 +201,14 @@ TEST_F(ChooserTest, ThePanelsOwnGridGetsItsThumbsAfterAChooserUsedTheReader)
             for (int i = 0; i < grid()->Count(); ++i)
                 unfinished += !grid()->Model()->index(i).data(ThumbModel::LoadedRole).toBool();
             ASSERT_GT(unfinished, 0);
-            if (!closeChooserEarly) {
+            if (then == ChooserFinishes) {
                 EXPECT_TRUE(libtest::WaitForThumbs(chooser.ImageGroup));
+            } else if (then == BorrowedReaderStopped) {
+                frame->StopReader(); // as the wizard does when it leaves the chooser's page
+            } else if (then == StoppedAgainAfterCatchingUp) {
+                EXPECT_TRUE(libtest::WaitForThumbs(chooser.ImageGroup));
+                QApplication::processEvents(); // the panel catches up ...
+                frame->StopReader();           // ... and is stopped again
             }
         }
         EXPECT_TRUE(libtest::WaitForThumbs(grid()));
