@@ -242,9 +242,11 @@ TWebcamForm::TWebcamForm(QWidget* owner, std::unique_ptr<WebcamSource> source)
     // Another entry of the input list switches the device.
     connect(sComboBox1, &QComboBox::activated, this, [this](int index) {
         source_->Stop();
-        noCamera_ = !source_->Start(index, kRequestedWidth, kRequestedHeight);
-        ImageEn1->SetMessage(noCamera_ ? QString::fromLatin1(kNoCameraText) : QString());
+        StartInput(index);
     });
+    connect(source_.get(), &WebcamSource::Error, this, &TWebcamForm::CameraError);
+    // Nothing to take before the first frame.
+    sSpeedButton1->setEnabled(false);
     // "Every activation as the program's active form": another window of the
     // program was active in between (not merely another program's). The
     // device dialogs of Setting and Filter stand for the device's own
@@ -276,8 +278,10 @@ void TWebcamForm::FormActivate()
 {
     sComboBox1->clear();
     sComboBox1->addItems(source_->InputNames());
+    // While a device runs, the list keeps showing that device.
+    const int running = source_->IsRunning() ? int(sComboBox1->findText(runningInput_)) : -1;
     if (sComboBox1->count() > 0)
-        sComboBox1->setCurrentIndex(0);
+        sComboBox1->setCurrentIndex(std::max(running, 0));
     sSpeedButton2Click();
     pictureCount_ = 0;
 }
@@ -287,13 +291,37 @@ void TWebcamForm::sSpeedButton2Click()
     if (source_->IsRunning())
         return;
     // Capture starts on the first device; the list's choice switches it later.
-    noCamera_ = !source_->Start(0, kRequestedWidth, kRequestedHeight);
-    ImageEn1->SetMessage(noCamera_ ? QString::fromLatin1(kNoCameraText) : QString());
+    StartInput(0);
+}
+
+void TWebcamForm::StartInput(int index)
+{
+    // The last device's frame is not this one's.
+    ImageEn1->SetPicture(QImage());
+    sSpeedButton1->setEnabled(false);
+    const QStringList names = source_->InputNames();
+    noCamera_ = !source_->Start(index, kRequestedWidth, kRequestedHeight);
+    runningInput_ = noCamera_ ? QString() : names.value(index);
+    if (!noCamera_)
+        ImageEn1->SetMessage(QString());
+    else if (index >= 0 && index < names.size())
+        ImageEn1->SetMessage(names[index] + QStringLiteral(" could not be started."));
+    else
+        ImageEn1->SetMessage(QString::fromLatin1(kNoCameraText));
+}
+
+void TWebcamForm::CameraError(const QString& description)
+{
+    // The live view says what happened instead of showing a frozen frame.
+    ImageEn1->SetPicture(QImage());
+    ImageEn1->SetMessage(description);
+    sSpeedButton1->setEnabled(false);
 }
 
 void TWebcamForm::ImageEn1DShowNewFrame(const QImage& frame)
 {
     ImageEn1->SetPicture(frame);
+    sSpeedButton1->setEnabled(!frame.isNull());
 }
 
 QImage TWebcamForm::LivePicture() const
@@ -308,14 +336,13 @@ QImage TWebcamForm::CapturedPicture() const
 
 void TWebcamForm::sSpeedButton1Click()
 {
+    // Without a frame there is nothing to take (the button is disabled then,
+    // and the live view says why).
+    QImage picture = ImageEn1->Picture();
+    if (picture.isNull())
+        return;
     if (PlayShutter)
         PlayShutter();
-    QImage picture = ImageEn1->Picture();
-    if (picture.isNull()) {
-        // Before any frame: the blank live view is taken like any picture.
-        picture = QImage(kRequestedWidth, kRequestedHeight, QImage::Format_RGB32);
-        picture.fill(Qt::white);
-    }
     picture = picture.convertToFormat(QImage::Format_RGB32); // a copy of its own
     ImageEn2->SetPicture(picture);
 

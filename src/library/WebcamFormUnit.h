@@ -8,8 +8,9 @@
 // after OK (Select), calls SaveCapturedPicture and adds the returned file.
 //
 // Frames come from a WebcamSource (the system's camera unless MakeSource is
-// replaced), so tests feed their own. With no camera the window opens, the
-// live view says so, and everything else still works on blank pictures.
+// replaced), so tests feed their own. With no camera (or one that fails) the
+// window opens, the live view says so, and "Take Picture" stays disabled
+// until a frame arrives.
 
 #include "library/WebcamSource.h"
 
@@ -89,6 +90,10 @@ protected:
 
 private:
     void ImageEn1DShowNewFrame(const QImage& frame);
+    // Starts input index (the live view blank until its first frame); the
+    // live view says so when it cannot.
+    void StartInput(int index);
+    void CameraError(const QString& description);
     void ImageGroupImageSelect();
     void UpdateSelectButton();
     void PlayDefaultShutter();
@@ -97,6 +102,7 @@ private:
     QString saveFolder_;
     int pictureCount_ = 0;
     bool noCamera_ = false;
+    QString runningInput_; // the name of the device capture runs on
     bool activatedBefore_ = false;
     bool otherFormActive_ = false;
     QSoundEffect* sound_ = nullptr;

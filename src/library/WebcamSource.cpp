@@ -53,6 +53,10 @@ public:
                 break;
             }
         }
+        connect(camera.get(), &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString& text) {
+            if (error != QCamera::NoError)
+                emit Error(text.isEmpty() ? QStringLiteral("The camera reported an error.") : text);
+        });
         camera_ = std::move(camera);
         session_.setCamera(camera_.get());
         camera_->start();

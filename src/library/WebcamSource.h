@@ -48,6 +48,9 @@ public:
 signals:
     // A new picture from the device (GUI thread).
     void NewFrame(const QImage& frame);
+    // The running device failed (unplugged, busy, refused a format): the
+    // system's description. Frames may stop coming.
+    void Error(const QString& description);
 };
 
 // The system's cameras through Qt Multimedia.

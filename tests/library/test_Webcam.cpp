@@ -19,12 +19,14 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
 class FakeSource : public WebcamSource {
 public:
     QStringList inputs{"Camera A", "Camera B"};
+    QStringList refused; // inputs that cannot be opened
     bool running = false;
     int starts = 0;
     int startedInput = -1;
@@ -34,7 +36,7 @@ public:
     bool Start(int input, int, int) override
     {
         ++starts;
-        if (input < 0 || input >= inputs.size())
+        if (input < 0 || input >= inputs.size() || refused.contains(inputs[input]))
             return false;
         running = true;
         startedInput = input;
@@ -60,8 +62,12 @@ public:
         return true;
     }
 
+    void Fail(const QString& description) { emit Error(description); }
+    // A frame from the running device (none when nothing runs).
     void Feed(QColor colour, QSize size = QSize(64, 48))
     {
+        if (!running)
+            return;
         QImage frame(size, QImage::Format_RGB32);
         frame.fill(colour);
         emit NewFrame(frame);
@@ -77,6 +83,7 @@ struct Window {
         form = std::make_unique<TWebcamForm>(nullptr, std::move(fake));
         form->PlayShutter = [this] { ++shutters; };
         form->FormActivate();
+        source->Feed(Qt::gray);
     }
     FakeSource* source;
     std::unique_ptr<TWebcamForm> form;
@@ -250,20 +257,25 @@ TEST(Webcam, WithoutACameraTheWindowSaysSoAndStillWorks)
     EXPECT_EQ(w.form->sLabel3->text(), "Please make sure that your camera is connected");
     EXPECT_FALSE(w.form->ImageEn1->Message().isEmpty());
     EXPECT_EQ(w.form->sComboBox1->count(), 0);
-    // "Take Picture" before any frame takes the blank live view.
+    // Without frames there is nothing to take: the button is off, and a
+    // click from elsewhere takes nothing.
+    EXPECT_FALSE(w.form->sSpeedButton1->isEnabled());
     w.form->sSpeedButton1Click();
-    EXPECT_EQ(w.form->StripCaptions(), QStringList{"1"});
-    EXPECT_FALSE(w.form->CapturedPicture().isNull());
+    EXPECT_TRUE(w.form->StripCaptions().isEmpty());
+    EXPECT_TRUE(w.form->CapturedPicture().isNull());
+    EXPECT_EQ(w.shutters, 0);
+    EXPECT_FALSE(w.form->sButton1->isEnabled());
 
     // The system's own cameras (none on the test machines): the window opens
-    // and a picture can be taken without anything failing.
+    // and nothing fails.
     TWebcamForm real;
     real.PlayShutter = [] {};
     real.show();
     QApplication::processEvents();
     real.FormActivate();
     real.sSpeedButton1Click();
-    EXPECT_EQ(real.StripCaptions(), QStringList{"1"});
+    EXPECT_TRUE(real.StripCaptions().isEmpty());
+    EXPECT_FALSE(real.sSpeedButton1->isEnabled());
     EXPECT_TRUE(QFile::exists(":/sounds/Camera.wav"));
 }
 
@@ -316,6 +328,7 @@ TEST(Webcam, ActivationAfterAnotherWindowOfTheProgramRestartsTheNumbers)
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_EQ(source->starts, 1); // the first activation started capture
+    source->Feed(Qt::gray);
     form.sSpeedButton1Click();
     form.sSpeedButton1Click();
 
@@ -328,4 +341,53 @@ TEST(Webcam, ActivationAfterAnotherWindowOfTheProgramRestartsTheNumbers)
     form.sSpeedButton1Click();
     EXPECT_EQ(form.StripCaptions(), (QStringList{"1", "2", "1"}));
     EXPECT_EQ(source->starts, 1); // capture kept running
+}
+
+TEST(Webcam, SwitchingDevicesAndCameraErrorsShowWhatHappened)
+{
+    // What happens after Camera A ran and delivered a red frame.
+    const struct {
+        const char* name;
+        std::function<void(Window&)> act;
+        QString message;  // the live view's, empty when it shows frames
+        QString listed;   // the input list's current entry
+    } cases[] = {
+        {"switched to B",
+         [](Window& w) {
+             w.form->sComboBox1->setCurrentIndex(1);
+             emit w.form->sComboBox1->activated(1);
+         },
+         "", "Camera B"},
+        {"B refuses",
+         [](Window& w) {
+             w.source->refused = {"Camera B"};
+             w.form->sComboBox1->setCurrentIndex(1);
+             emit w.form->sComboBox1->activated(1);
+         },
+         "Camera B could not be started.", "Camera B"},
+        {"A fails", [](Window& w) { w.source->Fail("The camera was unplugged."); }, "The camera was unplugged.",
+         "Camera A"},
+        {"list refilled while B runs",
+         [](Window& w) {
+             w.form->sComboBox1->setCurrentIndex(1);
+             emit w.form->sComboBox1->activated(1);
+             w.form->FormActivate();
+         },
+         "", "Camera B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.source->Feed(Qt::red);
+        ASSERT_TRUE(w.form->sSpeedButton1->isEnabled());
+        c.act(w);
+        // Never the last device's frame, nothing to take until a new one.
+        EXPECT_TRUE(w.form->LivePicture().isNull());
+        EXPECT_FALSE(w.form->sSpeedButton1->isEnabled());
+        EXPECT_EQ(w.form->ImageEn1->Message(), c.message);
+        EXPECT_EQ(w.form->sComboBox1->currentText(), c.listed);
+        // The next frame of a running device makes taking possible again.
+        w.source->Feed(Qt::green);
+        EXPECT_EQ(w.form->sSpeedButton1->isEnabled(), w.source->running);
+    }
 }
