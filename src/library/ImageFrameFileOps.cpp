@@ -7,6 +7,7 @@
 
 #include "library/ImageFrameUnit.h"
 
+#include "documents/DialogFolders.h"
 #include "documents/FileGRVT.h"
 #include "documents/PictureHelpers.h"
 #include "documents/ProjectDir.h"
@@ -29,14 +30,13 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScopedValueRollback>
-#include <QStandardPaths>
 #include <QStyleHints>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
-const char* const TImageFrame::PictureFilter =
-    "All (*.jpg *.bmp *.png *.psd *.gif);;Jpeg (*.jpg);;Bmp (*.bmp);;Png (*.png);;Psd (*.psd);;Gif (*.gif)";
+const char* const TImageFrame::PictureFilter = "All (*.jpg *.bmp *.png *.psd *.gif);;Jpeg (*.jpg);;Bmp (*.bmp);;"
+                                               "Png (*.png);;Psd (*.psd);;Gif (*.gif);;All files (*)";
 
 namespace {
 
@@ -84,20 +84,27 @@ void TImageFrame::ConnectFileCommands()
         return webcam.SaveCapturedPicture();
     };
     RunOpenDialog = [this](const QString& filter) {
-        if (lastOpenFolder_.isEmpty())
-            lastOpenFolder_ = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         QFileDialog dialog(this);
-        dialog.setObjectName(QStringLiteral("OpenImageEnDialog1"));
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(filter);
-        dialog.setDirectory(lastOpenFolder_);
+        PrepareOpenDialog(dialog, filter);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         const QString chosen = dialog.selectedFiles().first();
-        lastOpenFolder_ = QFileInfo(chosen).absolutePath();
+        RememberDialogFolder(DialogFolderKind::Pictures, chosen);
         return chosen;
     };
+}
+
+void TImageFrame::PrepareOpenDialog(QFileDialog& dialog, const QString& filter)
+{
+    dialog.setObjectName(QStringLiteral("OpenImageEnDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Picture names match in any letter case (IMG_0001.JPG is a picture too):
+    // our own dialog, as a desktop's dialog may match patterns case by case.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    dialog.setNameFilter(filter);
+    dialog.setDirectory(DialogStartFolder(DialogFolderKind::Pictures));
 }
 
 // ---------------------------------------------------------------- copy and move

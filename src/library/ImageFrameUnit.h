@@ -151,6 +151,9 @@ public:
     std::function<QString(const QString& filter)> RunOpenDialog;
     // The open dialog's filter.
     static const char* const PictureFilter;
+    // Sets up the picture open dialog: filter matched in any letter case,
+    // starting where picture dialogs start (never the working folder).
+    static void PrepareOpenDialog(class QFileDialog& dialog, const QString& filter);
 
     // --- controls (object names as the form names them) ---
     QComboBox* ComboBox1 = nullptr;
@@ -217,7 +220,6 @@ private:
     // The reader runs the panel's own LoadCategory (not a chooser's load, nor
     // the catching up after one).
     bool readerServesOwnLoad_ = true;
-    QString lastOpenFolder_;
     qint64 lastRemovalMs_ = -1; // when Remove last took a picture away (NowMs)
 
     // dragging

@@ -5,6 +5,7 @@
 
 #include "PanelFixture.h"
 
+#include "documents/DialogFolders.h"
 #include "documents/PictureHelpers.h"
 #include "documents/Prompt.h"
 #include "library/FilesManager.h"
@@ -16,7 +17,10 @@
 #include <QMap>
 #include <QStyleHints>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QMimeData>
 #include <QToolButton>
 #include <QUrl>
@@ -960,4 +964,49 @@ TEST_F(FileOpsTest, RemovingOnePictureOfASharedSideFileLeavesTheOtherItsMask)
     EXPECT_EQ(FilesIn(lib.folder("Trash")), QStringList({"cat.grvt", "cat.png"}));
     EXPECT_TRUE(TFileGRVT().IsValid(SideFilePath(jpg)));
     EXPECT_EQ(GridPaths(), QStringList({jpg}));
+}
+
+TEST(OpenDialog, StartsWhereCalledForAndListsPicturesInAnyLetterCase)
+{
+    libtest::Library folder;
+    for (const char* name : {"IMG_0001.JPG", "b.png", "Scan.Gif", "notes.txt"})
+        QFile(folder.root() + "/" + name).open(QIODevice::WriteOnly);
+    ForgetDialogFolders();
+    RememberDialogFolder(DialogFolderKind::Pictures, folder.root() + "/IMG_0001.JPG");
+
+    const struct {
+        int filter; // index into the filter list
+        QStringList listed;
+    } cases[] = {
+        {0, {"b.png", "IMG_0001.JPG", "Scan.Gif"}},
+        {1, {"IMG_0001.JPG"}},
+        {6, {"b.png", "IMG_0001.JPG", "notes.txt", "Scan.Gif"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        QFileDialog dialog;
+        TImageFrame::PrepareOpenDialog(dialog, QLatin1String(TImageFrame::PictureFilter));
+        EXPECT_EQ(QFileInfo(dialog.directory().absolutePath()), QFileInfo(folder.root()));
+        EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+        ASSERT_EQ(dialog.nameFilters().size(), 7);
+        EXPECT_EQ(dialog.nameFilters().last(), "All files (*)");
+        dialog.selectNameFilter(dialog.nameFilters()[c.filter]);
+        auto* view = dialog.findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr);
+        QStringList listed;
+        libtest::WaitUntil([&] {
+            listed.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < view->model()->rowCount(root); ++r)
+                listed << view->model()->index(r, 0, root).data().toString();
+            listed.sort(Qt::CaseInsensitive);
+            return listed == c.listed;
+        }, 3000);
+        EXPECT_EQ(listed, c.listed);
+    }
+    // Never the working folder when nothing was chosen yet.
+    ForgetDialogFolders();
+    QFileDialog fresh;
+    TImageFrame::PrepareOpenDialog(fresh, QLatin1String(TImageFrame::PictureFilter));
+    EXPECT_EQ(fresh.directory().absolutePath(), QDir(DialogStartFolder(DialogFolderKind::Pictures)).absolutePath());
 }
