@@ -264,8 +264,12 @@ bool TFileGRVT::AddThumb()
 {
     if (!loaded_ || HasThumb)
         return false;
-    SkipThumb = false;
-    BuildThumb(Mask, Record);
+    // The load built the thumb already (or found the picture unreadable and
+    // said so) unless it was told to skip it: the picture is decoded once.
+    if (Thumb.empty() && !thumbIsPlaceholder_) {
+        SkipThumb = false;
+        BuildThumb(Mask, Record);
+    }
     // A stand-in picture says nothing about this template: never store it.
     if (thumbIsPlaceholder_)
         return false;

@@ -58,7 +58,8 @@ int main(int argc, char** argv)
 
     CommandLine = JoinedCommandLine(QApplication::arguments().mid(1));
     SingleInstance instance;
-    if (instance.HandOff(CommandLine))
+    // A thumb switch is this process's own job, never a project to hand over.
+    if (!TForm1::IsThumbSwitch(QApplication::arguments().mid(1)) && instance.HandOff(CommandLine))
         return 0;
 
     // Attachment copies of mails from earlier runs that are old enough.

@@ -6,6 +6,7 @@
 #include "documents/OptionsForm.h"
 #include "documents/ProgramResources.h"
 #include "documents/ProjectDir.h"
+#include "documents/Prompt.h"
 #include "views/LayerView.h"
 #include "editor/Registry.h"
 #include "imaging/Geometry.h"
@@ -146,13 +147,19 @@ void TForm1::FormCreate()
     PhotoFrame->show();
     ConnectLibraryPanels();
 
-    if (!startup_.arguments.isEmpty()) {
-        if (startup_.arguments.first() == "-AddThumb") {
-            PhotoFrame->AddThumbs();
-            TemplateFrame->AddThumbs();
-        } else if (startup_.arguments.first() == "-RemoveThumb") {
-            PhotoFrame->RemoveThumbs();
-            TemplateFrame->RemoveThumbs();
+    if (IsThumbSwitch(startup_.arguments)) {
+        const bool add = startup_.arguments.first() == "-AddThumb";
+        QStringList failed = add ? PhotoFrame->AddThumbs() : PhotoFrame->RemoveThumbs();
+        failed += add ? TemplateFrame->AddThumbs() : TemplateFrame->RemoveThumbs();
+        // One report for the whole run.
+        if (!failed.isEmpty()) {
+            constexpr int kListed = 20;
+            QString text = add ? "The thumbs of these pictures could not be stored:\n\n"
+                               : "The thumbs of these pictures could not be removed:\n\n";
+            text += failed.mid(0, kListed).join('\n');
+            if (failed.size() > kListed)
+                text += QString("\n... and %1 more.").arg(failed.size() - kListed);
+            ShowPrompt(text, "Note", PromptIcon::Warning, PromptButtons::Ok);
         }
     }
 

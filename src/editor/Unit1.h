@@ -215,6 +215,9 @@ public:
     // The path in a command line: without its first and last character when
     // both are double quotes.
     static QString PathFromCommandLine(const QString& commandLine);
+    // True when the first argument is "-AddThumb" or "-RemoveThumb": a job
+    // for the process that was given it, never handed to a running one.
+    static bool IsThumbSwitch(const QStringList& arguments);
 
     // ---------------------------------------------------------------- layer stack and pointer
     void SelectLayer(int n);

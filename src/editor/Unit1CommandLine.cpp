@@ -51,6 +51,11 @@ QString TForm1::PathFromCommandLine(const QString& commandLine)
     return commandLine;
 }
 
+bool TForm1::IsThumbSwitch(const QStringList& arguments)
+{
+    return !arguments.isEmpty() && (arguments.first() == "-AddThumb" || arguments.first() == "-RemoveThumb");
+}
+
 void TForm1::WMCopyData(const QString& commandLine)
 {
     const QString path = PathFromCommandLine(commandLine);

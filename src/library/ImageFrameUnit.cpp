@@ -2,6 +2,7 @@
 
 #include "documents/FileGRVT.h"
 #include "documents/ProjectDir.h"
+#include "documents/Prompt.h"
 #include "library/DragFormUnit.h"
 #include "library/FilesManager.h"
 #include "library/ImageReaderUnit.h"
@@ -12,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDrag>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGraphicsColorizeEffect>
@@ -321,20 +323,24 @@ void TImageFrame::EndReader()
     ImageReader::StopReader(std::move(reader_));
 }
 
-void TImageFrame::AddThumbs()
+QStringList TImageFrame::AddThumbs()
 {
-    ForEachSideFile([](TFileGRVT& grvt) { grvt.AddThumb(); });
+    return RewriteThumbs(true);
 }
 
-void TImageFrame::RemoveThumbs()
+QStringList TImageFrame::RemoveThumbs()
 {
-    ForEachSideFile([](TFileGRVT& grvt) { grvt.RemoveThumb(); });
+    return RewriteThumbs(false);
 }
 
-void TImageFrame::ForEachSideFile(const std::function<void(TFileGRVT&)>& action)
+QStringList TImageFrame::RewriteThumbs(bool add)
 {
     // Every picture of every category, the trash included; pictures without
-    // a side file and side files that do not load are skipped.
+    // a side file are skipped, and so is a side file that does not load, but
+    // each failure is noted (once) for the caller's report instead of a
+    // message per picture.
+    const QuietPrompts quiet;
+    QStringList failed;
     for (int i = 0; i < filesManager_->Categories.size(); ++i) {
         QStringList files;
         filesManager_->GetCategoryFiles(files, i);
@@ -343,10 +349,21 @@ void TImageFrame::ForEachSideFile(const std::function<void(TFileGRVT&)>& action)
             if (!QFileInfo(side).isFile())
                 continue;
             TFileGRVT grvt;
-            if (grvt.LoadFromFile(side))
-                action(grvt);
+            if (!grvt.LoadFromFile(side)) {
+                failed << QDir::toNativeSeparators(side) + QStringLiteral(": the side file cannot be read.");
+                continue;
+            }
+            if (add && grvt.HasThumb)
+                continue;
+            if (add ? grvt.AddThumb() : grvt.RemoveThumb())
+                continue;
+            if (add && grvt.ThumbIsPlaceholder())
+                failed << QDir::toNativeSeparators(path) + QStringLiteral(": the picture cannot be read.");
+            else
+                failed << QDir::toNativeSeparators(side) + QStringLiteral(": ") + grvt.ErrorString();
         }
     }
+    return failed;
 }
 
 void TImageFrame::ClickUseTemplate()

@@ -72,9 +72,10 @@ public:
     // True while a thumbnail of this panel is being dragged.
     bool IsDragging() const { return dragging_; }
     // Store or strip the thumb of every side file of the library
-    // (command-line switches "-AddThumb" and "-RemoveThumb").
-    void AddThumbs();
-    void RemoveThumbs();
+    // (command-line switches "-AddThumb" and "-RemoveThumb"). Nothing is
+    // shown on the way; the result lists each file that failed, with why.
+    QStringList AddThumbs();
+    QStringList RemoveThumbs();
 
     // Menu-bar commands: each runs the button's handler, whatever its
     // enabled state.
@@ -201,7 +202,7 @@ private:
     void DecCategoryCount(int i);
     void SetCategoryCount(int i, int count);
     void ShowPreview(int idx);
-    void ForEachSideFile(const std::function<void(TFileGRVT&)>& action);
+    QStringList RewriteThumbs(bool add);
 
     // file operations (ImageFrameFileOps.cpp)
     void ConnectFileCommands();

@@ -372,6 +372,8 @@ TEST_F(FileGRVTTest, MissingPictureGivesThePlaceholderWhichIsNeverStored)
     EXPECT_EQ(f.GetThumb(), PlaceholderPicture("corrupted"));
     EXPECT_FALSE(f.AddThumb());
     EXPECT_EQ(ReadAll(path), before);
+    // AddThumb takes the load's finding: the picture is not read nor reported again.
+    EXPECT_EQ(prompter.shown.size(), 1);
 
     EXPECT_EQ(prompter.shown[0].text, at(QStringLiteral("Beach.png")));
     EXPECT_EQ(prompter.shown[0].caption, kCorrupted);

@@ -3,6 +3,8 @@
 
 #include "PanelFixture.h"
 
+#include "documents/Prompt.h"
+
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGraphicsColorizeEffect>
@@ -303,7 +305,23 @@ TEST_F(PanelTest, AddAndRemoveThumbsRewriteEverySideFile)
     OpenPanel(true, true);
     const qint64 plain = QFileInfo(SideFilePath(feature[0])).size();
 
-    frame->AddThumbs();
+    // A side file whose picture does not read.
+    libtest::WriteSideFile(animals[0]);
+    {
+        QFile broken(animals[0]);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("not a picture");
+    }
+    ScriptedPrompter prompts;
+    PrompterGuard guard(&prompts);
+
+    // Nothing is shown on the way; each failure is listed once.
+    const QStringList failed = frame->AddThumbs();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    ASSERT_EQ(failed.size(), 2) << failed.join(" | ").toStdString();
+    EXPECT_TRUE(failed[0].startsWith(SideFilePath(feature[1]) + ": ") || failed[1].startsWith(SideFilePath(feature[1]) + ": "));
+    EXPECT_TRUE(failed.join('\n').contains(animals[0] + ": the picture cannot be read."));
     for (const QString& p : {feature[0], animals[1]}) {
         TFileGRVT grvt;
         ASSERT_TRUE(grvt.LoadFromFile(SideFilePath(p)));
@@ -311,7 +329,7 @@ TEST_F(PanelTest, AddAndRemoveThumbsRewriteEverySideFile)
     }
     EXPECT_EQ(QFileInfo(SideFilePath(feature[1])).size(), 100); // the damaged one is skipped
 
-    frame->RemoveThumbs();
+    EXPECT_EQ(frame->RemoveThumbs().size(), 1); // the damaged side file
     EXPECT_EQ(QFileInfo(SideFilePath(feature[0])).size(), plain);
     TFileGRVT grvt;
     ASSERT_TRUE(grvt.LoadFromFile(SideFilePath(animals[1])));
