@@ -108,7 +108,6 @@ public:
     QScrollBar* ScrollBar2 = nullptr; // vertical
 
     // Inside the view, hidden: handles, nudge buttons, welcome panel.
-    HandleImage* DotMaster = nullptr; // never shown; its size is the handle size
     HandleImage* DotImage[9] = {};    // DotImage[1] .. DotImage[8]
     HandleImage* RotateDot = nullptr;
     QToolButton* Button6 = nullptr;   // nudge left
@@ -158,7 +157,6 @@ public:
     QPointer<QWidget> TipForm;
     QAbstractButton* RepeatButton = nullptr;
     TProjectDir* ProjectDirRef = nullptr;
-    TOptions* OptionsRef = nullptr;
 
     // The off-screen stacks (ImagePan->layers() is the display stack).
     std::unique_ptr<imaging::LayerStack> ViewWork;
@@ -167,22 +165,10 @@ public:
     std::unique_ptr<imaging::LayerStack> ViewFeathered;
     imaging::LayerStack& Display();
 
-    // Values kept between pointer events.
-    int GrabOffsetX = 0, GrabOffsetY = 0;
-    QRect HoverFrameRect;
-    int DragHandleIndex = 0;
-    int GrabInHandleX = -1, GrabInHandleY = -1;
-    bool RotateDragging = false;
-    bool Scrolling = false;
-
     // The left mouse button's state (replaceable so tests need no real mouse).
     std::function<bool()> LeftButtonDown;
 
     // ---------------------------------------------------------------- start-up and shutdown
-    void ShowWelcomePicture();
-    static bool IsDevelopmentBuild(const QString& programPath);
-    QString ReadInstallGuid() const;
-    void WriteInstallGuid(const QString& id) const;
     void UpdateCaption();
     void SetModified();
     // True when a template is loaded (the originals stack is not empty).
@@ -192,15 +178,9 @@ public:
     // A second start handed over its command line.
     void WMCopyData(const QString& commandLine);
     void ProjectOpenTimerTimer();
-    // Opens the project at path when the file exists; asks the save
-    // question first when askSave is set (a second start), and otherwise
-    // when the open project was changed (the start-up wizard's work).
-    void OpenProjectFromCommandLine(const QString& path, bool askSave);
     // ConfirmSaveChanges and LoadProjectFromFile, set at construction.
     std::function<bool()> ConfirmSaveChangesHook;              // false: cancelled
     std::function<void(const QString& path)> LoadProjectHook;
-    // Raises the window after a hand-over.
-    void BringToFront();
     // Hand-offs and the command-line project wait here while a modal window
     // is open or another hand-off is being opened; ProcessHandOffs opens them
     // in order, one at a time (Unit1CommandLine.cpp).
@@ -208,9 +188,6 @@ public:
         QString path;
         bool askSave;
     };
-    std::deque<PendingHandOff> PendingHandOffs;
-    bool HandOffBusy = false;
-    bool CommandLineTaken = false; // the command-line project was looked at
     void ProcessHandOffs();
     // The path in a command line: without its first and last character when
     // both are double quotes.
@@ -224,31 +201,14 @@ public:
     int GetCurrentLayerIndex() const;
     PhotoData* CurrentPhotoData();
     int LayerAtPoint(int x, int y) const;
-    bool IsOverLayer(int x, int y) const;
-    void DrawLayerFrame(int x, int y, int i);
     void UpdateMenuState();
-    void UpdateToolButtons();
-    void ImagePanMouseDown(Qt::MouseButton button, int x, int y);
     void ImagePanMouseMove(Qt::MouseButtons buttons, int x, int y);
-    void ImagePanMouseUp(Qt::MouseButton button, int x, int y);
-    void ImagePanMouseLeave();
-    void ImagePanLayerNotify(int layer);
 
     // ---------------------------------------------------------------- handles
-    void ShowRotateHandle(bool show);
-    void ShowSizeHandles(bool show);
-    void PlaceRotateHandle();
-    void PlaceSizeHandles();
     void ApplyLayerTransform(int x, int y, int mode);
     void RefreshCurrentLayer();
     void SetHandlesEnabled(bool enabled);
     void SetLayerMoveEnabled(bool enabled);
-    void DotMasterMouseDown(HandleImage* handle, int x, int y);
-    void DotMasterMouseMove(HandleImage* handle, int x, int y);
-    void DotMasterMouseUp(HandleImage* handle);
-    void RotateDotMouseDown();
-    void RotateDotMouseMove(int x, int y);
-    void RotateDotMouseUp();
     // The angle the rotate handle gives for a pointer at (dx, dy) from the
     // rotation centre and a base angle; false when the pointer is on the centre.
     static bool RotateHandleAngle(long long dx, long long dy, int baseAngle, int& angle);
@@ -258,19 +218,9 @@ public:
     void ZoomSmallButtonClick();
     void ZoomFitClick();
     void ZoomNormalClick();
-    void ImagePanViewChange(int kind);
-    void ImagePanZoomRequest(double& newZoom);
-    void UpdateScrollBars();
-    void ScrollBar1Change(int position);
     void ScrollBar2Change(int position);
 
     // ---------------------------------------------------------------- templates, photos, layer commands, composing
-    // Binding of the library panels' events, the view's drops and the tool
-    // and output buttons (run once while the window is built).
-    void ConnectLibraryPanels();
-    void ConnectViewDrops();
-    void ConnectLayerCommands();
-    void ConnectOutputButtons();
     // Template loading and the hole (Unit1Template.cpp).
     // False when the picture or its side file does not load (the user is
     // told); the composition is then as it was.
@@ -279,7 +229,6 @@ public:
     // keepPicture: the caller loads the picture next and takes it from
     // SideFile when reading the side file decoded it (TFileGRVT::TakePicture).
     bool LoadSideFile(const QString& path, bool keepPicture = false);
-    bool TakeSidePicture(const QString& path, imaging::LayerStack& view);
     // Checks the picture and its side file, telling the user what is wrong.
     bool CheckTemplateFiles(const QString& path);
     // Measures HoleRect and HasHole on the overlay's softened mask, mirrored
@@ -289,9 +238,6 @@ public:
     // less the overlay's crop origin), right and bottom outside; empty
     // without a hole.
     QRect HoleBoxInComposition() const;
-    // Whether a drop at composition point p goes into the face slot.
-    bool HoleBoxTakes(QPoint p) const;
-    void TemplateFrameUseFile(const QString& path);
 
     // Photo layers, the face slot and drops on the view (Unit1Photos.cpp).
     // The box the last photo was fitted into; text layers and Reset use it.
@@ -299,16 +245,10 @@ public:
     int DefaultBoxHeight = 150;
     bool AddPhotoLayer(const QString& path, int x, int y, int grabX, int grabY, int boxWidth, int boxHeight);
     void AddPhotoAtPoint(const QString& path, int x, int y, int grabX, int grabY);
-    void AddPhotoAtScreenPoint(const QString& path, int x, int y);
-    void SetFaceInHoleAt(const QString& path, int x, int y);
     void SetFaceInHole(const QString& path);
     QPoint NextCascadePoint() const;
-    void PhotoFrameUseFile(const QString& path);
-    void PhotoFrameAddToTemplate(const QString& path);
     static bool IsProjectFile(const QString& path);
     static bool IsPictureFile(const QString& path);
-    // Files dropped from another program at a view point.
-    void ImagePanDropFiles(const QStringList& paths, QPoint at);
     enum class DragState { Enter, Move, Leave };
     // A drag over the view; false when it is refused.
     bool ImagePanDragOver(const QMimeData* source, QPoint at, DragState state);
@@ -316,19 +256,14 @@ public:
     void TemplateFlashTimer1Timer();
     void PhotoFlashTimer1Timer();
     int TemplateFlashTag = 0;
-    int PhotoFlashTag = 0;
 
     // Layer commands (Unit1Commands.cpp).
-    void MakeBigger();
-    void MakeSmaller();
     void RotateRight();
     void RotateLeft();
-    void FlipLayer();
     void ResetLayer();
     void BringForward();
     void SendBackward();
     void RemoveCurrentLayer();
-    void DeleteLayerAt(int i);
     void MovePhotoData(int from, int to);
     void SetLayerPosition(int x, int y);
     void GetLayerPosition(int& x, int& y) const;
@@ -355,17 +290,11 @@ public:
     // The composed picture's size before any output size: the template's
     // frame, that is the overlay as cropped (empty without a template).
     QSize TemplateFrameSize();
-    // After the template's frame changed from oldFrame (a crop, a quarter
-    // turn), a chosen output size is scaled side by side with it, so the
-    // picture keeps its proportions and shows the same part at the same scale.
-    void FollowFrameWithOutputSize(QSize oldFrame);
     // False, after telling the user, when the picture could not be written.
     bool SavePictureToFile(const QString& path);
-    void PrintPicture();
     void ShowOpenFileForm(const QString& path);
     // After a picture was written to path: its folder is where the next
     // picture dialog starts, and the "Save Completed" notice shows.
-    void PictureSaved(const QString& path);
     void sBitBtn4Click();
     void sBitBtn5Click();
     // The name the save dialog proposes: the project's name as ".jpg".
@@ -391,11 +320,6 @@ public:
     // Reads the project at path and rebuilds every view from it. A file that
     // is refused is reported and the open project stays as it was (false).
     bool LoadProjectFromFile(const QString& path);
-    // True when the window may close.
-    bool FormCloseQuery();
-    // The project dialogs, made on first use.
-    QFileDialog* sOpenDialog1 = nullptr;
-    QFileDialog* sSaveDialog1 = nullptr;
     // Runs a project dialog; the chosen path, empty when cancelled.
     std::function<QString(QFileDialog& dialog)> RunFileDialog;
     // Runs a modal dialog and returns its result.
@@ -407,9 +331,7 @@ public:
     void AddTextLayer(int x, int y);
     void AddText();
     void EditTextLayer();
-    void Button4Click();
     void Button19Click();
-    void ImagePanDblClick();
 
     // Keys, read by one filter on the whole application (Unit1Keys.cpp).
     // Layer keys and Ctrl commands; true when the key was consumed.
@@ -437,37 +359,23 @@ public:
     // (documents/Mail.h), and every failure has been told to the user.
     int SendMail(QWidget* window, const QStringList& list);
     void sBitBtn6Click();        // "Mail to Friends": the picture as "mail.jpg"
-    void sSpeedButton16Click();  // "Report Bug / Submit Question"
     void Reportabug1Click();     // menu "Report a bug..."
-    // Connects the buttons of this block (Unit1Dialogs.cpp).
-    void ConnectDialogCommands();
     // The composed picture full screen (TPreviewForm), shown modally.
     void ShowPreview();
-    void sSpeedButton11Click();  // "Preview"
-    // The output-size dialog (TResizeForm); OK stores the size in Header.
-    void ResizeButtonClick();
     // Tip windows (Unit1Guide.cpp): TipForm shows tip 0 or 1 beside this
     // window and follows it when it moves.
     void ShowTipWindow(int index);
     void CloseTipWindow();
     // Puts the tip at its distance from this window's edge.
     void PlaceTipWindow();
-    // Help and the update check (Unit1Guide.cpp).
-    void sSpeedButton14Click();  // "View Video Tutorial": how-to-use window, tutorial page
-    void sBitBtn9Click();        // "Check Update": a check that reports every outcome
-    // The silent update check of the showing, when CheckUpdateStart is on.
-    void StartUpdateCheckOnShow();
 
     // ---------------------------------------------------------------- crop editor and colours
     // The crop editor on the current layer (Unit1Crop.cpp).
     void Button5Click();
-    // Turns a layer's pixels in place by angle degrees (quarter turns exact).
-    static void RotateLayerCopy(imaging::Layer& layer, int angle);
     // The colour pop-up under the Color button, the wizard's face colours and
     // the rendering of a colour change (Unit1Color.cpp).
     void sBitBtn1Click();
     void EmbedFaceColorForm(QWidget* host);
-    void NoOp();
     void LayerColorChanged(PhotoData* record);
     void FaceColorChanged(PhotoData* record);
     // Takes the four colour fields of record into layer i (and, for the
@@ -476,7 +384,6 @@ public:
     bool ApplyColorToLayer(int i, const PhotoData& record);
     // Closes the colour pop-up and lets go of what the colour forms rendered
     // from; the project they worked on is going.
-    void CloseColorPopup();
     QPointer<TAutoCloseForm> ColorPopup;
     QPointer<TColorForm> ColorPopupForm;
     QPointer<TColorForm> FaceColorForm;
@@ -486,9 +393,6 @@ public:
     std::shared_ptr<ColorRenderCache> ColorCache;
 
     // ---------------------------------------------------------------- library file commands and choosers
-    // (Unit1Library.cpp.) Gives the library panels the editor's checks and
-    // editors, and connects the title bar's two "Select" buttons.
-    void ConnectLibraryFileCommands();
     // "Select" (template) and "Select" (face): the chooser dialog; on OK the
     // chosen picture is used as the template or put into the hole.
     void sSpeedButton1Click();
@@ -498,36 +402,16 @@ public:
     // The Advanced Export button: the export dialog on the composed picture
     // and the face.
     void sSpeedButton15Click();
-    // The face picture for the export inset: the face layer, in the slot or
-    // lifted, cut to its crop, flipped and recoloured as its record says, at
-    // its own size and upright, without its mask. Empty without a face.
-    imaging::Layer FaceAsDrawn() const;
     // The upload button: the composed picture as "Facebook/upload.jpg" in
     // the application-data folder, then the upload page.
     void FacebookClick();
-    // The upload dialog, owned by the window the command came from.
-    void ShowFaceBookForm();
-    // The window a command's own windows belong to: the dialog open over the
-    // main window (Export, the wizard), else the main window. Qt takes no
-    // input in a window whose owner a modal dialog blocks.
-    QWidget* CommandOwner();
     // Replaces the upload dialog (tests).
     std::function<void()> ShowFaceBookFormHook;
-    // The hidden "Mug Tee" button: the mug and T-shirt order.
-    void CustomPrintClick();
     // The picture save dialog that Save and the export dialog share; the
     // chosen path, empty when cancelled. It proposes the project's name with
     // the extension of the file type last chosen (SavePictureType, 1 JPG ..
     // 4 GIF).
-    QString RunSavePictureDialog();
     int SavePictureType = 1;
-    // The print preview of a picture, owned by parent.
-    void ShowPrintPreview(const imaging::Layer& picture, QWidget* parent);
-    // The full-screen preview (TPreviewForm) of a picture, owned by owner.
-    void ShowPicturePreview(const imaging::Layer& picture, QWidget* owner);
-    void ConnectOutputForms();
-    void ConnectExportMailAndPreview(TExportForm& form);
-    void ConnectOrderMailAndPreview(TCustomPrintForm& form);
 
     // ---------------------------------------------------------------- wizard
     // (Unit1Wizard.cpp.) Runs the wizard with this window hidden, then shows
@@ -546,7 +430,6 @@ public:
         int index = -1;
         int stretch = 0;
     };
-    LayoutSlot ViewHome, ZoomHome;
 
 signals:
     // What the menu bar follows; it exists only after the main window, and
@@ -569,6 +452,150 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // ---------------------------------------------------------------- controls
+    HandleImage* DotMaster = nullptr; // never shown; its size is the handle size
+
+    // ---------------------------------------------------------------- state
+    TOptions* OptionsRef = nullptr;
+    // Values kept between pointer events.
+    int GrabOffsetX = 0, GrabOffsetY = 0;
+    QRect HoverFrameRect;
+    int DragHandleIndex = 0;
+    int GrabInHandleX = -1, GrabInHandleY = -1;
+    bool RotateDragging = false;
+    bool Scrolling = false;
+
+    // ---------------------------------------------------------------- start-up and shutdown
+    void ShowWelcomePicture();
+    static bool IsDevelopmentBuild(const QString& programPath);
+    QString ReadInstallGuid() const;
+    void WriteInstallGuid(const QString& id) const;
+
+    // ---------------------------------------------------------------- command line and second start
+    // Opens the project at path when the file exists; asks the save
+    // question first when askSave is set (a second start), and otherwise
+    // when the open project was changed (the start-up wizard's work).
+    void OpenProjectFromCommandLine(const QString& path, bool askSave);
+    // Raises the window after a hand-over.
+    void BringToFront();
+    std::deque<PendingHandOff> PendingHandOffs;
+    bool HandOffBusy = false;
+    bool CommandLineTaken = false; // the command-line project was looked at
+
+    // ---------------------------------------------------------------- layer stack and pointer
+    bool IsOverLayer(int x, int y) const;
+    void DrawLayerFrame(int x, int y, int i);
+    void UpdateToolButtons();
+    void ImagePanMouseDown(Qt::MouseButton button, int x, int y);
+    void ImagePanMouseUp(Qt::MouseButton button, int x, int y);
+    void ImagePanMouseLeave();
+    void ImagePanLayerNotify(int layer);
+
+    // ---------------------------------------------------------------- handles
+    void ShowRotateHandle(bool show);
+    void ShowSizeHandles(bool show);
+    void PlaceRotateHandle();
+    void PlaceSizeHandles();
+    void DotMasterMouseDown(HandleImage* handle, int x, int y);
+    void DotMasterMouseMove(HandleImage* handle, int x, int y);
+    void DotMasterMouseUp(HandleImage* handle);
+    void RotateDotMouseDown();
+    void RotateDotMouseMove(int x, int y);
+    void RotateDotMouseUp();
+
+    // ---------------------------------------------------------------- zoom and scrolling
+    void ImagePanViewChange(int kind);
+    void ImagePanZoomRequest(double& newZoom);
+    void UpdateScrollBars();
+    void ScrollBar1Change(int position);
+
+    // ---------------------------------------------------------------- templates, photos, layer commands, composing
+    // Binding of the library panels' events, the view's drops and the tool
+    // and output buttons (run once while the window is built).
+    void ConnectLibraryPanels();
+    void ConnectViewDrops();
+    void ConnectLayerCommands();
+    void ConnectOutputButtons();
+    bool TakeSidePicture(const QString& path, imaging::LayerStack& view);
+    // Whether a drop at composition point p goes into the face slot.
+    bool HoleBoxTakes(QPoint p) const;
+    void TemplateFrameUseFile(const QString& path);
+    void AddPhotoAtScreenPoint(const QString& path, int x, int y);
+    void SetFaceInHoleAt(const QString& path, int x, int y);
+    void PhotoFrameUseFile(const QString& path);
+    void PhotoFrameAddToTemplate(const QString& path);
+    // Files dropped from another program at a view point.
+    void ImagePanDropFiles(const QStringList& paths, QPoint at);
+    int PhotoFlashTag = 0;
+    void MakeBigger();
+    void MakeSmaller();
+    void FlipLayer();
+    void DeleteLayerAt(int i);
+    // After the template's frame changed from oldFrame (a crop, a quarter
+    // turn), a chosen output size is scaled side by side with it, so the
+    // picture keeps its proportions and shows the same part at the same scale.
+    void FollowFrameWithOutputSize(QSize oldFrame);
+    void PrintPicture();
+    void PictureSaved(const QString& path);
+
+    // ---------------------------------------------------------------- projects, text, keys, menu
+    // True when the window may close.
+    bool FormCloseQuery();
+    // The project dialogs, made on first use.
+    QFileDialog* sOpenDialog1 = nullptr;
+    QFileDialog* sSaveDialog1 = nullptr;
+    void Button4Click();
+    void ImagePanDblClick();
+
+    // ---------------------------------------------------------------- mail, preview, output size, help, tips, update
+    void sSpeedButton16Click();  // "Report Bug / Submit Question"
+    // Connects the buttons of this block (Unit1Dialogs.cpp).
+    void ConnectDialogCommands();
+    void sSpeedButton11Click();  // "Preview"
+    // The output-size dialog (TResizeForm); OK stores the size in Header.
+    void ResizeButtonClick();
+    // Help and the update check (Unit1Guide.cpp).
+    void sSpeedButton14Click();  // "View Video Tutorial": how-to-use window, tutorial page
+    void sBitBtn9Click();        // "Check Update": a check that reports every outcome
+    // The silent update check of the showing, when CheckUpdateStart is on.
+    void StartUpdateCheckOnShow();
+
+    // ---------------------------------------------------------------- crop editor and colours
+    // Turns a layer's pixels in place by angle degrees (quarter turns exact).
+    static void RotateLayerCopy(imaging::Layer& layer, int angle);
+    void NoOp();
+    void CloseColorPopup();
+
+    // ---------------------------------------------------------------- library file commands and choosers
+    // (Unit1Library.cpp.) Gives the library panels the editor's checks and
+    // editors, and connects the title bar's two "Select" buttons.
+    void ConnectLibraryFileCommands();
+
+    // ---------------------------------------------------------------- export, upload page, order (Unit1Output.cpp)
+    // The face picture for the export inset: the face layer, in the slot or
+    // lifted, cut to its crop, flipped and recoloured as its record says, at
+    // its own size and upright, without its mask. Empty without a face.
+    imaging::Layer FaceAsDrawn() const;
+    // The upload dialog, owned by the window the command came from.
+    void ShowFaceBookForm();
+    // The window a command's own windows belong to: the dialog open over the
+    // main window (Export, the wizard), else the main window. Qt takes no
+    // input in a window whose owner a modal dialog blocks.
+    QWidget* CommandOwner();
+    // The hidden "Mug Tee" button: the mug and T-shirt order.
+    void CustomPrintClick();
+    QString RunSavePictureDialog();
+    // The print preview of a picture, owned by parent.
+    void ShowPrintPreview(const imaging::Layer& picture, QWidget* parent);
+    // The full-screen preview (TPreviewForm) of a picture, owned by owner.
+    void ShowPicturePreview(const imaging::Layer& picture, QWidget* owner);
+    void ConnectOutputForms();
+    void ConnectExportMailAndPreview(TExportForm& form);
+    void ConnectOrderMailAndPreview(TCustomPrintForm& form);
+
+    // ---------------------------------------------------------------- wizard
+    LayoutSlot ViewHome, ZoomHome;
+
     void WatchModalWindows(bool on);
     QObject* modalWatcher_ = nullptr;
     QTimer* handOffRecheck_ = nullptr;
