@@ -47,6 +47,13 @@ void Report(const QString& error)
     ShowPrompt(error, kNote, PromptIcon::Warning, PromptButtons::Ok);
 }
 
+// A library without a category folder has nowhere to put a new picture.
+QString NoCategoryText(const QString& root)
+{
+    return QStringLiteral("There is no category folder in %1 to add the picture to.")
+        .arg(QDir::toNativeSeparators(root));
+}
+
 // The local files a drag from another program carries; empty for our own
 // library drags and for anything that is not a list of local files.
 QStringList DroppedFiles(const QMimeData* mime)
@@ -111,8 +118,11 @@ void TImageFrame::PrepareOpenDialog(QFileDialog& dialog, const QString& filter)
 
 QString TImageFrame::CopyToCategory(const QString& source, int i, bool move)
 {
-    if (i < 0 || i >= ComboBox1->count())
+    if (i < 0 || i >= ComboBox1->count()) {
+        if (ComboBox1->count() == 0)
+            Report(NoCategoryText(rootDir_));
         return QString();
+    }
     const QString folder = rootDir_ + QLatin1Char('/') + CategoryName(i);
     // The category the picture comes from (its count goes down on a move).
     const QString sourceFolder = QFileInfo(source).absolutePath();
@@ -165,6 +175,14 @@ void TImageFrame::RemoveItemOf(const QString& path)
 
 // ---------------------------------------------------------------- adding
 
+bool TImageFrame::HasCategoryToAddTo()
+{
+    if (ComboBox1->count() > 0)
+        return true;
+    Report(NoCategoryText(rootDir_));
+    return false;
+}
+
 void TImageFrame::AddButtonClick()
 {
     if (!RunOpenDialog)
@@ -199,7 +217,7 @@ void TImageFrame::AddCapturedFile(const QString& path)
 
 void TImageFrame::WebCamClick()
 {
-    if (!RunWebcam)
+    if (!RunWebcam || !HasCategoryToAddTo())
         return;
     const QString path =
         RunWebcam(ProjectDir().GetPhotosDir() + QLatin1Char('/') + CategoryName(ComboBox1->currentIndex()));
@@ -209,7 +227,7 @@ void TImageFrame::WebCamClick()
 
 void TImageFrame::AddFromDiskTo(ThumbGrid* grid)
 {
-    if (!RunOpenDialog || ComboBox1->count() == 0)
+    if (!RunOpenDialog)
         return;
     const QString chosen = RunOpenDialog(QLatin1String(PictureFilter));
     if (chosen.isEmpty())
@@ -229,7 +247,7 @@ void TImageFrame::AddFromDiskTo(ThumbGrid* grid)
 
 void TImageFrame::AddFromWebcamTo(ThumbGrid* grid)
 {
-    if (!RunWebcam)
+    if (!RunWebcam || !HasCategoryToAddTo())
         return;
     // The face chooser lists the first category: the snapshot goes there, as
     // "Add Your Own Picture" does, whatever category the panel shows.

@@ -106,6 +106,8 @@ public:
     // counts; a copy only writes the files (the caller registers them).
     // Returns the new path, empty on failure.
     QString CopyToCategory(const QString& source, int i, bool move);
+    // False, after saying so, when the library has no category folder.
+    bool HasCategoryToAddTo();
     QString CopyFileToCategory(const QString& source, int i);
     QString MoveToCategory(const QString& source, int i);
     // Copies a picture into the current category, shows it at the top of

@@ -12,6 +12,7 @@
 #include "library/LibraryFiles.h"
 #include "library/MyDragObject.h"
 
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMap>
@@ -1009,4 +1010,35 @@ TEST(OpenDialog, StartsWhereCalledForAndListsPicturesInAnyLetterCase)
     QFileDialog fresh;
     TImageFrame::PrepareOpenDialog(fresh, QLatin1String(TImageFrame::PictureFilter));
     EXPECT_EQ(fresh.directory().absolutePath(), QDir(DialogStartFolder(DialogFolderKind::Pictures)).absolutePath());
+}
+
+TEST_F(FileOpsTest, EveryAddIntoALibraryWithoutCategoriesSaysSoAndAddsNothing)
+{
+    // A library folder that is gone: the panel lists no category at all.
+    ASSERT_TRUE(QDir(lib.root()).removeRecursively());
+    Library outside;
+    const QString source = outside.addPicture("x", "face.png");
+    chosen = source;
+    snapshot = outside.addPicture("x", "Webcam0.bmp");
+    ThumbGrid chooser;
+    const std::vector<std::pair<const char*, std::function<void()>>> adds = {
+        {"Add button", [&] { frame->AddButton->click(); }},
+        {"dropped file", [&] { frame->AddFile(source); }},
+        {"chooser from disk", [&] { frame->AddFromDiskTo(&chooser); }},
+        {"chooser webcam", [&] { frame->AddFromWebcamTo(&chooser); }},
+        {"panel webcam", [&] { frame->WebCam->click(); }},
+    };
+    for (const auto& [name, add] : adds) {
+        SCOPED_TRACE(name);
+        Open(false);
+        ASSERT_EQ(frame->ComboBox1->count(), 0);
+        prompter.shown.clear();
+        add();
+        ASSERT_EQ(prompter.shown.size(), 1);
+        EXPECT_TRUE(Prompts()[0].contains("no category")) << Prompts()[0].toStdString();
+        // The file dialog may have been asked; no camera, no editor.
+        EXPECT_TRUE(events.filter(QRegularExpression("^(webcam|crop|check):")).isEmpty()) << events.join(" ").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(lib.root()));
+        EXPECT_EQ(chooser.Count(), 0);
+    }
 }
