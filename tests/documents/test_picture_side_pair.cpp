@@ -3,6 +3,7 @@
 #include "documents/FileGRVT.h"
 #include "documents/PictureWithSideFile.h"
 #include "imaging/PictureIO.h"
+#include "test_settings_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,19 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 imaging::Layer Picture(int w, int h)
 {

@@ -361,8 +361,8 @@ TEST_F(WizardHostTest, ANewPictureNeverLandsOnTheProjectSavedBefore)
 
 TEST_F(WizardHostTest, TheViewComesBackHoweverTheWizardCloses)
 {
-    enum How { CloseButton, Escape, CloseBox, Destroyed };
-    for (How how : {CloseButton, Escape, CloseBox, Destroyed}) {
+    using enum wizardtest::CloseWay;
+    for (wizardtest::CloseWay how : {CloseButton, Escape, CloseBox, Destroyed}) {
         SCOPED_TRACE(int(how));
         if (!wizard) {
             wizard = std::make_unique<TWizardForm>(*host, form.get());
@@ -373,21 +373,7 @@ TEST_F(WizardHostTest, TheViewComesBackHoweverTheWizardCloses)
         wizard->sBitBtn2Click(); // Face Color: handles and moving off
         EXPECT_FALSE(form->HandlesEnabled);
         ASSERT_NE(ViewPanel()->parentWidget(), form->centralWidget());
-        switch (how) {
-        case CloseButton:
-            wizard->sBitBtn3Click();
-            break;
-        case Escape: {
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(wizard.get(), &esc);
-            break;
-        }
-        case CloseBox:
-            wizard->close();
-            break;
-        case Destroyed:
-            break;
-        }
+        wizardtest::CloseWizard(*wizard, how);
         wizard.reset();
         EXPECT_EQ(ViewPanel()->parentWidget(), form->centralWidget());
         EXPECT_EQ(form->ZoomBigButton->parentWidget(), form->sPanel3);

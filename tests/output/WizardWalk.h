@@ -6,6 +6,8 @@
 #include "library/ThumbGrid.h"
 #include "output/WizardFormUnit.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QStackedWidget>
 #include <QString>
 
@@ -36,6 +38,28 @@ inline void ToFacePosition(TWizardForm& w, const QString& templ = "a_good.png", 
     ASSERT_EQ(w.sPageControl1->currentIndex(), TWizardForm::FaceCrop);
     w.sBitBtn2Click();
     ASSERT_EQ(w.sPageControl1->currentIndex(), TWizardForm::FacePosition);
+}
+
+// The ways a user ends the wizard; Destroyed leaves it to the caller's delete.
+enum class CloseWay { CloseButton, Escape, CloseBox, Destroyed };
+
+inline void CloseWizard(TWizardForm& w, CloseWay how)
+{
+    switch (how) {
+    case CloseWay::CloseButton:
+        w.sBitBtn3Click();
+        break;
+    case CloseWay::Escape: {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&w, &esc);
+        break;
+    }
+    case CloseWay::CloseBox:
+        w.close();
+        break;
+    case CloseWay::Destroyed:
+        break;
+    }
 }
 
 } // namespace wizardtest

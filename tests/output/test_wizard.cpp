@@ -585,7 +585,8 @@ TEST_F(WizardTest, WithoutAHoleTheBarActsOnTheFaceLayerPlaced)
 // panel back, a crop in progress is dropped, and handles and moving are on.
 TEST_F(WizardTest, EverythingLentComesBackHoweverTheWizardCloses)
 {
-    enum How { CloseButton, Escape, CloseBox, Destroyed };
+    using enum wizardtest::CloseWay;
+    using How = wizardtest::CloseWay;
     struct Case {
         How how;
         TWizardForm::Page page;
@@ -610,21 +611,7 @@ TEST_F(WizardTest, EverythingLentComesBackHoweverTheWizardCloses)
             wizard->sBitBtn1Click();
         ASSERT_EQ(Page(), c.page);
         TakeCalls();
-        switch (c.how) {
-        case CloseButton:
-            wizard->sBitBtn3Click();
-            break;
-        case Escape: {
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(wizard.get(), &esc);
-            break;
-        }
-        case CloseBox:
-            wizard->close();
-            break;
-        case Destroyed:
-            break;
-        }
+        wizardtest::CloseWizard(*wizard, c.how);
         wizard.reset();
         EXPECT_EQ(TakeCalls(), c.lastCalls);
         EXPECT_TRUE(host->handles);
