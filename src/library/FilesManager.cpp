@@ -6,8 +6,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -99,12 +105,16 @@ void TFilesManager::Refresh()
     do {
         refreshAgain_ = false;
         QStringList files;
+        QHash<QString, QString> unreadable;
         for (const QString& category : std::as_const(Categories)) {
             QStringList list;
-            ListFiles(RootDir + kSep + category, list);
+            QString reason;
+            if (!ListFiles(RootDir + kSep + category, list, &reason))
+                unreadable.insert(category, reason);
             files += list;
         }
         Files = files;
+        Unreadable = unreadable;
     } while (refreshAgain_);
     refreshing_ = false;
 }
@@ -117,10 +127,18 @@ void TFilesManager::ListSubFolders(const QString& folder, QStringList& list)
     list += dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
-void TFilesManager::ListFiles(const QString& folder, QStringList& list)
+bool TFilesManager::ListFiles(const QString& folder, QStringList& list, QString* reason)
 {
     QList<qint64> dates;
     if (!folder.isEmpty()) {
+        // QDir lists a folder it cannot open as an empty one; ask first.
+        DIR* opened = ::opendir(QFile::encodeName(folder).constData());
+        if (!opened) {
+            if (reason)
+                *reason = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        ::closedir(opened);
         QDir dir(folder);
         // The patterns match in any letter case, as the libraries' file
         // names have always been compared.
@@ -139,6 +157,7 @@ void TFilesManager::ListFiles(const QString& folder, QStringList& list)
         }
     }
     SortByDate(list, dates);
+    return true;
 }
 
 void TFilesManager::SortByDate(QStringList& files, QList<qint64>& dates)

@@ -4,6 +4,7 @@
 // picture in them, newest first within a category, and keeps that list in
 // step when the library panel adds, removes or moves a file. GUI thread only.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,8 +23,9 @@ public:
     void Refresh();
     // Appends the names of folder's visible sub-folders, in listing order.
     void ListSubFolders(const QString& folder, QStringList& list);
-    // Appends folder's pictures, newest first (list must be empty).
-    void ListFiles(const QString& folder, QStringList& list);
+    // Appends folder's pictures, newest first (list must be empty). False,
+    // with the system's reason in *reason, when the folder cannot be listed.
+    bool ListFiles(const QString& folder, QStringList& list, QString* reason = nullptr);
     // Orders both parallel lists newest first. The exchange sort is kept as
     // it is because its order of equal dates is part of the behaviour.
     static void SortByDate(QStringList& files, QList<qint64>& dates);
@@ -46,6 +48,9 @@ public:
     QStringList Masks;
     QStringList Files;
     QStringList Categories;
+    // The categories the last Refresh could not list, with the reason: their
+    // pictures are unknown, which is not the same as none.
+    QHash<QString, QString> Unreadable;
 
 private:
     bool refreshing_ = false;

@@ -27,10 +27,13 @@
 
 namespace {
 
-enum CategoryData { NameRole = Qt::UserRole + 1, CountRole };
+enum CategoryData { NameRole = Qt::UserRole + 1, CountRole, UnreadableRole };
 
-QString CategoryText(const QString& name, int count)
+// "Cats (3)"; a folder that could not be listed has no count to show.
+QString CategoryText(const QString& name, int count, bool unreadable)
 {
+    if (unreadable)
+        return name + QStringLiteral(" (unreadable)");
     return name + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
 }
 
@@ -263,9 +266,17 @@ void TImageFrame::OpenRoot(const QString& root)
         QStringList files;
         filesManager_->GetCategoryFiles(files, i);
         const QString& name = filesManager_->Categories[i];
-        ComboBox1->addItem(CategoryText(name, int(files.size())));
+        const auto unreadable = filesManager_->Unreadable.constFind(name);
+        const bool readable = unreadable == filesManager_->Unreadable.cend();
+        ComboBox1->addItem(CategoryText(name, int(files.size()), !readable));
         ComboBox1->setItemData(i, name, NameRole);
         ComboBox1->setItemData(i, int(files.size()), CountRole);
+        ComboBox1->setItemData(i, !readable, UnreadableRole);
+        if (!readable)
+            ComboBox1->setItemData(i,
+                                   QStringLiteral("The folder %1 cannot be read (%2).")
+                                       .arg(root + QLatin1Char('/') + name, *unreadable),
+                                   Qt::ToolTipRole);
     }
     if (!filesManager_->Categories.isEmpty()) {
         ComboBox1->setCurrentIndex(0);
@@ -401,7 +412,7 @@ void TImageFrame::SetCategoryCount(int i, int count)
     if (i < 0 || i >= ComboBox1->count())
         return;
     ComboBox1->setItemData(i, count, CountRole);
-    ComboBox1->setItemText(i, CategoryText(CategoryName(i), count));
+    ComboBox1->setItemText(i, CategoryText(CategoryName(i), count, ComboBox1->itemData(i, UnreadableRole).toBool()));
 }
 
 void TImageFrame::IncCategoryCount(int i)

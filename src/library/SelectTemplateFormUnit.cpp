@@ -222,8 +222,11 @@ void TSelectTemplateForm::FormCreate()
     // The template library's categories as they are now, "All" in front.
     if (templates_) {
         const QComboBox* source = templates_->ComboBox1;
-        for (int i = 0; i < source->count(); ++i)
+        for (int i = 0; i < source->count(); ++i) {
             ComboBox1->addItem(source->itemText(i));
+            // Why a category cannot be read, as the panel says it.
+            ComboBox1->setItemData(i, source->itemData(i, Qt::ToolTipRole), Qt::ToolTipRole);
+        }
     }
     ComboBox1->insertItem(0, QStringLiteral("All"));
     ComboBox1->setCurrentIndex(0);

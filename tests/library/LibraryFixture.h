@@ -58,6 +58,8 @@ inline void WriteDamagedSideFile(const QString& picture)
 class Library {
 public:
     Library() { EXPECT_TRUE(dir_.isValid()); }
+    // A library made from a QTemporaryDir name template ("/dev/shm/x-XXXXXX").
+    explicit Library(const QString& nameTemplate) : dir_(nameTemplate) { EXPECT_TRUE(dir_.isValid()); }
     QString root() const { return dir_.path(); }
     QString folder(const QString& category) const { return root() + QLatin1Char('/') + category; }
     void addCategory(const QString& category) const { ASSERT_TRUE(QDir(root()).mkpath(category)); }

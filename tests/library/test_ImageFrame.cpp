@@ -4,6 +4,8 @@
 #include "PanelFixture.h"
 
 #include "documents/Prompt.h"
+#include "library/FilesManager.h"
+#include "library/SelectTemplateFormUnit.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -13,6 +15,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 using libtest::GridPaths;
 using libtest::PanelTest;
@@ -88,8 +93,9 @@ TEST_F(PanelTest, SelectionStateByModeAndButtons)
         ASSERT_GE(events.size(), 2);
         EXPECT_EQ(events[events.size() - 2], QString("set:%1").arg(c.setEnabled));
         EXPECT_EQ(events.last(), QString("edit:%1").arg(c.editVisible));
-        if (c.editVisible)
+        if (c.editVisible) {
             EXPECT_EQ(frame->EditPanel1->y(), ThumbGrid::CellTopLeft(1).y());
+        }
         frame.reset();
     }
 }
@@ -334,4 +340,75 @@ TEST_F(PanelTest, AddAndRemoveThumbsRewriteEverySideFile)
     TFileGRVT grvt;
     ASSERT_TRUE(grvt.LoadFromFile(SideFilePath(animals[1])));
     EXPECT_FALSE(grvt.HasThumb);
+}
+
+namespace {
+
+// While alive, this thread's file access is checked as an ordinary user's:
+// root reads every folder whatever its mode. Threads started meanwhile keep
+// that user for their lifetime.
+class OrdinaryFileUser {
+public:
+    OrdinaryFileUser()
+    {
+        if (::geteuid() == 0) {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+    }
+    ~OrdinaryFileUser()
+    {
+        if (::geteuid() == 0) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(PanelTest, ACategoryThatCannotBeReadSaysSoInsteadOfAnEmptyCount)
+{
+    // Under /dev/shm every folder above the library can be entered by anyone.
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isDir())
+        GTEST_SKIP() << "no /dev/shm";
+    libtest::Library shared(QStringLiteral("/dev/shm/grinvale-test-XXXXXX"));
+    const QString cat = shared.addPicture("Cats", "c.png");
+    shared.addPicture("Dogs", "d1.png");
+    shared.addPicture("Dogs", "d2.png");
+    shared.addCategory("Empty");
+    shared.addCategory("Trash");
+    const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(shared.root(), open));
+    ASSERT_TRUE(QFile::setPermissions(shared.folder("Dogs"), QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    {
+        OrdinaryFileUser user;
+        frame = std::make_unique<TImageFrame>();
+        frame->OpenRoot(shared.root());
+        frame->SetTemplateMode(true);
+    }
+    QFile::setPermissions(shared.folder("Dogs"), open);
+
+    QStringList texts = libtest::ComboItems(frame->ComboBox1);
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"Cats (1)", "Dogs (unreadable)", "Empty (0)", "Trash (0)"}));
+    const int dogs = frame->ComboBox1->findText("Dogs (unreadable)");
+    EXPECT_EQ(frame->CategoryName(dogs), "Dogs");
+    EXPECT_EQ(frame->ComboBox1->itemData(dogs, Qt::ToolTipRole).toString(),
+              "The folder " + shared.folder("Dogs") + " cannot be read (Permission denied).");
+    EXPECT_TRUE(frame->ComboBox1->itemData(frame->ComboBox1->findText("Empty (0)"), Qt::ToolTipRole).isNull());
+    {
+        // The template chooser lists the categories as the panel shows them.
+        TSelectTemplateForm chooser(nullptr, frame.get(), nullptr);
+        const int i = chooser.ComboBox1->findText("Dogs (unreadable)");
+        ASSERT_GE(i, 1);
+        EXPECT_EQ(chooser.ComboBox1->itemData(i, Qt::ToolTipRole), frame->ComboBox1->itemData(dogs, Qt::ToolTipRole));
+    }
+    EXPECT_EQ(frame->FilesManager().Files, QStringList{cat});
+    // A picture moved in changes no count that was never known.
+    EXPECT_FALSE(frame->MoveToCategory(cat, dogs).isEmpty());
+    EXPECT_EQ(frame->ComboBox1->itemText(dogs), "Dogs (unreadable)");
+    EXPECT_EQ(frame->ComboBox1->itemText(frame->ComboBox1->findText("Cats", Qt::MatchStartsWith)), "Cats (0)");
+    frame.reset();
 }
