@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless:
-#   1. the Release build's test suites (CTest),
+#   1. the Release build's test suites (CTest), with the check that no source
+#      includes a header of a higher floor,
 #   2. the imaging, documents and library suites built by clang with AddressSanitizer
 #      and UndefinedBehaviorSanitizer (SANITIZE_ALL=1: every suite),
 #   3. a short bounded run of each fuzz target (libFuzzer) from that same build.
@@ -10,9 +11,6 @@ cd "$(dirname "$0")"
 tools/deps.sh
 export QT_QPA_PLATFORM=offscreen
 JOBS=$(nproc)
-
-echo "== Include floors"
-tools/check_floors.sh
 
 echo "== Release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QRect>
 #include <QStandardPaths>
@@ -31,6 +32,19 @@ inline void PrepareEditorBenchmark()
     imaging::SetMaxThreads(imaging::SuggestedThreads());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// A memory figure of this process from /proc/self/status in MB: key is
+// "VmRSS:" (resident now) or "VmHWM:" (resident peak); 0 when unreadable.
+inline double ProcStatusMB(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 // A w x h picture of two gradients and a fine pattern, so that no two

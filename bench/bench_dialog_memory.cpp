@@ -32,17 +32,6 @@ constexpr double kPictureMB = kWidth * double(kHeight) * 4 / (1024.0 * 1024.0);
 constexpr int kRuns = 3;
 const QRect kHole(1500, 600, 1000, 1300);
 
-double StatusMB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 bool ResetPeak()
 {
     QFile f(QStringLiteral("/proc/self/clear_refs"));
@@ -59,12 +48,12 @@ void Settle()
 double PeakOver(const std::function<void()>& run)
 {
     Settle();
-    const double before = StatusMB("VmRSS:");
+    const double before = ProcStatusMB("VmRSS:");
     if (!ResetPeak())
         return -1;
     run();
     Settle();
-    return StatusMB("VmHWM:") - before;
+    return ProcStatusMB("VmHWM:") - before;
 }
 
 void Click(LayerView* v, QPoint pos)

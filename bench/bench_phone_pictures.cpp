@@ -53,16 +53,7 @@ const QRect kHole(1500, 600, 1000, 1300);
 QString At(const QString& dir, const char* name) { return dir + "/" + name; }
 QString PhotoPath(const QString& dir, int i) { return dir + QString("/photo%1.jpg").arg(i); }
 
-double ResidentMB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+double ResidentMB() { return ProcStatusMB("VmRSS:"); }
 
 // A shown editor of 1400 x 900 with its events handled.
 std::unique_ptr<TForm1> ShownEditor(const QString& dir)

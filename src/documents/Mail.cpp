@@ -138,7 +138,7 @@ void RemoveOldMailAttachmentFolders(const QString& tempFolder, const QDateTime& 
     const QFileInfoList folders = QDir(tempFolder).entryInfoList(
         {QLatin1String(kAttachmentFolderPrefix) + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden);
     for (const QFileInfo& folder : folders) {
-        if (folder.isSymLink() || folder.ownerId() != ::getuid() || folder.lastModified() >= before)
+        if (folder.ownerId() != ::getuid() || folder.lastModified() >= before)
             continue;
         QDir(folder.absoluteFilePath()).removeRecursively();
     }

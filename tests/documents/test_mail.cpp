@@ -157,11 +157,7 @@ TEST(MailFolders, OnlyOwnAttachmentFoldersOlderThanADayAreRemoved)
     const QDateTime now = QDateTime::currentDateTime();
     auto make = [&](const QString& name, qint64 hoursOld) {
         const QString path = temp.path() + "/" + name;
-        QDir().mkpath(path);
-        QFile f(path + "/mail.jpg");
-        f.open(QIODevice::WriteOnly);
-        f.write("x");
-        f.close();
+        WriteAll(path + "/mail.jpg", "x");
         const qint64 t = now.addSecs(-hoursOld * 3600).toSecsSinceEpoch();
         const timeval times[2] = {{time_t(t), 0}, {time_t(t), 0}};
         ::utimes(QFile::encodeName(path).constData(), times);

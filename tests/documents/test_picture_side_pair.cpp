@@ -5,6 +5,8 @@
 #include "imaging/PictureIO.h"
 #include "test_settings_files.h"
 
+#include "common/GradientLayer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,15 +15,7 @@
 
 namespace {
 
-imaging::Layer Picture(int w, int h)
-{
-    imaging::Layer l;
-    l.reset(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            l.bitmap.row(y)[x] = imaging::MakePixel(x * 9, y * 9, 40);
-    return l;
-}
+imaging::Layer Picture(int w, int h) { return GradientLayer(w, h, 9, 9, 40); }
 
 struct Pair {
     QByteArray picture, side;

@@ -12,6 +12,8 @@
 #include "editor/SelectionView.h"
 #include "imaging/PictureIO.h"
 
+#include "common/GradientLayer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -29,16 +31,7 @@ using namespace editortest;
 
 namespace {
 
-// A picture whose pixels tell where they came from: red = x, green = y.
-imaging::Layer Gradient(int w, int h)
-{
-    imaging::Layer l;
-    l.reset(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            l.bitmap.row(y)[x] = imaging::MakePixel(x, y, 7);
-    return l;
-}
+imaging::Layer Gradient(int w, int h) { return GradientLayer(w, h); }
 
 PhotoData LayerRecord(int w, int h, PixelBox crop, int width, int height)
 {

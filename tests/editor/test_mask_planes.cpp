@@ -7,6 +7,8 @@
 #include "editor/MaskEditorPlanes.h"
 #include "imaging/PictureIO.h"
 
+#include "common/GradientLayer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,15 +17,7 @@
 
 namespace {
 
-imaging::Layer Picture(int w, int h)
-{
-    imaging::Layer l;
-    l.reset(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            l.bitmap.row(y)[x] = imaging::MakePixel(x * 7, y * 5, 90);
-    return l;
-}
+imaging::Layer Picture(int w, int h) { return GradientLayer(w, h, 7, 5, 90); }
 
 PhotoData Record(imaging::Rect crop, int edge = 16)
 {

@@ -23,6 +23,19 @@ using libtest::PanelTest;
 
 class ChooserTest : public PanelTest {
 protected:
+    // A chooser in mode (1 templates, 0 faces) embedded in host, which is
+    // resized when size is given, shown, and the chooser's list filled.
+    std::unique_ptr<TSelectTemplateForm> EmbeddedChooser(QWidget& host, int mode, QSize size = QSize())
+    {
+        auto chooser = std::make_unique<TSelectTemplateForm>(nullptr, frame.get(), photos.get());
+        if (size.isValid())
+            host.resize(size);
+        chooser->SetTemplateMode(mode);
+        chooser->EmbedIn(&host);
+        host.show();
+        chooser->FillList();
+        return chooser;
+    }
     // Both panels on their own libraries: templates feature (3), Animals (2),
     // Trash (1); photos Zoo (2) and feature (1).
     void OpenBoth()
@@ -101,12 +114,8 @@ TEST_F(ChooserTest, ARefillClearsTheSelectionAndTheBadgeMarksTheSelectedCell)
 {
     OpenBoth();
     QWidget host;
-    host.resize(569, 569);
-    TSelectTemplateForm chooser(nullptr, frame.get(), photos.get());
-    chooser.SetTemplateMode(1);
-    chooser.EmbedIn(&host);
-    host.show();
-    chooser.FillList();
+    const auto shown = EmbeddedChooser(host, 1, QSize(569, 569));
+    TSelectTemplateForm& chooser = *shown;
     ASSERT_TRUE(libtest::WaitForThumbs(chooser.ImageGroup));
     EXPECT_GE(chooser.ImageGroup->Columns(), 6);
     EXPECT_FALSE(chooser.IsSelected());
@@ -237,11 +246,8 @@ TEST_F(ChooserTest, TheFaceChoosersAddsLandInItsListWithTheCountAndNoPreview)
         return path;
     };
     QWidget host;
-    TSelectTemplateForm chooser(nullptr, frame.get(), photos.get());
-    chooser.SetTemplateMode(0);
-    chooser.EmbedIn(&host);
-    host.show();
-    chooser.FillList();
+    const auto shown = EmbeddedChooser(host, 0);
+    TSelectTemplateForm& chooser = *shown;
     ASSERT_EQ(chooser.sLabel3->text(), "1 Faces");
 
     const struct {
@@ -287,12 +293,8 @@ TEST_F(ChooserTest, AClickIsSentWhenTheButtonIsReleased)
 {
     OpenBoth();
     QWidget host;
-    host.resize(569, 400);
-    TSelectTemplateForm chooser(nullptr, frame.get(), photos.get());
-    chooser.SetTemplateMode(1);
-    chooser.EmbedIn(&host);
-    host.show();
-    chooser.FillList();
+    const auto shown = EmbeddedChooser(host, 1, QSize(569, 400));
+    TSelectTemplateForm& chooser = *shown;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     QList<bool> leftHeld; // the left button's state at each click
     QObject::connect(chooser.ImageGroup, &ChooserGrid::Clicked, [&] {
