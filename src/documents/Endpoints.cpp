@@ -36,9 +36,10 @@ QString Reported(const QString& key, const QString& value)
 
 QString ReadOrReport(const QString& key) { return Reported(key, Read(key)); }
 
-bool IsWebAddress(const QString& value)
+bool IsWebAddress(const QString& value) { return IsWebAddress(QUrl(value, QUrl::StrictMode)); }
+
+bool IsWebAddress(const QUrl& url)
 {
-    const QUrl url(value, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
            !url.host().isEmpty();

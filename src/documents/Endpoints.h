@@ -8,6 +8,7 @@
 // user and never used.
 
 #include <QString>
+#include <QUrl>
 
 namespace endpoints {
 
@@ -40,6 +41,7 @@ QString ReadOrReport(const QString& key);
 // "www.example.org", a file path, another scheme) is no web address: opened
 // as it is, it would be taken for a file in the working folder.
 bool IsWebAddress(const QString& value);
+bool IsWebAddress(const QUrl& url);
 
 // Read(key) when it is a web address; empty otherwise.
 QString ReadWebAddress(const QString& key);

@@ -1,5 +1,6 @@
 #include "output/CheckUpdateThreadUnit.h"
 
+#include "documents/Endpoints.h"
 #include "documents/IniFile.h"
 #include "documents/ProjectDir.h"
 
@@ -18,13 +19,6 @@ namespace {
 constexpr qint64 kSocketBufferBytes = 16 * 1024;
 // The longest chunk-size line taken.
 constexpr qint64 kMaxChunkLineBytes = 1024;
-
-bool IsHttp(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
 
 bool IsHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
 
@@ -81,7 +75,7 @@ void TCheckUpdateThread::Start(const QString& address)
     redirects_ = 0;
     active_ = true;
     const QUrl url(address, QUrl::StrictMode);
-    if (!IsHttp(url)) {
+    if (!endpoints::IsWebAddress(url)) {
         // Reported from the event loop like every other outcome.
         QTimer::singleShot(0, this, [this] { Finish(false); });
         return;
@@ -191,7 +185,7 @@ bool TCheckUpdateThread::TakeHead()
     }
     if (code == 301 || code == 302 || code == 303 || code == 307 || code == 308) {
         const QUrl next = url_.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
-        if (location.isEmpty() || !IsHttp(next) || (IsHttps(url_) && !IsHttps(next)) ||
+        if (location.isEmpty() || !endpoints::IsWebAddress(next) || (IsHttps(url_) && !IsHttps(next)) ||
             ++redirects_ > kMaxRedirects) {
             Finish(false);
             return false;
