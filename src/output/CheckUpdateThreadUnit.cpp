@@ -73,7 +73,7 @@ void TCheckUpdateThread::Start(const QString& address)
     Version.clear();
     ReleaseDate.clear();
     redirects_ = 0;
-    active_ = true;
+    stage_ = Stage::Head;
     const QUrl url(address, QUrl::StrictMode);
     if (!endpoints::IsWebAddress(url)) {
         // Reported from the event loop like every other outcome.
@@ -296,12 +296,11 @@ void TCheckUpdateThread::DropSocket()
 void TCheckUpdateThread::Finish(bool downloaded)
 {
     // Once per Start: after the outcome nothing of the connection counts.
-    if (!active_)
+    if (stage_ == Stage::Done)
         return;
-    active_ = false;
+    stage_ = Stage::Done;
     timeout_->stop();
     DropSocket();
-    stage_ = Stage::Done;
     Success = downloaded && ReadVersionInfo(received_, ProjectDir().AppDataDir, Version, ReleaseDate);
     if (!downloaded) {
         Version = QStringLiteral("0");

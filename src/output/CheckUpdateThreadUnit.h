@@ -70,12 +70,11 @@ private:
     QTimer* timeout_ = nullptr;
     QUrl url_;
     int redirects_ = 0;
-    Stage stage_ = Stage::Head;
+    Stage stage_ = Stage::Done; // Done before Start and once the outcome is known
     QByteArray head_;
     QByteArray pending_; // chunk framing not yet taken
     QByteArray received_;
     qint64 contentLength_ = -1;
     qint64 chunkLeft_ = 0;
     bool chunked_ = false;
-    bool active_ = false; // between Start and the outcome
 };

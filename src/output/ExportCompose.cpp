@@ -32,6 +32,12 @@ QPoint AnchorPosition(int anchor, int W, int H, int iw, int ih)
     return QPoint(x, y);
 }
 
+QSize BorderedSize(QSize inset, bool border, int bw)
+{
+    const int grow = border ? 2 * std::max(bw, 0) : 0;
+    return inset + QSize(grow, grow);
+}
+
 QPoint KeptInside(QPoint at, QSize size, int W, int H)
 {
     return QPoint(std::max(0, std::min(at.x(), W - size.width())), std::max(0, std::min(at.y(), H - size.height())));

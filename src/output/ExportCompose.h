@@ -26,6 +26,10 @@ QSize InsetSize(int W, int fw, int fh, float scale);
 // Anchor -1 gives (0, 0).
 QPoint AnchorPosition(int anchor, int W, int H, int iw, int ih);
 
+// The size an iw x ih inset takes on the picture: with a border of width bw
+// (negative counts as 0) it grows by bw on every side.
+QSize BorderedSize(QSize inset, bool border, int bw);
+
 // Where an inset of size at `at` goes to lie whole on a W x H picture: moved
 // in only as far as needed, to the top or left edge when it is larger.
 QPoint KeptInside(QPoint at, QSize size, int W, int H);

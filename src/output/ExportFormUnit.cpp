@@ -358,8 +358,8 @@ void TExportForm::RenderPreview()
             const QSize size = exportpic::InsetSize(f.W, face.width(), face.height(), InsetScale());
             insetLayer = exportpic::MakeInset(face, size.width(), size.height(), border, borderColor_, f.bw);
             if (insetLayer.empty() && size.width() > 0 && size.height() > 0) {
-                const int grow = border ? 2 * std::max(f.bw, 0) : 0;
-                TellTooLarge(size.width() + grow, size.height() + grow);
+                const QSize bordered = exportpic::BorderedSize(size, border, f.bw);
+                TellTooLarge(bordered.width(), bordered.height());
                 return;
             }
         }
@@ -488,8 +488,8 @@ void TExportForm::PlaceInsetForSize()
     if (insetAtAnchor_) {
         at = exportpic::AnchorPosition(CurrentAnchor(), f.W, f.H, inset.width(), inset.height());
     } else {
-        const int grow = sCheckBox2->isChecked() ? 2 * std::max(f.bw, 0) : 0;
-        at = exportpic::KeptInside(QPoint(f.X, f.Y), inset + QSize(grow, grow), f.W, f.H);
+        at = exportpic::KeptInside(QPoint(f.X, f.Y), exportpic::BorderedSize(inset, sCheckBox2->isChecked(), f.bw),
+                                   f.W, f.H);
     }
     const QSignalBlocker bx(sDecimalSpinEdit3);
     const QSignalBlocker by(sDecimalSpinEdit4);

@@ -18,23 +18,29 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-
 namespace {
+
+// The windows that pages opened and that are still open.
+std::vector<QPointer<QWebEngineView>> g_opened;
 
 // A browser view whose pages may open windows of their own: each becomes a
 // separate top-level window that goes when it is closed.
 class BrowserView : public QWebEngineView {
 public:
-    explicit BrowserView(QWidget* parent, std::vector<QPointer<QWebEngineView>>* opened)
-        : QWebEngineView(parent), opened_(opened)
-    {
-    }
+    explicit BrowserView(QWidget* parent) : QWebEngineView(parent) {}
 
 protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override
     {
-        CloseWhenTheProgramEnds();
-        auto* view = new BrowserView(nullptr, opened_);
+        // Once per program: the windows still open when the program ends go
+        // with it, before the browser engine is taken down.
+        static const QMetaObject::Connection closeAtQuit =
+            QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] {
+                for (QPointer<QWebEngineView>& view : g_opened)
+                    delete view.data();
+                g_opened.clear();
+            });
+        auto* view = new BrowserView(nullptr);
         view->setAttribute(Qt::WA_DeleteOnClose);
         // Such a window outlives the how-to window but never the program:
         // closing the main window ends the program with these still open.
@@ -43,31 +49,10 @@ protected:
         view->resize(900, 680);
         connect(view, &QWebEngineView::titleChanged, view, &QWidget::setWindowTitle);
         view->show();
-        opened_->push_back(view);
+        g_opened.push_back(view);
         return view;
     }
-
-private:
-    // Once per program: the windows still open when the program ends go
-    // with it, before the browser engine is taken down.
-    void CloseWhenTheProgramEnds()
-    {
-        static bool connected = false;
-        if (connected)
-            return;
-        connected = true;
-        std::vector<QPointer<QWebEngineView>>* opened = opened_;
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [opened] {
-            for (QPointer<QWebEngineView>& view : *opened)
-                delete view.data();
-            opened->clear();
-        });
-    }
-
-    std::vector<QPointer<QWebEngineView>>* opened_;
 };
-
-std::vector<QPointer<QWebEngineView>> g_opened;
 
 QTableWidget* KeyList(QWidget* parent, const char* name, const THowToUseForm::KeyTable& rows)
 {
@@ -141,7 +126,7 @@ THowToUseForm::THowToUseForm(QWidget* owner) : QDialog(owner)
     auto* video = new QWidget;
     video->setObjectName("VideoTutorialPage");
     auto* videoLayout = new QVBoxLayout(video);
-    CppWebBrowser1 = new BrowserView(video, &g_opened);
+    CppWebBrowser1 = new BrowserView(video);
     CppWebBrowser1->setObjectName("CppWebBrowser1");
     CppWebBrowser1->setMinimumSize(665, 510);
     CppWebBrowser1->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
