@@ -14,7 +14,6 @@
 #include "library/ImgPreviewFormUnit.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
@@ -94,11 +93,7 @@ bool TForm1::IsTemplateLoaded() const
     return ViewOriginals && !(ViewOriginals->count() == 1 && ViewOriginals->at(0).empty());
 }
 
-bool TForm1::IsDevelopmentBuild(const QString& programPath)
-{
-    const QString name = QFileInfo(programPath).fileName().toLower();
-    return name == "project1" || name == "project1.exe";
-}
+bool TForm1::IsEmptyFaceSlot(int i) const { return i == 1 && Header.FaceLayerIndex != 1; }
 
 QString TForm1::ReadInstallGuid() const { return RegReadString(startup_.settingsFile, "GUID"); }
 

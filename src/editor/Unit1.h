@@ -293,8 +293,6 @@ public:
     // False, after telling the user, when the picture could not be written.
     bool SavePictureToFile(const QString& path);
     void ShowOpenFileForm(const QString& path);
-    // After a picture was written to path: its folder is where the next
-    // picture dialog starts, and the "Save Completed" notice shows.
     void sBitBtn4Click();
     void sBitBtn5Click();
     // The name the save dialog proposes: the project's name as ".jpg".
@@ -382,8 +380,6 @@ public:
     // overlay, the background) and renders it; nothing for an index outside
     // the stack or a face slot without a face. False when nothing was changed.
     bool ApplyColorToLayer(int i, const PhotoData& record);
-    // Closes the colour pop-up and lets go of what the colour forms rendered
-    // from; the project they worked on is going.
     QPointer<TAutoCloseForm> ColorPopup;
     QPointer<TColorForm> ColorPopupForm;
     QPointer<TColorForm> FaceColorForm;
@@ -407,10 +403,7 @@ public:
     void FacebookClick();
     // Replaces the upload dialog (tests).
     std::function<void()> ShowFaceBookFormHook;
-    // The picture save dialog that Save and the export dialog share; the
-    // chosen path, empty when cancelled. It proposes the project's name with
-    // the extension of the file type last chosen (SavePictureType, 1 JPG ..
-    // 4 GIF).
+    // The file type last chosen in the picture save dialog.
     int SavePictureType = 1;
 
     // ---------------------------------------------------------------- wizard
@@ -464,10 +457,12 @@ private:
     int GrabInHandleX = -1, GrabInHandleY = -1;
     bool RotateDragging = false;
     bool Scrolling = false;
+    // True for layer i when it is the face slot without a face in it: only
+    // its placeholder, nothing to colour, crop or mask.
+    bool IsEmptyFaceSlot(int i) const;
 
     // ---------------------------------------------------------------- start-up and shutdown
     void ShowWelcomePicture();
-    static bool IsDevelopmentBuild(const QString& programPath);
     QString ReadInstallGuid() const;
     void WriteInstallGuid(const QString& id) const;
 
@@ -536,6 +531,8 @@ private:
     // picture keeps its proportions and shows the same part at the same scale.
     void FollowFrameWithOutputSize(QSize oldFrame);
     void PrintPicture();
+    // After a picture was written to path: its folder is where the next
+    // picture dialog starts, and the "Save Completed" notice shows.
     void PictureSaved(const QString& path);
 
     // ---------------------------------------------------------------- projects, text, keys, menu
@@ -563,7 +560,8 @@ private:
     // ---------------------------------------------------------------- crop editor and colours
     // Turns a layer's pixels in place by angle degrees (quarter turns exact).
     static void RotateLayerCopy(imaging::Layer& layer, int angle);
-    void NoOp();
+    // Closes the colour pop-up and lets go of what the colour forms rendered
+    // from; the project they worked on is going.
     void CloseColorPopup();
 
     // ---------------------------------------------------------------- library file commands and choosers
@@ -584,6 +582,10 @@ private:
     QWidget* CommandOwner();
     // The hidden "Mug Tee" button: the mug and T-shirt order.
     void CustomPrintClick();
+    // The picture save dialog that Save and the export dialog share; the
+    // chosen path, empty when cancelled. It proposes the project's name with
+    // the extension of the file type last chosen (SavePictureType, 1 JPG ..
+    // 4 GIF).
     QString RunSavePictureDialog();
     // The print preview of a picture, owned by parent.
     void ShowPrintPreview(const imaging::Layer& picture, QWidget* parent);

@@ -50,7 +50,7 @@ void TForm1::sBitBtn1Click()
     if (!IsTemplateLoaded())
         return;
     const int i = GetCurrentLayerIndex();
-    if (i < 0 || i >= int(Layers.size()) || (i == 1 && Header.FaceLayerIndex != 1))
+    if (i < 0 || i >= int(Layers.size()) || IsEmptyFaceSlot(i))
         return;
     // The pop-up of the last click is hidden by now (it closes when this
     // window is clicked); nothing reaches it any more, so it goes.
@@ -106,8 +106,6 @@ void TForm1::EmbedFaceColorForm(QWidget* host)
     FaceColorForm->EmbedIn(host);
 }
 
-void TForm1::NoOp() {}
-
 void TForm1::LayerColorChanged(PhotoData* record)
 {
     if (record && ApplyColorToLayer(GetCurrentLayerIndex(), *record))
@@ -129,7 +127,7 @@ bool TForm1::ApplyColorToLayer(int i, const PhotoData& record)
         return ViewOriginals->valid(k) && ViewFeathered->valid(k) && display.valid(k) && k < int(Layers.size()) &&
                !ViewOriginals->at(k).empty();
     };
-    if (!renderable(i) || (i == 1 && Header.FaceLayerIndex != 1))
+    if (!renderable(i) || IsEmptyFaceSlot(i))
         return false;
     if (!ColorCache)
         ColorCache = std::make_shared<ColorRenderCache>();

@@ -28,7 +28,7 @@ void TForm1::Button5Click()
         !ViewFeathered->valid(i) || !display.valid(i))
         return;
     // The face slot has nothing to crop while no face sits in it.
-    if (i == 1 && Header.FaceLayerIndex != 1)
+    if (IsEmptyFaceSlot(i))
         return;
 
     const PixelBox oldCrop = Layers[2].CropRect;

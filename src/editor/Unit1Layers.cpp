@@ -182,7 +182,7 @@ void TForm1::UpdateToolButtons()
         b->setEnabled(geometry);
     // The face slot without a face holds only its placeholder: no colours
     // to change and nothing to crop.
-    const bool emptySlot = n == 1 && Header.FaceLayerIndex != 1;
+    const bool emptySlot = IsEmptyFaceSlot(n);
     sBitBtn1->setEnabled(column == Column::Other && !emptySlot);
     Button19->setEnabled(column == Column::Overlay);
     Button5->setEnabled((column == Column::Overlay || column == Column::Other) && !emptySlot);

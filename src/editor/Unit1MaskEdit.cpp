@@ -22,7 +22,7 @@ void TForm1::Button19Click()
     }
     const int i = GetCurrentLayerIndex();
     // The face slot without a face holds nothing to edit.
-    if (i == 1 && Header.FaceLayerIndex != 1)
+    if (IsEmptyFaceSlot(i))
         return;
     if (i != 2) {
         ClickButton(Button5);
