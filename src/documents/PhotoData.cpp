@@ -297,6 +297,26 @@ void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int
         (width >= height ? width : height) -= 1;
 }
 
+QSize MadeOutputSize(std::int64_t w, std::int64_t h)
+{
+    if (w <= 0 || h <= 0)
+        return QSize();
+    // The largest scale (at most 1) at which both sides and the pixel count fit.
+    double scale = std::min({1.0, double(kMaxLayerSide) / w, double(kMaxLayerSide) / h});
+    scale = std::min(scale, std::sqrt(double(imaging::kMaxPixels) / (double(w) * double(h))));
+    if (scale >= 1.0)
+        return QSize(int(w), int(h));
+    int mw = int(std::clamp<long>(std::lround(double(w) * scale), 1, kMaxLayerSide));
+    int mh = int(std::clamp<long>(std::lround(double(h) * scale), 1, kMaxLayerSide));
+    while (std::int64_t(mw) * mh > imaging::kMaxPixels) {
+        if (mw >= mh)
+            --mw;
+        else
+            --mh;
+    }
+    return QSize(mw, mh);
+}
+
 int ClampedEdgeBlur(std::int32_t edgeBlur) { return std::clamp<std::int32_t>(edgeBlur, 0, kMaxEdgeBlur); }
 
 int WrappedHue(std::int32_t hue)

@@ -7,6 +7,7 @@
 #include "imaging/Image.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
@@ -151,6 +152,11 @@ inline constexpr std::int64_t kMaxLayerPixels = 64'000'000;
 // for (a side file claiming 40000 x 30000 gives 9237 x 6928).
 void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int croppedWidth, int croppedHeight,
                         int& width, int& height);
+// The size a composed picture of w x h is made at: w x h itself when it fits
+// the limits of a picture (kMaxLayerSide a side, imaging::kMaxPixels in all),
+// else the largest size within them with the same proportions (empty for a
+// side <= 0).
+QSize MadeOutputSize(std::int64_t w, std::int64_t h);
 int ClampedEdgeBlur(std::int32_t edgeBlur);       // 0..50
 int WrappedHue(std::int32_t hue);                 // -180..180
 int ClampedColourOffset(std::int32_t value);      // -100..100

@@ -2,7 +2,6 @@
 
 #include "documents/PhotoData.h"
 #include "documents/Prompt.h"
-#include "imaging/Image.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -19,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -148,26 +146,6 @@ int TResizeForm::FollowingSide(int other, int sourceSide, int sourceOther)
         return std::clamp(other, kMinSide, kMaxSide);
     const qint64 side = qint64(other) * sourceSide / sourceOther;
     return int(std::clamp<qint64>(side, kMinSide, kMaxSide));
-}
-
-QSize TResizeForm::MadeOutputSize(qint64 w, qint64 h)
-{
-    if (w <= 0 || h <= 0)
-        return QSize();
-    // The largest scale (at most 1) at which both sides and the pixel count fit.
-    double scale = std::min({1.0, double(kMaxLayerSide) / w, double(kMaxLayerSide) / h});
-    scale = std::min(scale, std::sqrt(double(imaging::kMaxPixels) / (double(w) * double(h))));
-    if (scale >= 1.0)
-        return QSize(int(w), int(h));
-    int mw = int(std::clamp<long>(std::lround(double(w) * scale), 1, kMaxLayerSide));
-    int mh = int(std::clamp<long>(std::lround(double(h) * scale), 1, kMaxLayerSide));
-    while ((long long)mw * mh > imaging::kMaxPixels) {
-        if (mw >= mh)
-            --mw;
-        else
-            --mh;
-    }
-    return QSize(mw, mh);
 }
 
 void TResizeForm::SetEditValue(QSpinBox* edit, int value)

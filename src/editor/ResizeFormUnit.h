@@ -56,11 +56,6 @@ public:
     // other x sourceOther / sourceSide in 64 bits, kept within 1..65535.
     static int FollowingSide(int other, int sourceSide, int sourceOther);
 
-    // The size a composed picture of w x h is made at: w x h itself when it
-    // fits the limits of a picture (kMaxLayerSide a side, imaging::kMaxPixels
-    // in all), else the largest size within them with the same proportions.
-    static QSize MadeOutputSize(qint64 w, qint64 h);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

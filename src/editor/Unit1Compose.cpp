@@ -5,7 +5,6 @@
 #include "documents/DialogFolders.h"
 #include "documents/LayerRender.h"
 #include "documents/Prompt.h"
-#include "editor/ResizeFormUnit.h"
 #include "views/LayerView.h"
 #include "imaging/Geometry.h"
 #include "imaging/Merge.h"
@@ -81,7 +80,7 @@ void TForm1::ComposePicture(imaging::LayerStack& target)
     if (Header.OutputWidth > 0 && Header.OutputHeight > 0) {
         // A stored size too large to be made comes out as large as it can,
         // in its own proportions.
-        const QSize out = TResizeForm::MadeOutputSize(Header.OutputWidth, Header.OutputHeight);
+        const QSize out = MadeOutputSize(Header.OutputWidth, Header.OutputHeight);
         imaging::Resample(picture, out.width(), out.height(), imaging::Filter::Lanczos3);
     }
     picture.posX = 0;
@@ -105,7 +104,7 @@ void TForm1::FollowFrameWithOutputSize(QSize oldFrame)
         return;
     const long long w = std::max(1LL, (long long)Header.OutputWidth * frame.width() / oldFrame.width());
     const long long h = std::max(1LL, (long long)Header.OutputHeight * frame.height() / oldFrame.height());
-    const QSize out = TResizeForm::MadeOutputSize(w, h);
+    const QSize out = MadeOutputSize(w, h);
     if (out == frame) {
         Header.OutputWidth = -1;
         Header.OutputHeight = -1;

@@ -302,7 +302,7 @@ TEST(ResizeDialog, SizesTooLargeToMakeAreRefusedInTheirProportions)
     };
     for (const auto& c : sizes) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        EXPECT_EQ(TResizeForm::MadeOutputSize(c.w, c.h), c.made);
+        EXPECT_EQ(MadeOutputSize(c.w, c.h), c.made);
     }
 
     ScriptedPrompter prompter;
