@@ -95,10 +95,14 @@ public:
         setMouseTracking(true);
     }
     QImage picture;
+    // The view changed since picture was taken; it is taken again before
+    // it is shown or drawn on.
+    bool stale = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        editor_->FreshLassoSnapshot();
         // The picture is in device pixels; its ratio lays it over the view
         // at the view's own size.
         QPainter p(this);
@@ -280,7 +284,11 @@ QToolButton* TMaskEditor::ToolButton(MaskTool tool) const
 int TMaskEditor::SizeValue() const { return ui_->TrackBar1->value(); }
 int TMaskEditor::EdgeValue() const { return ui_->TrackBar2->value(); }
 QWidget* TMaskEditor::LassoOverlay() const { return overlay_; }
-QImage TMaskEditor::LassoSnapshot() const { return overlay_ ? overlay_->picture : QImage(); }
+QImage TMaskEditor::LassoSnapshot()
+{
+    FreshLassoSnapshot();
+    return overlay_ ? overlay_->picture : QImage();
+}
 
 // ---------------------------------------------------------------- showing and closing
 
@@ -432,9 +440,13 @@ void TMaskEditor::ImageEn1ViewChange()
     if (planes_->lassoOpen())
         PlaceSelectDot();
     // A zoom, scroll or resize changes what the view shows: the lasso is
-    // drawn on a fresh picture of it.
-    if (overlay_)
-        SnapshotForLasso();
+    // drawn on a fresh picture of it, taken once when the overlay next
+    // paints (a wheel step or a fit changes the view more than once).
+    if (overlay_) {
+        overlay_->setGeometry(0, 0, view->width(), view->height());
+        overlay_->stale = true;
+        overlay_->update();
+    }
 }
 
 // ---------------------------------------------------------------- tools and bars
@@ -589,6 +601,7 @@ void TMaskEditor::ImageEn1MouseDown(Qt::MouseButton button, QPoint pos)
         }
         // The press ends the line the rubber band showed at its own point.
         const QPoint p = ToPicture(pos);
+        FreshLassoSnapshot();
         if (overlay_ && planes_->lassoPoints().size() < std::size_t(MaskEditorPlanes::kMaxLassoPoints)) {
             const QPoint last = ToView(planes_->lassoPoints().back());
             if (rubberShown_)
@@ -651,6 +664,7 @@ void TMaskEditor::StartLasso(QPoint viewPos)
         overlay_->deleteLater();
     overlay_ = new MaskLassoOverlay(this, view);
     overlay_->setCursor(view->cursor());
+    overlay_->setGeometry(0, 0, view->width(), view->height());
     SnapshotForLasso();
     overlay_->show();
     PlaceSelectDot();
@@ -668,13 +682,18 @@ void TMaskEditor::SnapshotForLasso()
     picture.setDevicePixelRatio(ratio);
     picture.fill(view->palette().color(QPalette::Window));
     view->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    overlay_->setGeometry(0, 0, view->width(), view->height());
     overlay_->picture = std::move(picture);
+    overlay_->stale = false;
     rubberShown_ = false;
     const std::vector<QPoint>& points = planes_->lassoPoints();
     for (std::size_t k = 1; k < points.size(); ++k)
         XorOnOverlay(ToView(points[k - 1]), ToView(points[k]));
-    overlay_->update();
+}
+
+void TMaskEditor::FreshLassoSnapshot()
+{
+    if (overlay_ && overlay_->stale)
+        SnapshotForLasso();
 }
 
 void TMaskEditor::XorOnOverlay(QPoint a, QPoint b)
@@ -691,6 +710,7 @@ void TMaskEditor::LassoMove(Qt::MouseButtons buttons, QPoint viewPos)
     // one) nothing is drawn or stored.
     if (!planes_->lassoOpen() || !overlay_)
         return;
+    FreshLassoSnapshot();
     const QPoint p = ToPicture(viewPos);
     const QPoint last = ToView(planes_->lassoPoints().back());
     if (buttons & (Qt::LeftButton | Qt::RightButton)) {

@@ -93,7 +93,7 @@ public:
     int EdgeValue() const;
     QFrame* SelectDot() const { return selectDot_; }
     QWidget* LassoOverlay() const;
-    QImage LassoSnapshot() const;
+    QImage LassoSnapshot(); // brought up to date first
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,7 +117,11 @@ private:
     QPoint ToPicture(QPoint viewPos) const;
     QPoint ToView(QPoint picturePos) const;
     void StartLasso(QPoint viewPos);
+    // Takes the picture the open lasso is drawn on; FreshLassoSnapshot only
+    // when the view changed since (the overlay paints through it).
     void SnapshotForLasso();
+    void FreshLassoSnapshot();
+    friend class MaskLassoOverlay;
     void XorOnOverlay(QPoint a, QPoint b); // view points
     void LassoMove(Qt::MouseButtons buttons, QPoint viewPos);
     void CloseLasso(Qt::MouseButton button);
