@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <exception>
 
@@ -62,8 +63,6 @@ int main(int argc, char** argv)
     if (!TForm1::IsThumbSwitch(QApplication::arguments().mid(1)) && instance.HandOff(CommandLine))
         return 0;
 
-    // Attachment copies of mails from earlier runs that are old enough.
-    RemoveOldMailAttachmentFolders();
     InitProgramResources();
     ApplySkin(app);
     MessageBoxPrompter prompter;
@@ -80,6 +79,10 @@ int main(int argc, char** argv)
         // With "Show the Wizard on start" the wizard runs before the window shows.
         form.RunStartupWizard();
         form.show();
+        // Attachment copies of mails from earlier runs that are old enough:
+        // once the event loop runs, so that listing the temporary folder does
+        // not hold up the window (a mail with attachments sweeps them itself).
+        QTimer::singleShot(0, &form, [] { RemoveOldMailAttachmentFolders(); });
         result = QApplication::exec();
     } catch (...) {
         // Only what escapes outside the event handlers lands here (those are
