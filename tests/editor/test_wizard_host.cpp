@@ -74,9 +74,7 @@ struct WizardHostTest : ::testing::Test {
         form->show();
         QApplication::processEvents();
         host = std::make_unique<MainWindowWizardHost>(*form);
-        wizard = std::make_unique<TWizardForm>(*host, form.get());
-        wizard->LeftButtonDown = [this] { return leftDown; };
-        wizard->show();
+        OpenWizard();
         QApplication::processEvents();
     }
     void TearDown() override
@@ -84,6 +82,17 @@ struct WizardHostTest : ::testing::Test {
         wizard.reset();
         host.reset();
         form.reset();
+    }
+
+    // Shows a wizard over the main window unless one is open (a test that
+    // closes one opens the next through this).
+    void OpenWizard()
+    {
+        if (wizard)
+            return;
+        wizard = std::make_unique<TWizardForm>(*host, form.get());
+        wizard->LeftButtonDown = [this] { return leftDown; };
+        wizard->show();
     }
 
     int Page() const { return wizard->sPageControl1->currentIndex(); }
@@ -153,8 +162,7 @@ TEST_F(WizardHostTest, EachPassThroughFaceCropReplacesTheFace)
     };
     for (const Case& c : {Case{"a_good.png", 1, 3}, Case{"c_plain.png", 3, 4}}) {
         SCOPED_TRACE(c.templ);
-        wizard = std::make_unique<TWizardForm>(*host, form.get());
-        wizard->show();
+        OpenWizard();
         form->Modified = false;
         ASSERT_TRUE(form->NewProject());
         ToFacePosition(c.templ);
@@ -312,10 +320,7 @@ TEST_F(WizardHostTest, ANewPictureNeverLandsOnTheProjectSavedBefore)
     enum Road { FromTheMenu, NewProjectAgain };
     for (Road road : {FromTheMenu, NewProjectAgain}) {
         SCOPED_TRACE(road == FromTheMenu ? "from the menu" : "New Project Again");
-        if (!wizard) {
-            wizard = std::make_unique<TWizardForm>(*host, form.get());
-            wizard->show();
-        }
+        OpenWizard();
         ToFacePosition();
         form->AddText();
         ASSERT_EQ(TextLayers(), 1);
@@ -364,11 +369,7 @@ TEST_F(WizardHostTest, TheViewComesBackHoweverTheWizardCloses)
     using enum wizardtest::CloseWay;
     for (wizardtest::CloseWay how : {CloseButton, Escape, CloseBox, Destroyed}) {
         SCOPED_TRACE(int(how));
-        if (!wizard) {
-            wizard = std::make_unique<TWizardForm>(*host, form.get());
-            wizard->LeftButtonDown = [this] { return leftDown; };
-            wizard->show();
-        }
+        OpenWizard();
         ToFacePosition();
         wizard->sBitBtn2Click(); // Face Color: handles and moving off
         EXPECT_FALSE(form->HandlesEnabled);
@@ -400,10 +401,6 @@ TEST_F(WizardHostTest, RunWizardHidesTheMainWindowAndShowsItAgain)
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(ViewPanel()->parentWidget(), form->centralWidget());
 }
-
-
-
-
 
 // The position bar's commands press the main window's buttons on the face
 // slot, whichever layer was current.
@@ -448,10 +445,7 @@ TEST_F(WizardHostTest, TheColourPanelComesBackWhenTheWizardCloses)
 {
     for (bool closeButton : {true, false}) {
         SCOPED_TRACE(closeButton ? "Close" : "destroyed");
-        if (!wizard) {
-            wizard = std::make_unique<TWizardForm>(*host, form.get());
-            wizard->show();
-        }
+        OpenWizard();
         ToFacePosition();
         wizard->sBitBtn2Click();
         ASSERT_TRUE(form->FaceColorForm);
