@@ -214,13 +214,20 @@ bool TFileGRVT::ReadFile(const QString& path, bool thumbOnly)
     if (layout.hasThumb) {
         Thumb = std::move(thumb);
         thumbIsPlaceholder_ = false;
-    } else if (SkipThumb && !KeepPicture) {
+    } else {
+        UnstoredThumb();
+    }
+    return true;
+}
+
+void TFileGRVT::UnstoredThumb()
+{
+    if (SkipThumb && !KeepPicture) {
         Thumb = imaging::Bitmap();
         thumbIsPlaceholder_ = false;
     } else {
         BuildThumb(Mask, Record);
     }
-    return true;
 }
 
 bool TFileGRVT::SaveToFile(const QString& path, const imaging::Plane& mask, const PhotoData& record)
@@ -281,7 +288,7 @@ bool TFileGRVT::RemoveThumb()
     if (!loaded_)
         return false;
     if (HasThumb)
-        BuildThumb(Mask, Record);
+        UnstoredThumb();
     return RewriteThumbSection(false);
 }
 

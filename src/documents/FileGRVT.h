@@ -62,7 +62,8 @@ public:
     // stored, the picture could not be read, or the write failed).
     bool AddThumb();
     // After a successful LoadFromFile: rewrites the file without stored thumb
-    // (header, record and mask unchanged). False when it could not.
+    // (header, record and mask unchanged); Thumb becomes what a load of such
+    // a file gives. False when it could not.
     bool RemoveThumb();
     // Makes Thumb from the picture: the blue, half-transparent hole over the
     // cropped, colour-adjusted picture, longer side 100. A picture that cannot
@@ -87,7 +88,8 @@ public:
     // Set by a caller that wants the mask and the record but not the thumb
     // (the editors): GetThumb then stays empty. With KeepPicture the load
     // still decodes the picture, to keep it; without, it reads the side file
-    // only. AddThumb still builds the thumb.
+    // only, and RemoveThumb does not read the picture either. AddThumb still
+    // builds the thumb.
     bool SkipThumb = false;
     // Hands over the kept picture when it was read from path (the same file);
     // false when there is none for it. Either way none is kept afterwards.
@@ -103,6 +105,9 @@ public:
 
 private:
     bool ReadFile(const QString& path, bool thumbOnly);
+    // Thumb for a file without a stored one: built from the picture, or
+    // none when SkipThumb says so.
+    void UnstoredThumb();
     bool WriteThumb(QIODevice& out);
     bool RewriteThumbSection(bool withThumb);
     QString FindPicture(const PhotoData& record) const;

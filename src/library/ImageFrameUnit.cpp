@@ -360,6 +360,9 @@ QStringList TImageFrame::RewriteThumbs(bool add)
             if (!QFileInfo(side).isFile())
                 continue;
             TFileGRVT grvt;
+            // Stripping never looks at the thumb, so no picture is decoded
+            // to build one.
+            grvt.SkipThumb = !add;
             if (!grvt.LoadFromFile(side)) {
                 failed << QDir::toNativeSeparators(side) + QStringLiteral(": the side file cannot be read.");
                 continue;

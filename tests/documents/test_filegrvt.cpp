@@ -338,22 +338,33 @@ TEST_F(FileGRVTTest, PictureOnlyLoadSkipsTheThumbButAddThumbStillBuildsIt)
 TEST_F(FileGRVTTest, ASideFileOnlyLoadNeverReadsThePicture)
 {
     // The editors' read: mask and record, no thumb; the picture is not even
-    // opened, so a missing one gives no notice here.
+    // opened, so a missing one gives no notice here. Stripping a stored thumb
+    // through such an object (as the library's switch does) opens it neither.
     const QString side = SavedTemplate();
+    const QByteArray plain = ReadAll(side);
     TFileGRVT full;
     ASSERT_TRUE(full.LoadFromFile(side));
     ASSERT_TRUE(QFile::remove(at(QStringLiteral("Beach.png"))));
     QCoreApplication::processEvents();
     prompter.shown.clear();
-    TFileGRVT read;
-    read.SkipThumb = true;
-    ASSERT_TRUE(read.LoadFromFile(side));
-    EXPECT_EQ(read.GetMask(), full.GetMask());
-    EXPECT_EQ(read.GetPhotoData(), full.GetPhotoData());
-    EXPECT_TRUE(read.GetThumb().empty());
-    EXPECT_FALSE(read.ThumbIsPlaceholder());
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(prompter.shown.isEmpty());
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored thumb, removed" : "no stored thumb");
+        if (stored)
+            ASSERT_TRUE(full.AddThumb()); // the thumb its load built
+        TFileGRVT read;
+        read.SkipThumb = true;
+        ASSERT_TRUE(read.LoadFromFile(side));
+        EXPECT_EQ(read.GetMask(), full.GetMask());
+        EXPECT_EQ(read.GetPhotoData(), full.GetPhotoData());
+        if (stored) {
+            ASSERT_TRUE(read.RemoveThumb());
+            EXPECT_EQ(ReadAll(side), plain);
+        }
+        EXPECT_TRUE(read.GetThumb().empty());
+        EXPECT_FALSE(read.ThumbIsPlaceholder());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(prompter.shown.isEmpty());
+    }
 }
 
 TEST_F(FileGRVTTest, MissingPictureGivesThePlaceholderWhichIsNeverStored)
