@@ -431,7 +431,7 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     // device in the project's place is refused instead of waiting for a writer.
     const imaging::OpenResult opened = imaging::OpenRegularFile(QFile::encodeName(path).toStdString());
     if (opened.fd < 0) {
-        error_ = opened.isFolder || opened.notRegular ? damaged : QString::fromLocal8Bit(std::strerror(opened.error));
+        error_ = opened.isFolder || opened.notRegular ? damaged : SystemErrorText(opened.error);
         return false;
     }
     const ProjectFd file(opened.fd);

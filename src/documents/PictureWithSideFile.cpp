@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -27,10 +26,8 @@ bool RenameOver(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-// Settles the pending files of one stem in folder: pendingPictures are the
-// pending pictures found with that stem.
+// Settles the pending files of one stem (a path without its extension):
+// pendingPictures are the pending pictures found with that stem.
 void Settle(const QString& stem, const QStringList& pendingPictures)
 {
     const QString pendingSide = stem + kSideSuffix + kPendingSuffix;
@@ -46,7 +43,8 @@ void Settle(const QString& stem, const QStringList& pendingPictures)
         RenameOver(pendingSide, stem + kSideSuffix);
 }
 
-// The pending files of a folder, by stem: pending pictures, and whether a
+// Settles the pending files of folder, of every stem or only of onlyStem.
+// They are gathered by stem first: the pending pictures, and whether a
 // pending side file is there.
 void SettleFolder(const QString& folder, const QString& onlyStem)
 {
@@ -58,15 +56,13 @@ void SettleFolder(const QString& folder, const QString& onlyStem)
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
         const QString target = path.chopped(kPendingSuffix.size());
-        if (target.endsWith(kSideSuffix)) {
-            const QString stem = Stem(target);
-            if (onlyStem.isEmpty() || stem == onlyStem)
-                sides << stem;
-        } else {
-            const QString stem = Stem(target);
-            if (onlyStem.isEmpty() || stem == onlyStem)
-                pictures[stem] << path;
-        }
+        const QString stem = Stem(target);
+        if (!onlyStem.isEmpty() && stem != onlyStem)
+            continue;
+        if (target.endsWith(kSideSuffix))
+            sides << stem;
+        else
+            pictures[stem] << path;
     }
     for (const QString& stem : std::as_const(sides))
         Settle(stem, pictures.take(stem));
@@ -131,10 +127,10 @@ bool WritePictureWithSideFile(const QString& picturePath, const imaging::Layer& 
 
     // The switch: from here on the new pair counts.
     if (!RenameOver(pendingPicture, picturePath))
-        return fail(picturePath, SystemError());
+        return fail(picturePath, SystemErrorText(errno));
     if (!RenameOver(pendingSide, sidePath)) {
         // Left pending: the next open finishes it.
-        error = QStringLiteral("Unable to write to %1 (%2)").arg(sidePath, SystemError());
+        error = QStringLiteral("Unable to write to %1 (%2)").arg(sidePath, SystemErrorText(errno));
         return false;
     }
     return true;

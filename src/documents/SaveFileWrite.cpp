@@ -61,5 +61,10 @@ QString WriteFailureText(const QIODevice& out)
     const QString text = out.errorString();
     if (!Vague(text))
         return text;
-    return QString::fromLocal8Bit(std::strerror(t_lastErrno != 0 ? t_lastErrno : EIO));
+    return SystemErrorText(t_lastErrno != 0 ? t_lastErrno : EIO);
+}
+
+QString SystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }

@@ -7,6 +7,9 @@
 // file unbuffered, carry on after a short write (the next write then fails
 // with the system's reason, e.g. "No space left on device") and keep that
 // reason for the message.
+//
+// SystemErrorText gives the system's words for an error number, for the
+// messages of every file operation.
 
 #include <QString>
 
@@ -22,3 +25,6 @@ bool CommitWrite(QSaveFile& out);
 // Why the last OpenForWriting, WriteFully or CommitWrite on out failed, in the
 // system's words; never "Unknown error".
 QString WriteFailureText(const QIODevice& out);
+
+// The system's description of the error number error (strerror), as text.
+QString SystemErrorText(int error);

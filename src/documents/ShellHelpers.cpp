@@ -1,5 +1,7 @@
 #include "documents/ShellHelpers.h"
 
+#include "documents/SaveFileWrite.h"
+
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -12,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,11 +67,6 @@ bool ShellOpen(const QString& target)
 
 namespace {
 
-QString ErrnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool Fail(QString* why, const QString& text)
 {
     if (why)
@@ -85,7 +81,7 @@ bool EnsureTrashFolder(const QString& folder, QString* why)
     const QByteArray name = QFile::encodeName(folder);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
         return Fail(why, QStringLiteral("the trash folder %1 cannot be made (%2)")
-                             .arg(QDir::toNativeSeparators(folder), ErrnoText(errno)));
+                             .arg(QDir::toNativeSeparators(folder), SystemErrorText(errno)));
     struct stat st {};
     if (::lstat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return Fail(why, QStringLiteral("the trash folder %1 is not a folder").arg(QDir::toNativeSeparators(folder)));
@@ -158,7 +154,7 @@ bool MoveToDesktopTrash(const QString& path, QString* pathInTrash, QString* why)
     const QByteArray source = QFile::encodeName(info.absoluteFilePath());
     struct stat st {};
     if (::lstat(source.constData(), &st) != 0)
-        return Fail(why, ErrnoText(errno));
+        return Fail(why, SystemErrorText(errno));
     const QString trash = TrashFor(info.dir().canonicalPath(), st.st_dev, why);
     if (trash.isEmpty())
         return false;
@@ -183,7 +179,7 @@ bool MoveToDesktopTrash(const QString& path, QString* pathInTrash, QString* why)
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return Fail(why, ErrnoText(errno));
+            return Fail(why, SystemErrorText(errno));
         }
         struct stat taken {};
         if (::lstat(targetPath.constData(), &taken) == 0) {
@@ -195,12 +191,12 @@ bool MoveToDesktopTrash(const QString& path, QString* pathInTrash, QString* why)
         const int writeError = errno;
         if (::close(fd) != 0 || !written) {
             ::unlink(infoPath.constData());
-            return Fail(why, ErrnoText(written ? errno : writeError));
+            return Fail(why, SystemErrorText(written ? errno : writeError));
         }
         if (::rename(source.constData(), targetPath.constData()) != 0) {
             const int error = errno;
             ::unlink(infoPath.constData());
-            return Fail(why, ErrnoText(error));
+            return Fail(why, SystemErrorText(error));
         }
         if (pathInTrash)
             *pathInTrash = target;
@@ -214,9 +210,9 @@ bool RestoreFromDesktopTrash(const QString& pathInTrash, const QString& original
     const QByteArray target = QFile::encodeName(originalPath);
     struct stat st {};
     if (::lstat(target.constData(), &st) == 0)
-        return Fail(why, ErrnoText(EEXIST));
+        return Fail(why, SystemErrorText(EEXIST));
     if (::rename(QFile::encodeName(pathInTrash).constData(), target.constData()) != 0)
-        return Fail(why, ErrnoText(errno));
+        return Fail(why, SystemErrorText(errno));
     // The note sits beside the "files" folder: <trash>/info/<name>.trashinfo.
     const QFileInfo inTrash(pathInTrash);
     const QString trash = QFileInfo(inTrash.path()).path();

@@ -52,4 +52,22 @@ std::string OpenFailureText(const std::string& path, const OpenResult& result)
     return "Unable to open " + path + " (" + std::strerror(result.error) + ").";
 }
 
+int WriteAllTo(int fd, const void* data, std::size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return ENOSPC; // a regular file that takes nothing more is full
+        // A short write: the next one tells why the disk stopped taking data.
+        p += n;
+        size -= std::size_t(n);
+    }
+    return 0;
+}
+
 } // namespace imaging

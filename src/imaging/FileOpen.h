@@ -1,9 +1,12 @@
 #pragma once
-// Opening outside files for reading. A library folder may hold anything:
-// a named pipe, a device or a socket under a picture's name (or a symbolic
-// link to one) must never be opened the ordinary way, because open() on a
-// pipe waits for a writer and the thread that called it would hang for good.
+// Opening outside files for reading, and writing whole buffers to files.
+//
+// A library folder may hold anything: a named pipe, a device or a socket
+// under a picture's name (or a symbolic link to one) must never be opened the
+// ordinary way, because open() on a pipe waits for a writer and the thread
+// that called it would hang for good.
 
+#include <cstddef>
 #include <string>
 
 namespace imaging {
@@ -24,5 +27,10 @@ OpenResult OpenRegularFile(const std::string& path);
 
 // A message for the user about a refused open of path ("Unable to open ...").
 std::string OpenFailureText(const std::string& path, const OpenResult& result);
+
+// Writes all size bytes at data to fd, going on after interruptions and
+// short writes; 0, or the system's error (ENOSPC when the file takes nothing
+// more).
+int WriteAllTo(int fd, const void* data, std::size_t size);
 
 } // namespace imaging

@@ -158,26 +158,6 @@ void SetError(std::string* error, std::string text)
         *error = std::move(text);
 }
 
-// Writes all of bytes to fd; 0 or the system's error.
-int WriteAllTo(int fd, const std::string& bytes)
-{
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return ENOSPC; // a regular file that takes nothing more is full
-        // A short write: the next one tells why the disk stopped taking data.
-        p += n;
-        left -= std::size_t(n);
-    }
-    return 0;
-}
-
 // A name beside the target for a temporary file of this process.
 std::string TemporaryName(const std::filesystem::path& folder, const std::filesystem::path& target)
 {
@@ -223,7 +203,7 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 07777);
 
-    int failure = WriteAllTo(fd, bytes);
+    int failure = WriteAllTo(fd, bytes.data(), bytes.size());
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
     if (failure == 0 && temp.empty()) {

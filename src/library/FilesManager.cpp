@@ -2,6 +2,7 @@
 
 #include "documents/FileGRVT.h"
 #include "documents/PictureWithSideFile.h"
+#include "documents/SaveFileWrite.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,7 +14,6 @@
 #include <dirent.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -135,7 +135,7 @@ bool TFilesManager::ListFiles(const QString& folder, QStringList& list, QString*
         DIR* opened = ::opendir(QFile::encodeName(folder).constData());
         if (!opened) {
             if (reason)
-                *reason = QString::fromLocal8Bit(std::strerror(errno));
+                *reason = SystemErrorText(errno);
             return false;
         }
         ::closedir(opened);

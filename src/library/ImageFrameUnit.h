@@ -25,7 +25,6 @@ class QTimer;
 class QToolButton;
 class ImageReader;
 class TDragForm;
-class TFileGRVT;
 class TFilesManager;
 class TMyDragObject;
 class ThumbGrid;

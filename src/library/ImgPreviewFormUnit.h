@@ -25,7 +25,6 @@ public:
     // widget the preview belongs to: once it is hidden (with its page or its
     // window) or destroyed, the preview goes too.
     void ShowAt(int x, int y, QWidget* owner = nullptr);
-    QWidget* Owner() const { return owner_; }
 
     bool LoadFailed() const { return loadFailed_; }
     QString FilePath() const { return filePath_; }

@@ -2,6 +2,7 @@
 
 #include "documents/FileGRVT.h"
 #include "documents/PictureHelpers.h"
+#include "documents/SaveFileWrite.h"
 #include "documents/ShellHelpers.h"
 #include "imaging/FileOpen.h"
 
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +34,7 @@ QString Shown(const QString& path)
 
 FileStep StepFailed(int error)
 {
-    return FileStep{false, error == EXDEV, QString::fromLocal8Bit(std::strerror(error))};
+    return FileStep{false, error == EXDEV, SystemErrorText(error)};
 }
 
 FileStep StepFailed(const QString& why)
@@ -45,22 +45,6 @@ FileStep StepFailed(const QString& why)
 QByteArray Native(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-// Writes all of data to fd; false with errno set on failure.
-bool WriteAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 } // namespace
@@ -97,11 +81,14 @@ FileStep LibraryFileSystem::Copy(const QString& from, const QString& to)
         const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || (n > 0 && !WriteAll(out, buffer, n))) {
+        if (n < 0) {
             error = errno;
             break;
         }
         if (n == 0)
+            break;
+        error = imaging::WriteAllTo(out, buffer, std::size_t(n));
+        if (error != 0)
             break;
     }
     // The copy must be whole on disk before a rename makes it visible.
@@ -211,8 +198,11 @@ int RemoveLibraryTemporaries(const QString& folder)
 {
     int removed = 0;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (IsLibraryTemporary(name) && QFile::remove(dir.filePath(name)))
+    const QStringList temporaries = dir.entryList({QString(kTemporaryPrefix) + QLatin1Char('*') + kTemporarySuffix},
+                                                 QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive,
+                                                 QDir::Unsorted);
+    for (const QString& name : temporaries) {
+        if (QFile::remove(dir.filePath(name)))
             ++removed;
     }
     return removed;
@@ -290,25 +280,27 @@ private:
 // Copies source into the target folder under target, both whole or neither:
 // the side file first (into sideTarget), then the picture, each through a
 // temporary file, and the side file is renamed into place before the picture.
-QString CopyPair(Transaction& t, const QString& source, const QString& sourceSide, const QString& target,
-                 const QString& sideTarget)
+// A failure is told as "could not be <verb>" ("copied", or "moved" for the
+// copy that a move makes).
+QString CopyPair(Transaction& t, const char* verb, const QString& source, const QString& sourceSide,
+                 const QString& target, const QString& sideTarget)
 {
     FileStep step;
     QString sideTemporary;
     if (!sourceSide.isEmpty()) {
         sideTemporary = t.CopyToTemporary(sourceSide, step);
         if (sideTemporary.isEmpty())
-            return CouldNot("copied", sourceSide, sideTarget, step);
+            return CouldNot(verb, sourceSide, sideTarget, step);
     }
     const QString temporary = t.CopyToTemporary(source, step);
     if (temporary.isEmpty())
-        return CouldNot("copied", source, target, step);
+        return CouldNot(verb, source, target, step);
     if (!sideTemporary.isEmpty()) {
         if (step = t.Place(sideTemporary, sideTarget); !step.ok)
-            return CouldNot("copied", sourceSide, sideTarget, step);
+            return CouldNot(verb, sourceSide, sideTarget, step);
     }
     if (step = t.Place(temporary, target); !step.ok)
-        return CouldNot("copied", source, target, step);
+        return CouldNot(verb, source, target, step);
     return QString();
 }
 
@@ -327,11 +319,6 @@ bool SameFileSystem(const QString& a, const QString& b)
            sa.st_dev == sb.st_dev;
 }
 
-QString AsMoveError(QString error)
-{
-    return error.replace(QLatin1String(" could not be copied "), QLatin1String(" could not be moved "));
-}
-
 } // namespace
 
 LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folder)
@@ -340,7 +327,8 @@ LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folde
         return Failed(error);
     const QString target = FreeLibraryName(folder, QFileInfo(source).fileName());
     Transaction t(folder);
-    if (QString error = CopyPair(t, source, ExistingSideFile(source), target, SideFilePath(target)); !error.isEmpty())
+    if (QString error = CopyPair(t, "copied", source, ExistingSideFile(source), target, SideFilePath(target));
+        !error.isEmpty())
         return Failed(error);
     t.Commit();
     return LibraryFileResult{true, false, target, QString()};
@@ -360,8 +348,8 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
     if (!SameFileSystem(QFileInfo(source).absolutePath(), folder)) {
         // Copy both into temporary files there, rename them into place, and
         // only then remove the originals.
-        if (QString error = CopyPair(t, source, sourceSide, target, targetSide); !error.isEmpty())
-            return Failed(AsMoveError(error));
+        if (QString error = CopyPair(t, "moved", source, sourceSide, target, targetSide); !error.isEmpty())
+            return Failed(error);
         if (const FileStep removed = fs.Remove(source); !removed.ok)
             return Failed(CouldNot("moved", source, target, removed));
     } else {
@@ -373,15 +361,16 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
             const FileStep linked = shared ? FileStep{false, false, QString()} : fs.Link(sourceSide, targetSide);
             if (linked.ok)
                 t.Made(targetSide);
-            else if (QString error = CopyPair(t, sourceSide, QString(), targetSide, QString()); !error.isEmpty())
-                return Failed(AsMoveError(error));
+            else if (QString error = CopyPair(t, "moved", sourceSide, QString(), targetSide, QString());
+                     !error.isEmpty())
+                return Failed(error);
         }
         if (const FileStep renamed = fs.Rename(source, target); !renamed.ok) {
             if (!renamed.crossDevice)
                 return Failed(CouldNot("moved", source, target, renamed));
             // Two mounts of one file system: copy after all.
-            if (QString error = CopyPair(t, source, QString(), target, QString()); !error.isEmpty())
-                return Failed(AsMoveError(error));
+            if (QString error = CopyPair(t, "moved", source, QString(), target, QString()); !error.isEmpty())
+                return Failed(error);
             if (const FileStep removed = fs.Remove(source); !removed.ok)
                 return Failed(CouldNot("moved", source, target, removed));
         }

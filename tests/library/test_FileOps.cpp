@@ -271,6 +271,10 @@ TEST(LibraryFiles, CopyAndMoveWithAndWithoutSideFileAndFailedSteps)
         if (!c.errorNames.isEmpty()) {
             EXPECT_TRUE(r.error.contains(c.errorNames)) << r.error.toStdString();
             EXPECT_FALSE(r.error.contains(".part")) << r.error.toStdString(); // never a temporary name
+            // A failed move is told as one, also where it failed copying.
+            if (!c.moved)
+                EXPECT_TRUE(r.error.contains(c.move ? " could not be moved to " : " could not be copied to "))
+                    << r.error.toStdString();
         }
         EXPECT_EQ(FilesIn(lib.folder("feature")), c.sourceAfter);
         QStringList expected = targetBefore + c.targetAfter;
@@ -551,6 +555,14 @@ TEST(LibraryFiles, TemporariesAreHiddenFromTheListerAndRemoved)
     EXPECT_EQ(lister.Files, QStringList({lib.folder("feature") + "/cat.jpg"}));
     EXPECT_EQ(RemoveLibraryTemporaries(lib.folder("feature")), 1);
     EXPECT_EQ(QDir(lib.folder("feature")).entryList(QDir::Files | QDir::Hidden), QStringList({"cat.jpg"}));
+
+    // Names that only look like a temporary stay.
+    const QStringList lookalikes{".GRINVALE-5e1f.PART", ".grinvale-5e1f.part.jpg", "grinvale-5e1f.part"};
+    for (const QString& name : lookalikes)
+        QFile(lib.folder("feature") + "/" + name).open(QIODevice::WriteOnly);
+    EXPECT_EQ(RemoveLibraryTemporaries(lib.folder("feature")), 0);
+    for (const QString& name : lookalikes)
+        EXPECT_TRUE(QFile::exists(lib.folder("feature") + "/" + name)) << name.toStdString();
 }
 
 // ---------------------------------------------------------------- the panel's commands

@@ -3,6 +3,7 @@
 #include "library/FilesManager.h"
 
 #include "LibraryFixture.h"
+#include "documents/test_settings_files.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -226,27 +227,18 @@ TEST(FilesManager, ARefreshAskedForWhileListingRunsAfterIt)
 TEST(FilesManager, OpeningSettlesAPictureThatWasTurnedWhenTheProgramStopped)
 {
     Library lib;
-    auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    };
-    auto read = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
     // a.png was switched, its side file not yet; b.png was never switched.
     const QString a = lib.addPicture("Faces", "a.png");
     const QString b = lib.addPicture("Faces", "b.png");
-    write(lib.folder("Faces") + "/a.grvt", "old a");
-    write(lib.folder("Faces") + "/a.grvt.new", "new a");
-    write(lib.folder("Faces") + "/b.grvt", "old b");
-    write(lib.folder("Faces") + "/b.grvt.new", "new b");
-    write(b + ".new", "new picture b");
+    WriteAll(lib.folder("Faces") + "/a.grvt", "old a");
+    WriteAll(lib.folder("Faces") + "/a.grvt.new", "new a");
+    WriteAll(lib.folder("Faces") + "/b.grvt", "old b");
+    WriteAll(lib.folder("Faces") + "/b.grvt.new", "new b");
+    WriteAll(b + ".new", "new picture b");
     TFilesManager fm;
     fm.Open(lib.root());
-    EXPECT_EQ(read(lib.folder("Faces") + "/a.grvt"), "new a");
-    EXPECT_EQ(read(lib.folder("Faces") + "/b.grvt"), "old b");
+    EXPECT_EQ(ReadAll(lib.folder("Faces") + "/a.grvt"), "new a");
+    EXPECT_EQ(ReadAll(lib.folder("Faces") + "/b.grvt"), "old b");
     EXPECT_EQ(QDir(lib.folder("Faces")).entryList(QDir::Files, QDir::Name),
               (QStringList{"a.grvt", "a.png", "b.grvt", "b.png"}));
     EXPECT_EQ(fm.Files.size(), 2);
