@@ -338,13 +338,12 @@ bool TImageFrame::IsTrashShown() const
 
 int TImageFrame::TrashCategory() const
 {
-    QStringList names;
-    for (int i = 0; i < ComboBox1->count(); ++i)
-        names << CategoryName(i);
-    const int trash = FindTrashFolder(names);
-    if (trash < 0 || !QFileInfo(rootDir_ + QLatin1Char('/') + names[trash]).isDir())
-        return -1;
-    return trash;
+    for (int i = 0; i < ComboBox1->count(); ++i) {
+        const QString name = CategoryName(i);
+        if (name.toLower() == QLatin1String("trash") && QFileInfo(rootDir_ + QLatin1Char('/') + name).isDir())
+            return i;
+    }
+    return -1;
 }
 
 std::function<qint64()> TImageFrame::NowMs = [] {
