@@ -235,7 +235,14 @@ void TExportForm::CreateControls()
         connect(e, &QLineEdit::textChanged, this, &TExportForm::RenderPreview);
     // X or Y typed by the user: the inset no longer follows its anchor.
     for (QLineEdit* e : {sDecimalSpinEdit3, sDecimalSpinEdit4})
-        connect(e, &QLineEdit::textEdited, this, [this] { insetAtAnchor_ = false; });
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            insetAtAnchor_ = false;
+            int value = 0;
+            if (FieldNumber(sDecimalSpinEdit3, value))
+                userInsetAt_.setX(value);
+            if (FieldNumber(sDecimalSpinEdit4, value))
+                userInsetAt_.setY(value);
+        });
     connect(sTrackBar1, &QSlider::valueChanged, this, &TExportForm::RenderPreview);
     connect(sSpeedButton2, &QToolButton::clicked, this, &TExportForm::sSpeedButton2Click);
     connect(sCheckBox1, &QCheckBox::clicked, this, &TExportForm::sCheckBox1Click);
@@ -488,7 +495,7 @@ void TExportForm::PlaceInsetForSize()
     if (insetAtAnchor_) {
         at = exportpic::AnchorPosition(CurrentAnchor(), f.W, f.H, inset.width(), inset.height());
     } else {
-        at = exportpic::KeptInside(QPoint(f.X, f.Y), exportpic::BorderedSize(inset, sCheckBox2->isChecked(), f.bw),
+        at = exportpic::KeptInside(userInsetAt_, exportpic::BorderedSize(inset, sCheckBox2->isChecked(), f.bw),
                                    f.W, f.H);
     }
     const QSignalBlocker bx(sDecimalSpinEdit3);
@@ -505,6 +512,7 @@ void TExportForm::ImageEn1LayerNotify(int layer)
         return;
     const imaging::Layer& inset = ImageEn1->layers()[1];
     insetAtAnchor_ = false;
+    userInsetAt_ = QPoint(inset.posX, inset.posY);
     const QSignalBlocker bx(sDecimalSpinEdit3);
     const QSignalBlocker by(sDecimalSpinEdit4);
     sDecimalSpinEdit3->setText(QString::number(inset.posX));

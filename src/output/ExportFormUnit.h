@@ -153,4 +153,9 @@ private:
     int baseW_ = -1, baseH_ = -1;
     // The inset sits where its anchor put it (not dragged or typed since).
     bool insetAtAnchor_ = true;
+    // Where the user last typed or dragged the inset. A smaller picture moves
+    // it in only for as long as that size lasts: each new size starts again
+    // from here, so the sizes a typed width passes through key by key ("5",
+    // "50", "500") leave no mark.
+    QPoint userInsetAt_;
 };

@@ -236,7 +236,22 @@ TEST_F(ExportDialog, NewPictureSizeKeepsTheInsetOnThePicture)
         form.sSpeedButton2Click(); // Reset: back to 1000 x 800
     }
 
-    // Dragged past the edge, then a smaller size: the inset is in the output.
+    // A width typed key by key passes through small sizes ("5" is refused,
+    // 50 x 40 would move the inset in): where it ends up depends only on the
+    // size typed and on where the user put it.
+    Open();
+    form.sDecimalSpinEdit3->setText("100");
+    emit form.sDecimalSpinEdit3->textEdited("100");
+    form.sDecimalSpinEdit4->setText("50");
+    emit form.sDecimalSpinEdit4->textEdited("50");
+    for (const char* typed : {"5", "50", "500"})
+        form.sDecimalSpinEdit1->setText(typed);
+    EXPECT_EQ(X(), "100");
+    EXPECT_EQ(Y(), "50");
+    EXPECT_EQ(preview()[1].posX, 100);
+    EXPECT_EQ(preview()[1].posY, 50);
+
+        // Dragged past the edge, then a smaller size: the inset is in the output.
     Open();
     preview()[1].posX = 700;
     preview()[1].posY = 600;
