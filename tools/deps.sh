@@ -14,6 +14,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good
   desktop-file-utils
+  libcurl4-openssl-dev
 )
 PACKAGES+=("$@")
 
