@@ -3,6 +3,7 @@
 #include "documents/FileGRVT.h"
 #include "documents/PictureWithSideFile.h"
 #include "documents/SaveFileWrite.h"
+#include "library/LibraryFiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -73,10 +74,13 @@ void TFilesManager::Open(const QString& root)
         QDir(root).mkdir(QStringLiteral("Trash"));
 
     ListSubFolders(root, Categories);
-    // A picture turned together with its side file when the program was
-    // stopped: the pair is settled before anything reads it.
-    for (const QString& category : std::as_const(Categories))
+    // What a stop left half done (a picture turned together with its side
+    // file, a copy or move between categories) is settled before anything
+    // reads the pairs.
+    for (const QString& category : std::as_const(Categories)) {
+        SettleLibraryFolder(root + kSep + category);
         FinishPendingSideFiles(root + kSep + category);
+    }
     const int trash = FindTrashFolder(Categories);
     if (trash >= 0)
         Categories.move(trash, int(Categories.size()) - 1);

@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -259,9 +260,6 @@ void TImageFrame::OpenRoot(const QString& root)
 {
     filesManager_->Open(root);
     rootDir_ = root;
-    // What a copy or move stopped half way left behind.
-    for (const QString& category : std::as_const(filesManager_->Categories))
-        RemoveLibraryTemporaries(root + QLatin1Char('/') + category);
     for (int i = 0; i < filesManager_->Categories.size(); ++i) {
         QStringList files;
         filesManager_->GetCategoryFiles(files, i);
@@ -318,6 +316,29 @@ void TImageFrame::LoadCategory(ThumbGrid* grid, int k)
         WatchForeignLoad(grid);
 }
 
+void TImageFrame::RereadFolders()
+{
+    filesManager_->Refresh();
+    const int current = ComboBox1->currentIndex();
+    for (int i = 0; i < ComboBox1->count() && i < filesManager_->Categories.size(); ++i) {
+        QStringList files;
+        filesManager_->GetCategoryFiles(files, i);
+        if (files.size() != CategoryCount(i))
+            SetCategoryCount(i, int(files.size()));
+    }
+    ComboBox1->setCurrentIndex(current);
+    // The panel's grid is loaded again only when its list changed, so the
+    // selection and the thumbs already made stay otherwise.
+    QStringList shown;
+    ListFiles(shown, current + 1);
+    if (current >= 0 && shown != ImageGroup->Model()->Paths()) {
+        LoadCategory(ImageGroup, current + 1);
+        selectedIndex_ = -1;
+        UpdateScrollBar();
+        UpdateEditPanel();
+    }
+}
+
 void TImageFrame::StopReader()
 {
     // A reader that served another grid (or made up for one that did) left
@@ -346,19 +367,22 @@ QStringList TImageFrame::RemoveThumbs()
 
 QStringList TImageFrame::RewriteThumbs(bool add)
 {
-    // Every picture of every category, the trash included; pictures without
-    // a side file are skipped, and so is a side file that does not load, but
-    // each failure is noted (once) for the caller's report instead of a
-    // message per picture.
+    // Every side file of every category, the trash included, once (cat.jpg
+    // and cat.png may stand beside one cat.grvt); pictures without a side
+    // file are skipped, and so is a side file that does not load, but each
+    // failure is noted (once) for the caller's report instead of a message
+    // per picture.
     const QuietPrompts quiet;
     QStringList failed;
+    QSet<QString> seen;
     for (int i = 0; i < filesManager_->Categories.size(); ++i) {
         QStringList files;
         filesManager_->GetCategoryFiles(files, i);
         for (const QString& path : std::as_const(files)) {
             const QString side = SideFilePath(path);
-            if (!QFileInfo(side).isFile())
+            if (!QFileInfo(side).isFile() || seen.contains(side))
                 continue;
+            seen.insert(side);
             TFileGRVT grvt;
             // Stripping never looks at the thumb, so no picture is decoded
             // to build one.
@@ -371,10 +395,17 @@ QStringList TImageFrame::RewriteThumbs(bool add)
                 continue;
             if (add ? grvt.AddThumb() : grvt.RemoveThumb())
                 continue;
-            if (add && grvt.ThumbIsPlaceholder())
-                failed << QDir::toNativeSeparators(path) + QStringLiteral(": the picture cannot be read.");
-            else
+            if (add && grvt.ThumbIsPlaceholder()) {
+                // The picture the side file names is the one that failed,
+                // which need not be the picture listed here.
+                const QString named = RecordedPicture(side);
+                failed << QDir::toNativeSeparators(side) + QStringLiteral(": its picture ") +
+                              QDir::toNativeSeparators(named) +
+                              (QFileInfo::exists(named) ? QStringLiteral(" cannot be read.")
+                                                        : QStringLiteral(" does not exist."));
+            } else {
                 failed << QDir::toNativeSeparators(side) + QStringLiteral(": ") + grvt.ErrorString();
+            }
         }
     }
     return failed;

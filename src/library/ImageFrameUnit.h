@@ -64,6 +64,10 @@ public:
     // on the template panel, the first category on the photo panel) and
     // starts the thumbnail reader on it. grid may be a chooser's grid.
     void LoadCategory(ThumbGrid* grid, int k);
+    // Reads the category folders from disk again, so that pictures another
+    // program put there or took away count: the lister, the category counts
+    // and, when its pictures changed, the panel's own grid follow.
+    void RereadFolders();
     // Stops the thumbnail reader (if any) and waits for it to end. When the
     // reader served a chooser's grid, the panel's own grid then gets the
     // thumbs it is still missing from a new reader.

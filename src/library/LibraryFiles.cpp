@@ -10,10 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
+#include <algorithm>
 #include <atomic>
+
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +30,9 @@ std::atomic<LibraryFileSystem*> g_fileSystem{&g_realFileSystem};
 
 const QLatin1String kTemporaryPrefix(".grinvale-");
 const QLatin1String kTemporarySuffix(".part");
+const QLatin1String kNoteSuffix(".intent");
+const QLatin1String kSideExtension(".grvt");
+const QByteArray kNoteHeading("grinvale library operation");
 
 QString Shown(const QString& path)
 {
@@ -171,22 +178,74 @@ QString FreeLibraryName(const QString& folder, const QString& fileName)
     const QFileInfo info(fileName);
     const QString base = info.completeBaseName();
     const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    QString target = folder + QLatin1Char('/') + fileName;
-    for (int n = 1; LibraryNameTaken(target) || LibraryNameTaken(SideFilePath(target)); ++n)
-        target = folder + QLatin1Char('/') + base + QStringLiteral(" copy of ") + QString::number(n) + ext;
-    return target;
+    // The base names that a picture of any type or a side file holds here,
+    // in any letter case: cat.jpg beside cat.PNG would share one side file.
+    QSet<QString> taken;
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (IsPictureFileName(name) || name.endsWith(kSideExtension, Qt::CaseInsensitive))
+            taken.insert(QFileInfo(name).completeBaseName().toLower());
+    }
+    QString name = fileName;
+    for (int n = 1;; ++n) {
+        const QString target = folder + QLatin1Char('/') + name;
+        if (!taken.contains(QFileInfo(name).completeBaseName().toLower()) && !LibraryNameTaken(target) &&
+            !LibraryNameTaken(SideFilePath(target)))
+            return target;
+        name = base + QStringLiteral(" copy of ") + QString::number(n) + ext;
+    }
 }
 
-bool SideFileShared(const QString& picture)
+QString RecordedPicture(const QString& sideFile)
 {
-    const QFileInfo info(picture);
-    const QString side = SideFilePath(info.fileName());
-    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (name != info.fileName() && IsPictureFileName(name) && SideFilePath(name) == side)
-            return true;
+    TFileGRVT check;
+    if (!check.IsValid(sideFile))
+        return QString();
+    const imaging::OpenResult in = imaging::OpenRegularFile(Native(sideFile).toStdString());
+    if (in.fd < 0)
+        return QString();
+    unsigned char bytes[kPhotoDataSize];
+    const ssize_t got = ::pread(in.fd, bytes, kPhotoDataSize, kGrvtRecordOffset);
+    ::close(in.fd);
+    if (got != kPhotoDataSize)
+        return QString();
+    const QFileInfo side(sideFile);
+    const QString folder = side.path() + QLatin1Char('/');
+    const QString stored = RecordFileNamePart(ReadPhotoData(bytes).fileName());
+    const qsizetype dot = stored.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString own = folder + side.completeBaseName() + stored.mid(dot);
+        if (QFileInfo::exists(own))
+            return own;
     }
-    return false;
+    return stored.isEmpty() ? QString() : folder + stored;
+}
+
+QString OwnedSideFile(const QString& picture)
+{
+    const QString side = SideFilePath(picture);
+    if (!LibraryNameTaken(side))
+        return QString();
+    const QFileInfo info(picture);
+    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QString sideName = SideFilePath(info.fileName());
+    const bool alone = std::none_of(names.cbegin(), names.cend(), [&](const QString& name) {
+        return name != info.fileName() && IsPictureFileName(name) && SideFilePath(name) == sideName;
+    });
+    if (alone)
+        return side;
+    // Several pictures could use it: it is the one its record names. A name
+    // that differs from an existing picture only in the extension's letter
+    // case (cat.JPG for cat.jpg) names that picture.
+    const QString named = RecordedPicture(side);
+    if (named.isEmpty())
+        return QString();
+    if (QFileInfo(named).fileName() == info.fileName())
+        return side;
+    if (!LibraryNameTaken(named) && QFileInfo(named).fileName().compare(info.fileName(), Qt::CaseInsensitive) == 0)
+        return side;
+    return QString();
 }
 
 bool IsLibraryTemporary(const QString& fileName)
@@ -232,19 +291,147 @@ QString CouldNot(const char* verb, const QString& from, const QString& to, const
         .arg(Shown(from), QLatin1String(verb), Shown(to), step.why);
 }
 
-// One library operation in progress: the names it has made so far, which a
-// failure removes again (newest first).
+QString NewTemporaryName(const QString& folder, const QString& stem)
+{
+    return folder + QLatin1Char('/') + kTemporaryPrefix + stem + kTemporarySuffix;
+}
+
+// Writes data whole into the new file path and to the disk; the reason when
+// it could not (a partial file is removed).
+FileStep WriteNewFile(const QString& path, const QByteArray& data)
+{
+    const QByteArray native = Native(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return StepFailed(errno);
+    int error = imaging::WriteAllTo(fd, data.constData(), std::size_t(data.size()));
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(native.constData());
+        return StepFailed(error);
+    }
+    return FileStep{};
+}
+
+// What one copy or move is about to do, as its note says it.
+struct Note {
+    bool move = false;
+    QString source, sourceSide; // full paths; a move only
+    QString target, targetSide; // names in the note's folder; targetSide empty without side file
+};
+
+QByteArray NoteText(const Note& n)
+{
+    QByteArray text = kNoteHeading + '\n';
+    text += "kind=" + QByteArray(n.move ? "move" : "copy") + '\n';
+    auto line = [&](const char* key, const QString& value) {
+        if (!value.isEmpty())
+            text += key + QByteArray("=") + value.toUtf8() + '\n';
+    };
+    line("source", n.source);
+    line("sourceSide", n.sourceSide);
+    line("target", n.target);
+    line("targetSide", n.targetSide);
+    return text;
+}
+
+// A plain file name (no folder part) of a picture or, with side, of a side file.
+bool PlainName(const QString& name, bool side)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
+           name != QLatin1String("..") && (side ? name.endsWith(kSideExtension) : IsPictureFileName(name));
+}
+
+// Reads the note at path in folder. A note that does not say what it must,
+// or names a target outside its folder, is refused (false). A source that
+// lies anywhere but in a sibling of folder (another category of the same
+// library) is dropped, so a settled move never removes anything there.
+bool ReadNote(const QString& path, const QString& folder, Note& n)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
+        return false;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    if (lines.isEmpty() || lines.first() != kNoteHeading)
+        return false;
+    QString kind;
+    for (const QByteArray& line : lines.mid(1)) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq < 0)
+            continue;
+        const QByteArray key = line.left(eq);
+        const QString value = QString::fromUtf8(line.mid(eq + 1));
+        if (key == "kind")
+            kind = value;
+        else if (key == "source")
+            n.source = value;
+        else if (key == "sourceSide")
+            n.sourceSide = value;
+        else if (key == "target")
+            n.target = value;
+        else if (key == "targetSide")
+            n.targetSide = value;
+    }
+    if ((kind != QLatin1String("copy") && kind != QLatin1String("move")) || !PlainName(n.target, false) ||
+        (!n.targetSide.isEmpty() && n.targetSide != QFileInfo(SideFilePath(n.target)).fileName()))
+        return false;
+    n.move = kind == QLatin1String("move");
+    const QString library = QFileInfo(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())).path();
+    const QFileInfo source(QDir::cleanPath(n.source));
+    const bool sibling = n.move && source.isAbsolute() && PlainName(source.fileName(), false) &&
+                         QFileInfo(source.path()).path() == library &&
+                         source.path() != QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!sibling)
+        n.source.clear();
+    if (n.source.isEmpty() || n.sourceSide != SideFilePath(n.source))
+        n.sourceSide.clear();
+    return true;
+}
+
+bool SameSize(const QString& a, const QString& b)
+{
+    const QFileInfo x(a), y(b);
+    return x.isFile() && y.isFile() && x.size() == y.size();
+}
+
+// One library operation in progress: its note, and the names it has made so
+// far, which a failure removes again (newest first).
 class Transaction {
 public:
     explicit Transaction(QString folder) : folder_(std::move(folder)) {}
-    ~Transaction() { Undo(); }
+    ~Transaction()
+    {
+        // What could not be removed stays announced, for the next start.
+        if (Undo())
+            Finish();
+    }
 
+    // Leaves the note that tells a later start what this operation does,
+    // before any of its steps.
+    FileStep Announce(const Note& note)
+    {
+        const QString stem = QString::number(QRandomGenerator::global()->generate64(), 16);
+        const QString written = NewTemporaryName(folder_, stem);
+        const QString path = folder_ + QLatin1Char('/') + kTemporaryPrefix + stem + kNoteSuffix;
+        FileStep step = WriteNewFile(written, NoteText(note));
+        if (step.ok) {
+            step = LibraryFileSystem().Rename(written, path);
+            if (step.ok)
+                notePath_ = path;
+            else
+                ::unlink(Native(written).constData());
+        }
+        return step;
+    }
     // Copies from into a new temporary file in the target folder; its name
     // is returned, empty on failure (step says why).
     QString CopyToTemporary(const QString& from, FileStep& step)
     {
-        const QString temporary = folder_ + QLatin1Char('/') + kTemporaryPrefix +
-                                  QString::number(QRandomGenerator::global()->generate64(), 16) + kTemporarySuffix;
+        const QString temporary =
+            NewTemporaryName(folder_, QString::number(QRandomGenerator::global()->generate64(), 16));
         made_ << temporary; // whatever a failed copy left there goes too
         step = fs_.Copy(from, temporary);
         return step.ok ? temporary : QString();
@@ -261,19 +448,29 @@ public:
     void Made(const QString& path) { made_ << path; }
     // Keeps everything made so far.
     void Commit() { made_.clear(); }
-    // Removes everything made so far, newest first.
-    void Undo()
+    // Removes everything made so far, newest first; false when something
+    // could not be removed.
+    bool Undo()
     {
+        bool all = true;
         while (!made_.isEmpty()) {
             const QString path = made_.takeLast();
-            if (LibraryNameTaken(path))
-                fs_.Remove(path);
+            if (LibraryNameTaken(path) && !fs_.Remove(path).ok)
+                all = false;
         }
+        return all;
+    }
+    // The operation has ended (done or undone): its note goes.
+    void Finish()
+    {
+        if (!notePath_.isEmpty())
+            ::unlink(Native(std::exchange(notePath_, QString())).constData());
     }
 
 private:
     LibraryFileSystem& fs_ = CurrentLibraryFileSystem();
     QString folder_;
+    QString notePath_;
     QStringList made_;
 };
 
@@ -304,13 +501,6 @@ QString CopyPair(Transaction& t, const char* verb, const QString& source, const 
     return QString();
 }
 
-// The source's side file when it has one (a dangling link counts), else empty.
-QString ExistingSideFile(const QString& picture)
-{
-    const QString side = SideFilePath(picture);
-    return LibraryNameTaken(side) ? side : QString();
-}
-
 // True when both folders lie on one file system.
 bool SameFileSystem(const QString& a, const QString& b)
 {
@@ -326,9 +516,14 @@ LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folde
     if (QString error = EnsureFolder(folder); !error.isEmpty())
         return Failed(error);
     const QString target = FreeLibraryName(folder, QFileInfo(source).fileName());
+    const QString sourceSide = OwnedSideFile(source);
+    const QString targetSide = sourceSide.isEmpty() ? QString() : SideFilePath(target);
     Transaction t(folder);
-    if (QString error = CopyPair(t, "copied", source, ExistingSideFile(source), target, SideFilePath(target));
-        !error.isEmpty())
+    if (const FileStep step = t.Announce(Note{false, QString(), QString(), QFileInfo(target).fileName(),
+                                              QFileInfo(targetSide).fileName()});
+        !step.ok)
+        return Failed(CouldNot("copied", source, target, step));
+    if (QString error = CopyPair(t, "copied", source, sourceSide, target, targetSide); !error.isEmpty())
         return Failed(error);
     t.Commit();
     return LibraryFileResult{true, false, target, QString()};
@@ -340,10 +535,15 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
     if (QString error = EnsureFolder(folder); !error.isEmpty())
         return Failed(error);
     const QString target = FreeLibraryName(folder, QFileInfo(source).fileName());
-    const QString sourceSide = ExistingSideFile(source);
-    const QString targetSide = SideFilePath(target);
-    const bool shared = !sourceSide.isEmpty() && SideFileShared(source);
+    // Only the side file that belongs to this picture goes along; another
+    // picture's stays with it.
+    const QString sourceSide = OwnedSideFile(source);
+    const QString targetSide = sourceSide.isEmpty() ? QString() : SideFilePath(target);
     Transaction t(folder);
+    if (const FileStep step = t.Announce(Note{true, source, sourceSide, QFileInfo(target).fileName(),
+                                              QFileInfo(targetSide).fileName()});
+        !step.ok)
+        return Failed(CouldNot("moved", source, target, step));
 
     if (!SameFileSystem(QFileInfo(source).absolutePath(), folder)) {
         // Copy both into temporary files there, rename them into place, and
@@ -355,11 +555,9 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
     } else {
         // The side file reaches its new place before the picture does, so
         // that the picture is never seen without it: as a second name of the
-        // same file when it moves along, as a copy when it stays (or cannot
-        // be linked).
+        // same file, or as a copy when it cannot be linked.
         if (!sourceSide.isEmpty()) {
-            const FileStep linked = shared ? FileStep{false, false, QString()} : fs.Link(sourceSide, targetSide);
-            if (linked.ok)
+            if (fs.Link(sourceSide, targetSide).ok)
                 t.Made(targetSide);
             else if (QString error = CopyPair(t, "moved", sourceSide, QString(), targetSide, QString());
                      !error.isEmpty())
@@ -376,7 +574,7 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
         }
     }
     t.Commit();
-    if (!sourceSide.isEmpty() && !shared) {
+    if (!sourceSide.isEmpty()) {
         if (const FileStep removed = fs.Remove(sourceSide); !removed.ok)
             return LibraryFileResult{false, true, target,
                                      QStringLiteral("%1 was moved to %2, but its old side file %3 could not be "
@@ -389,11 +587,11 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
 LibraryFileResult TrashLibraryPicture(const QString& path)
 {
     LibraryFileSystem& fs = CurrentLibraryFileSystem();
+    const QString side = OwnedSideFile(path);
     QString pictureInTrash;
     if (const FileStep step = fs.MoveToTrash(path, &pictureInTrash); !step.ok)
         return Failed(QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(path), step.why));
-    const QString side = ExistingSideFile(path);
-    if (!side.isEmpty() && !SideFileShared(path)) {
+    if (!side.isEmpty()) {
         QString sideInTrash;
         if (const FileStep step = fs.MoveToTrash(side, &sideInTrash); !step.ok) {
             QString error = QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(side), step.why);
@@ -404,4 +602,39 @@ LibraryFileResult TrashLibraryPicture(const QString& path)
         }
     }
     return LibraryFileResult{true, true, pictureInTrash, QString()};
+}
+
+int SettleLibraryFolder(const QString& folder)
+{
+    LibraryFileSystem& fs = CurrentLibraryFileSystem();
+    const QDir dir(folder);
+    int settled = 0;
+    const QStringList notes =
+        dir.entryList({QString(kTemporaryPrefix) + QLatin1Char('*') + kNoteSuffix},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::Unsorted);
+    for (const QString& name : notes) {
+        const QString notePath = dir.filePath(name);
+        Note n;
+        if (ReadNote(notePath, folder, n)) {
+            const QString target = dir.filePath(n.target);
+            const QString targetSide = n.targetSide.isEmpty() ? QString() : dir.filePath(n.targetSide);
+            if (!LibraryNameTaken(target)) {
+                // The picture never reached its name: the old pair stands,
+                // and a side file placed ahead of it goes again.
+                if (!targetSide.isEmpty() && QFileInfo(targetSide).isFile())
+                    fs.Remove(targetSide);
+            } else if (!n.source.isEmpty()) {
+                // The new pair stands: what is left of the old one goes,
+                // when it is what was copied.
+                if (SameSize(n.source, target))
+                    fs.Remove(n.source);
+                if (!n.sourceSide.isEmpty() && SameSize(n.sourceSide, targetSide))
+                    fs.Remove(n.sourceSide);
+            }
+            ++settled;
+        }
+        ::unlink(Native(notePath).constData());
+    }
+    RemoveLibraryTemporaries(folder);
+    return settled;
 }

@@ -1,17 +1,22 @@
 #pragma once
 // Copying, moving and trashing library pictures together with their side
-// files (".grvt" beside the picture). A picture and its side file always
-// travel as a pair: a name in a category is free only when neither the
-// picture nor its side file exists there, and an operation that fails half
-// way is undone, so the pair is never split. Every failure is described with
-// the path it concerns and the reason.
+// files (".grvt" beside the picture). A side file belongs to the one picture
+// its record names (OwnedSideFile) and travels only with that picture, as a
+// pair; another picture of the same base name travels as a plain picture. A
+// name in a category is free only when no picture of its base name (any
+// picture type, any letter case) and no side file of it stands there, and an
+// operation that fails half way is undone, so the pair is never split. Every
+// failure is described with the path it concerns and the reason.
 //
 // A stop at any moment (the program killed) never leaves a picture without
 // its side file nor a truncated file under a library name: data is written
 // into temporary files in the target folder and renamed into place, the side
 // file before its picture, and the old copies go only after the new ones
-// stand. Temporary files that a stop left behind are hidden, are never
-// listed as pictures and are removed by RemoveLibraryTemporaries.
+// stand. Before its first step an operation leaves a hidden note in the
+// target folder naming what it does; SettleLibraryFolder, run when the
+// library opens, reads the notes a stop left and completes or undoes each
+// operation, so that the old pair or the new pair stands and nothing else.
+// Temporary files are hidden, are never listed as pictures and go too.
 //
 // Only regular files are read: a named pipe, a device or a link to one is
 // refused instead of being copied.
@@ -61,18 +66,35 @@ bool LibraryNameTaken(const QString& path);
 
 // The first free name for a picture called fileName in folder: the name
 // itself, then "<name without extension> copy of <n><extension>" for
-// n = 1, 2, ... Free means that neither the picture nor its side file exists.
+// n = 1, 2, ... Free means that no picture of that base name (any picture
+// extension, any letter case), no side file of it and nothing else of the
+// name itself stands in folder.
 QString FreeLibraryName(const QString& folder, const QString& fileName);
 
-// True when another picture of the same name in the same folder (cat.jpg
-// beside cat.png) also uses picture's side file.
-bool SideFileShared(const QString& picture);
+// The picture a side file names by its record: the picture under the side
+// file's own base name with the record's extension when that exists (a
+// renamed copy keeps its old record), else the record's file name, both in
+// the side file's folder. Empty when the side file cannot be read.
+QString RecordedPicture(const QString& sideFile);
+
+// picture's side file when it belongs to picture, else empty. It belongs to
+// it when the picture is the only one of its base name in its folder, or
+// when its record names it (RecordedPicture); with cat.jpg and cat.png
+// beside one cat.grvt, only the one its record names owns it, and a side
+// file that names neither belongs to neither while both stand.
+QString OwnedSideFile(const QString& picture);
 
 // True for the name of a temporary file of an unfinished copy or move.
 bool IsLibraryTemporary(const QString& fileName);
 // Removes the temporary files that an interrupted copy or move left in
 // folder; the number removed.
 int RemoveLibraryTemporaries(const QString& folder);
+// Settles what a stop left half done in folder (a category): every copy or
+// move into it whose note is there ends as the old pair (nothing new in
+// folder, the source untouched) when its picture had not reached its name
+// yet, else as the new pair (the side file in place, a moved source gone);
+// then the temporaries go. The number of operations settled.
+int SettleLibraryFolder(const QString& folder);
 
 struct LibraryFileResult {
     bool ok = false;
@@ -83,18 +105,17 @@ struct LibraryFileResult {
     QString error;  // what went wrong, naming the path, when not ok
 };
 
-// Copies source (and its side file, when it has one) into folder under the
+// Copies source (and its side file, when it owns one) into folder under the
 // first free name. The folder is made when missing. On failure nothing new
 // is left behind.
 LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folder);
 
-// Moves source (and its side file) into folder under the first free name,
-// also onto another file system. A side file that another picture of the
-// same name still uses is copied and stays. On failure the picture and its
-// side file stay where they were.
+// Moves source (and its side file when it owns one) into folder under the
+// first free name, also onto another file system. On failure the picture
+// and its side file stay where they were.
 LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folder);
 
-// Moves a picture and its side file into the desktop's trash. When either
-// cannot go, both stay where they were; nothing is ever deleted instead. A
-// side file that another picture still uses stays with that picture.
+// Moves a picture and its side file (when it owns one) into the desktop's
+// trash. When either cannot go, both stay where they were; nothing is ever
+// deleted instead.
 LibraryFileResult TrashLibraryPicture(const QString& path);

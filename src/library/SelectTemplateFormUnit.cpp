@@ -315,11 +315,21 @@ void TSelectTemplateForm::ComboBox1Change()
 
 void TSelectTemplateForm::sBitBtn4Click()
 {
+    // Templates copied into a category folder while the chooser was open
+    // show: the folders are read again, and the categories' counts with them.
+    if (templates_) {
+        templates_->RereadFolders();
+        const QComboBox* source = templates_->ComboBox1;
+        for (int i = 0; i < source->count() && i + 1 < ComboBox1->count(); ++i)
+            ComboBox1->setItemText(i + 1, source->itemText(i));
+    }
     FillList();
 }
 
 void TSelectTemplateForm::sBitBtn5Click()
 {
+    if (photos_)
+        photos_->RereadFolders();
     FillList();
 }
 

@@ -76,6 +76,14 @@ void ThumbModel::SetThumb(int row, const QImage& thumb)
     emit dataChanged(i, i, {Qt::DecorationRole, LoadedRole});
 }
 
+QStringList ThumbModel::Paths() const
+{
+    QStringList paths;
+    for (const Item& item : items_)
+        paths << item.path;
+    return paths;
+}
+
 QString ThumbModel::PathAt(int row) const
 {
     return row >= 0 && row < int(items_.size()) ? items_[std::size_t(row)].path : QString();

@@ -41,6 +41,8 @@ public:
     void SetThumb(int row, const QImage& thumb);
 
     QString PathAt(int row) const;
+    // Every item's path, in order.
+    QStringList Paths() const;
     QImage ThumbAt(int row) const;
     // First row whose path is path, or -1.
     int RowOfPath(const QString& path) const;

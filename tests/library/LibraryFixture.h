@@ -46,6 +46,17 @@ inline void WriteSideFile(const QString& picture, int w = 40, int h = 30)
     ASSERT_TRUE(grvt.SaveToFile(SideFilePath(picture), mask, rec));
 }
 
+// A valid side file at sidePath whose record names recordName, which need not
+// be its own picture's name; no thumb is built.
+inline void WriteSideFileNaming(const QString& sidePath, const QString& recordName)
+{
+    PhotoData rec = TemplateDefaultPhotoData();
+    rec.setFileName(recordName);
+    rec.CropRect = PixelBox{0, 0, 39, 29};
+    TFileGRVT grvt;
+    ASSERT_TRUE(grvt.WriteToFile(sidePath, imaging::Plane(40, 30, 255), rec));
+}
+
 // A side file that every reader refuses (wrong length).
 inline void WriteDamagedSideFile(const QString& picture)
 {

@@ -9,6 +9,7 @@
 #include "library/SelectTemplateFormUnit.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTest>
@@ -96,6 +97,38 @@ TEST_F(ChooserTest, CategoriesCountsAndWhatEachEntryLists)
     faces.FillList();
     EXPECT_EQ(GridPaths(faces.ImageGroup), QStringList({face}));
     EXPECT_EQ(faces.sLabel3->text(), "1 Faces");
+}
+
+TEST_F(ChooserTest, RefreshReadsTheFoldersAgainAndThePanelFollows)
+{
+    OpenBoth();
+    TSelectTemplateForm chooser(nullptr, frame.get(), photos.get());
+    chooser.SetTemplateMode(1);
+    chooser.ComboBox1->setCurrentIndex(2);
+    emit chooser.ComboBox1->activated(2); // Animals
+    ASSERT_EQ(GridPaths(chooser.ImageGroup), animals);
+
+    // Another program adds a template to Animals and takes one from feature,
+    // which the panel shows.
+    const QString added = lib.addPicture("Animals", "a3.png", 50);
+    ASSERT_TRUE(QFile::remove(feature[2]));
+    chooser.sBitBtn4->click();
+    EXPECT_EQ(GridPaths(chooser.ImageGroup), QStringList({added}) + animals);
+    EXPECT_EQ(chooser.sLabel2->text(), "3 Templates");
+    EXPECT_EQ(ComboItems(chooser.ComboBox1), QStringList({"All", "feature (2)", "Animals (3)", "Trash (1)"}));
+    EXPECT_EQ(ComboItems(frame->ComboBox1), QStringList({"feature (2)", "Animals (3)", "Trash (1)"}));
+    EXPECT_EQ(frame->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(GridPaths(grid()), feature.mid(0, 2));
+
+    // Faces: the first photo category, read again.
+    TSelectTemplateForm faces(nullptr, frame.get(), photos.get());
+    faces.SetTemplateMode(0);
+    faces.FillList();
+    const QString newFace = photoLib.addPicture("feature", "face2.png", 40);
+    faces.sBitBtn5->click();
+    EXPECT_EQ(GridPaths(faces.ImageGroup), QStringList({newFace, face}));
+    EXPECT_EQ(faces.sLabel3->text(), "2 Faces");
+    EXPECT_EQ(ComboItems(photos->ComboBox1).first(), "feature (2)");
 }
 
 TEST_F(ChooserTest, AnEmptyLibraryGivesZeroAndAnEmptyGrid)

@@ -27,6 +27,8 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using libtest::Library;
 using libtest::PanelTest;
@@ -174,9 +176,15 @@ TEST(LibraryFiles, FreeNameTable)
         // A side file alone takes the name too.
         {{"cat.grvt"}, "cat.jpg", "cat copy of 1.jpg"},
         {{"cat.jpg", "cat copy of 1.grvt"}, "cat.jpg", "cat copy of 2.jpg"},
-        // Another picture type of the same base name shares the side file name.
-        {{"cat.png"}, "cat.jpg", "cat.jpg"},
+        // Another picture of the same base name, of any type and in any
+        // letter case, takes the name too: the two would share a side file.
+        {{"cat.png"}, "cat.jpg", "cat copy of 1.jpg"},
+        {{"CAT.Gif"}, "cat.jpg", "cat copy of 1.jpg"},
+        {{"owl.jpg", "owl copy of 1.BMP"}, "owl.png", "owl copy of 2.png"},
         {{"cat.png", "cat.grvt"}, "cat.jpg", "cat copy of 1.jpg"},
+        {{"cat.GRVT"}, "cat.jpg", "cat copy of 1.jpg"},
+        // Files that are neither pictures nor side files do not.
+        {{"cat.txt", ".cat.jpg.part"}, "cat.jpg", "cat.jpg"},
         // Several dots: only the last one starts the extension.
         {{"my.cat.v2.jpg"}, "my.cat.v2.jpg", "my.cat.v2 copy of 1.jpg"},
         {{"my.cat.v2.grvt"}, "my.cat.v2.jpg", "my.cat.v2 copy of 1.jpg"},
@@ -237,11 +245,11 @@ TEST(LibraryFiles, CopyAndMoveWithAndWithoutSideFileAndFailedSteps)
          false, false, false, pair, {}, "cat.grvt"},
         {"move, the old side file cannot be removed", true, true, false, "remove", "feature/cat.grvt", "", false,
          false, true, {"cat.grvt"}, copies, "cat.grvt"},
-        {"move, the side file is shared: a copy goes along", true, true, true, "", "", "", false, true, true,
-         {"cat.grvt", "cat.png"}, copies, ""},
-        {"move, shared side file cannot be copied", true, true, true, "copy", "cat.grvt", "", true, false, false,
-         {"cat.grvt", "cat.jpg", "cat.png"}, {}, "cat.grvt"},
-        {"copy, shared side file", false, true, true, "", "", "", false, true, false, {"cat.grvt", "cat.jpg", "cat.png"},
+        {"move, cat.png beside: the side file goes with the picture it names", true, true, true, "", "", "", false,
+         true, true, {"cat.png"}, copies, ""},
+        {"move, cat.png beside, side can be neither linked nor copied", true, true, true, "link", "cat.grvt",
+         "copy:cat.grvt", true, false, false, {"cat.grvt", "cat.jpg", "cat.png"}, {}, "cat.grvt"},
+        {"copy, cat.png beside", false, true, true, "", "", "", false, true, false, {"cat.grvt", "cat.jpg", "cat.png"},
          copies, ""},
     };
     for (const Case& c : cases) {
@@ -283,9 +291,6 @@ TEST(LibraryFiles, CopyAndMoveWithAndWithoutSideFileAndFailedSteps)
         EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
         if (c.ok && c.side) {
             EXPECT_TRUE(TFileGRVT().IsValid(target + "/cat copy of 1.grvt"));
-        }
-        if (c.sibling) {
-            EXPECT_TRUE(TFileGRVT().IsValid(lib.folder("feature") + "/cat.grvt")); // cat.png keeps its mask
         }
     }
 }
@@ -428,13 +433,24 @@ private:
     QString folder_;
 };
 
-// Before every step of an operation (where a stop could come), checks that
-// no visible picture in the watched folders is without its side file and
-// that no visible file is shorter or longer than the one it copies.
-class StopAnywhere : public LibraryFileSystem {
+// Runs Before ahead of every step of an operation: where a stop could come.
+class BeforeEachStep : public LibraryFileSystem {
+public:
+    virtual void Before() = 0;
+    FileStep Copy(const QString& a, const QString& b) override { return Before(), LibraryFileSystem::Copy(a, b); }
+    FileStep Rename(const QString& a, const QString& b) override { return Before(), LibraryFileSystem::Rename(a, b); }
+    FileStep Link(const QString& a, const QString& b) override { return Before(), LibraryFileSystem::Link(a, b); }
+    FileStep Remove(const QString& p) override { return Before(), LibraryFileSystem::Remove(p); }
+};
+
+// Before every step, checks that no visible picture in the watched folders
+// is without its side file and that no visible file is shorter or longer
+// than the one it copies.
+class StopAnywhere : public BeforeEachStep {
 public:
     QStringList folders;
     QMap<QString, qint64> sizes; // file name -> whole size
+    QStringList plain;           // pictures that have no side file of their own
     int steps = 0;
 
     void Check()
@@ -445,35 +461,36 @@ public:
                 SCOPED_TRACE(f.absoluteFilePath().toStdString() + " before step " + std::to_string(steps));
                 ASSERT_TRUE(sizes.contains(f.fileName()));
                 EXPECT_EQ(f.size(), sizes[f.fileName()]);
-                if (IsPictureFileName(f.fileName())) {
+                if (IsPictureFileName(f.fileName()) && !plain.contains(f.fileName())) {
                     EXPECT_TRUE(QFileInfo(SideFilePath(f.absoluteFilePath())).isFile());
                 }
             }
         }
     }
-    FileStep Copy(const QString& a, const QString& b) override { return Check(), LibraryFileSystem::Copy(a, b); }
-    FileStep Rename(const QString& a, const QString& b) override { return Check(), LibraryFileSystem::Rename(a, b); }
-    FileStep Link(const QString& a, const QString& b) override { return Check(), LibraryFileSystem::Link(a, b); }
-    FileStep Remove(const QString& p) override { return Check(), LibraryFileSystem::Remove(p); }
+    void Before() override { Check(); }
+};
+
+// Copies and moves, each also onto another file system (a category that
+// links into /dev/shm) and with a plain picture of the same base name
+// beside the one that has the side file.
+struct StopCase {
+    const char* what;
+    bool move, otherFileSystem, sibling;
+};
+const StopCase kStopCases[] = {
+    {"add", false, false, false},
+    {"add onto another file system", false, true, false},
+    {"move", true, false, false},
+    {"move beside another picture of the same base name", true, false, true},
+    {"move onto another file system", true, true, false},
+    {"move beside another picture of the same base name, onto another file system", true, true, true},
 };
 
 } // namespace
 
 TEST(LibraryFiles, AStopBetweenAnyTwoStepsLeavesNoPictureWithoutItsSideFileAndNoShortFile)
 {
-    struct Case {
-        const char* what;
-        bool move, otherFileSystem, sibling;
-    };
-    const Case cases[] = {
-        {"add", false, false, false},
-        {"add onto another file system", false, true, false},
-        {"move", true, false, false},
-        {"move with a shared side file", true, false, true},
-        {"move onto another file system", true, true, false},
-        {"move a shared side file onto another file system", true, true, true},
-    };
-    for (const Case& c : cases) {
+    for (const StopCase& c : kStopCases) {
         SCOPED_TRACE(c.what);
         Library lib;
         OtherFileSystem other(lib);
@@ -490,6 +507,7 @@ TEST(LibraryFiles, AStopBetweenAnyTwoStepsLeavesNoPictureWithoutItsSideFileAndNo
 
         StopAnywhere fs;
         fs.folders = {lib.folder("feature"), target};
+        fs.plain = {"cat.png"};
         for (const QFileInfo& f : QDir(lib.folder("feature")).entryInfoList(QDir::Files))
             fs.sizes[f.fileName()] = f.size();
         FileSystemGuard guard(&fs);
@@ -499,7 +517,7 @@ TEST(LibraryFiles, AStopBetweenAnyTwoStepsLeavesNoPictureWithoutItsSideFileAndNo
         EXPECT_GT(fs.steps, 3);
         EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"cat.grvt", "cat.jpg"}));
         EXPECT_EQ(Exists(source), !c.move);
-        EXPECT_EQ(Exists(SideFilePath(source)), !c.move || c.sibling);
+        EXPECT_EQ(Exists(SideFilePath(source)), !c.move);
     }
 }
 
@@ -543,6 +561,214 @@ TEST(LibraryFiles, AFailedMoveOntoAnotherFileSystemLeavesNothingThere)
     }
 }
 
+TEST(LibraryFiles, ASideFileGoesOnlyWithThePictureItsRecordNames)
+{
+    struct Case {
+        const char* what;
+        QStringList pictures; // in feature; the side file has the first one's base name
+        QString recordNames;  // what its record names; empty: a damaged side file
+        bool move;
+        QString which; // the picture copied or moved
+        QStringList sourceAfter, targetAfter;
+    };
+    // The target always holds a plain cat.bmp: every newcomer takes a name of its own.
+    const QStringList both{"cat.jpg", "cat.png"};
+    const Case cases[] = {
+        {"the other picture moves plain", both, "cat.jpg", true, "cat.png", {"cat.grvt", "cat.jpg"},
+         {"cat copy of 1.png", "cat.bmp"}},
+        {"the named picture takes it along", both, "cat.jpg", true, "cat.jpg", {"cat.png"},
+         {"cat copy of 1.grvt", "cat copy of 1.jpg", "cat.bmp"}},
+        {"the other picture is copied plain", both, "cat.jpg", false, "cat.png", {"cat.grvt", "cat.jpg", "cat.png"},
+         {"cat copy of 1.png", "cat.bmp"}},
+        {"a record naming the png keeps it from the jpg", both, "cat.png", true, "cat.jpg", {"cat.grvt", "cat.png"},
+         {"cat copy of 1.jpg", "cat.bmp"}},
+        {"a record naming another folder's picture by its file name", both, "C:\\Old\\cat.jpg", true, "cat.jpg",
+         {"cat.png"}, {"cat copy of 1.grvt", "cat copy of 1.jpg", "cat.bmp"}},
+        {"the extension's letter case does not matter", both, "cat.JPG", true, "cat.jpg", {"cat.png"},
+         {"cat copy of 1.grvt", "cat copy of 1.jpg", "cat.bmp"}},
+        {"a record naming neither: it stays while both stand", both, "Beach.bmp", true, "cat.png",
+         {"cat.grvt", "cat.jpg"}, {"cat copy of 1.png", "cat.bmp"}},
+        {"a damaged side file stays while both stand", both, "", true, "cat.jpg", {"cat.grvt", "cat.png"},
+         {"cat copy of 1.jpg", "cat.bmp"}},
+        {"a lone picture takes its side file whatever its record names", {"cat.jpg"}, "Beach.bmp", true, "cat.jpg",
+         {}, {"cat copy of 1.grvt", "cat copy of 1.jpg", "cat.bmp"}},
+        {"a renamed copy owns its side file by its own name", {"cat copy of 1.jpg", "cat copy of 1.png"}, "cat.jpg",
+         true, "cat copy of 1.jpg", {"cat copy of 1.png"}, {"cat copy of 1.grvt", "cat copy of 1.jpg", "cat.bmp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        for (const QString& name : c.pictures)
+            lib.addPicture("feature", name);
+        const QString side = SideFilePath(lib.folder("feature") + "/" + c.pictures.first());
+        if (c.recordNames.isEmpty())
+            libtest::WriteDamagedSideFile(side);
+        else
+            libtest::WriteSideFileNaming(side, c.recordNames);
+        lib.addPicture("Animals", "cat.bmp");
+        const QString source = lib.folder("feature") + "/" + c.which;
+        const QString target = lib.folder("Animals");
+        const LibraryFileResult r = c.move ? MoveLibraryPicture(source, target) : CopyLibraryPicture(source, target);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(QDir(lib.folder("feature")).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.sourceAfter);
+        EXPECT_EQ(QDir(lib.folder("Animals")).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.targetAfter);
+        // Every side file names a picture that stands beside it.
+        for (const QString& folder : {lib.folder("feature"), lib.folder("Animals")}) {
+            for (const QString& name : QDir(folder).entryList({"*.grvt"}, QDir::Files)) {
+                if (!c.recordNames.endsWith(".jpg") && !c.recordNames.endsWith(".png"))
+                    continue; // it names no picture that stands
+                EXPECT_TRUE(QFileInfo(RecordedPicture(folder + "/" + name)).isFile()) << name.toStdString();
+            }
+        }
+    }
+}
+
+namespace {
+
+// The files of folder, hidden ones included, by name.
+QStringList AllFilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// Ends the process, as a kill would, before the stopAt-th step of an operation.
+class StopAt : public BeforeEachStep {
+public:
+    explicit StopAt(int stopAt) : stopAt_(stopAt) {}
+    void Before() override
+    {
+        if (++steps_ == stopAt_)
+            ::_exit(0);
+    }
+
+private:
+    int stopAt_, steps_ = 0;
+};
+
+} // namespace
+
+TEST(LibraryFiles, AStopAtAnyStepIsSettledAtTheNextOpenToTheOldOrTheNewPair)
+{
+    for (const StopCase& c : kStopCases) {
+        bool finished = false;
+        for (int stop = 1; !finished && stop < 30; ++stop) {
+            SCOPED_TRACE(std::string(c.what) + ", stopped before step " + std::to_string(stop));
+            Library lib;
+            OtherFileSystem other(lib);
+            if (c.otherFileSystem && other.folder().isEmpty()) {
+                ADD_FAILURE() << "no second file system in /dev/shm";
+                return;
+            }
+            const QString source = lib.addPicture("feature", "cat.jpg");
+            libtest::WriteSideFile(source, 400, 300);
+            QString moving = source;
+            if (c.sibling)
+                moving = lib.addPicture("feature", "cat.png"); // plain: the side file names cat.jpg
+            lib.addCategory("Animals");
+            const QString target = c.otherFileSystem ? other.folder() : lib.folder("Animals");
+            libtest::WritePicture(target + "/cat.bmp");
+            const QStringList sourceBefore = AllFilesIn(lib.folder("feature"));
+            const QStringList targetBefore = AllFilesIn(target);
+
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                StopAt fs(stop);
+                SetLibraryFileSystem(&fs);
+                const LibraryFileResult r =
+                    c.move ? MoveLibraryPicture(moving, target) : CopyLibraryPicture(moving, target);
+                ::_exit(r.ok ? 1 : 2); // 1: it ran to its end
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_NE(WEXITSTATUS(status), 2);
+            finished = WEXITSTATUS(status) == 1;
+
+            TFilesManager lister;
+            lister.Open(lib.root());
+            const QStringList sourceAfter = AllFilesIn(lib.folder("feature"));
+            const QStringList targetAfter = AllFilesIn(target);
+            QStringList newTarget = targetBefore;
+            const QString base = c.sibling ? "cat copy of 1.png" : "cat copy of 1.jpg";
+            newTarget << base;
+            if (!c.sibling)
+                newTarget << "cat copy of 1.grvt";
+            newTarget.sort();
+            QStringList movedSource = sourceBefore;
+            if (c.move) {
+                movedSource.removeAll(QFileInfo(moving).fileName());
+                if (!c.sibling)
+                    movedSource.removeAll("cat.grvt");
+            }
+            const bool oldPair = sourceAfter == sourceBefore && targetAfter == targetBefore;
+            const bool newPair = sourceAfter == movedSource && targetAfter == newTarget;
+            EXPECT_TRUE(oldPair || newPair) << "feature: " << sourceAfter.join(", ").toStdString()
+                                            << "; target: " << targetAfter.join(", ").toStdString();
+            if (finished)
+                EXPECT_TRUE(newPair);
+            if (newPair && !c.sibling) {
+                EXPECT_TRUE(TFileGRVT().IsValid(target + "/cat copy of 1.grvt"));
+            }
+        }
+        EXPECT_TRUE(finished) << c.what;
+    }
+}
+
+TEST(LibraryFiles, NotesThatCannotBeTrustedChangeNothingButGo)
+{
+    struct Case {
+        const char* what;
+        QByteArray note;
+        int settled; // 0: the note is refused as a whole
+        QStringList sourceAfter, targetAfter;
+    };
+    const QStringList pair{"cat.grvt", "cat.jpg"};
+    const Case cases[] = {
+        {"not a note", "hello\nkind=move\ntarget=cat.jpg\n", 0, pair, pair},
+        {"a target outside its folder", "grinvale library operation\nkind=copy\ntarget=../feature/cat.jpg\n", 0,
+         pair, pair},
+        {"a source outside the library", "grinvale library operation\nkind=move\nsource=OUTSIDE/cat.jpg\n"
+                                         "sourceSide=OUTSIDE/cat.grvt\ntarget=cat.jpg\ntargetSide=cat.grvt\n",
+         1, pair, pair},
+        {"a source that differs from what stands in the target",
+         "grinvale library operation\nkind=move\nsource=FEATURE/dog.jpg\ntarget=cat.jpg\n", 1,
+         {"cat.grvt", "cat.jpg", "dog.jpg"}, pair},
+        {"a copy whose side file was placed but not its picture",
+         "grinvale library operation\nkind=copy\ntarget=owl.jpg\ntargetSide=owl.grvt\n", 1, pair, pair},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        QTemporaryDir outside;
+        const QString own = lib.addPicture("feature", "cat.jpg");
+        libtest::WriteSideFile(own);
+        const QString dog = lib.addPicture("feature", "dog.jpg");
+        libtest::WritePicture(dog, 7, 5);
+        if (!QByteArray(c.note).contains("dog"))
+            QFile::remove(dog);
+        libtest::WritePicture(outside.path() + "/cat.jpg");
+        libtest::WriteSideFile(outside.path() + "/cat.jpg");
+        const QString animal = lib.addPicture("Animals", "cat.jpg");
+        libtest::WriteSideFile(animal);
+        libtest::WriteSideFileNaming(lib.folder("Animals") + "/owl.grvt", "owl.jpg");
+        QByteArray note = c.note;
+        note.replace("OUTSIDE", QFile::encodeName(outside.path()));
+        note.replace("FEATURE", QFile::encodeName(lib.folder("feature")));
+        QFile f(lib.folder("Animals") + "/.grinvale-9.intent");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(note);
+        f.close();
+        if (!note.contains("owl"))
+            QFile::remove(lib.folder("Animals") + "/owl.grvt");
+
+        EXPECT_EQ(SettleLibraryFolder(lib.folder("Animals")), c.settled);
+        EXPECT_EQ(AllFilesIn(lib.folder("feature")), c.sourceAfter);
+        EXPECT_EQ(AllFilesIn(lib.folder("Animals")), c.targetAfter);
+        EXPECT_EQ(AllFilesIn(outside.path()), pair);
+    }
+}
+
 TEST(LibraryFiles, TemporariesAreHiddenFromTheListerAndRemoved)
 {
     Library lib;
@@ -550,10 +776,13 @@ TEST(LibraryFiles, TemporariesAreHiddenFromTheListerAndRemoved)
     const QString leftover = lib.folder("feature") + "/.grinvale-5e1f.part";
     QFile(leftover).open(QIODevice::WriteOnly);
     EXPECT_TRUE(IsLibraryTemporary(".grinvale-5e1f.part"));
+    EXPECT_EQ(RemoveLibraryTemporaries(lib.folder("feature")), 1);
+    EXPECT_FALSE(Exists(leftover));
+    // Opening the library removes them before listing.
+    QFile(leftover).open(QIODevice::WriteOnly);
     TFilesManager lister;
     lister.Open(lib.root());
     EXPECT_EQ(lister.Files, QStringList({lib.folder("feature") + "/cat.jpg"}));
-    EXPECT_EQ(RemoveLibraryTemporaries(lib.folder("feature")), 1);
     EXPECT_EQ(QDir(lib.folder("feature")).entryList(QDir::Files | QDir::Hidden), QStringList({"cat.jpg"}));
 
     // Names that only look like a temporary stay.
@@ -962,7 +1191,7 @@ TEST_F(FileOpsTest, ASecondClickWithinTheDoubleClickIntervalOfARemovalIsIgnored)
     EXPECT_EQ(grid()->Count(), 1);
 }
 
-TEST_F(FileOpsTest, RemovingOnePictureOfASharedSideFileLeavesTheOtherItsMask)
+TEST_F(FileOpsTest, RemovingThePictureASideFileDoesNotNameMovesItPlain)
 {
     TempHome home;
     const QString jpg = lib.addPicture("feature", "cat.jpg", 10);
@@ -974,7 +1203,7 @@ TEST_F(FileOpsTest, RemovingOnePictureOfASharedSideFileLeavesTheOtherItsMask)
     EXPECT_FALSE(Exists(leftover));
     grid()->SetSelectedItem(grid()->Model()->RowOfPath(png));
     frame->ClickRemove();
-    EXPECT_EQ(FilesIn(lib.folder("Trash")), QStringList({"cat.grvt", "cat.png"}));
+    EXPECT_EQ(FilesIn(lib.folder("Trash")), QStringList({"cat.png"}));
     EXPECT_TRUE(TFileGRVT().IsValid(SideFilePath(jpg)));
     EXPECT_EQ(GridPaths(), QStringList({jpg}));
 }

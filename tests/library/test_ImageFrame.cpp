@@ -308,6 +308,9 @@ TEST_F(PanelTest, AddAndRemoveThumbsRewriteEverySideFile)
     libtest::WriteSideFile(feature[0]);
     libtest::WriteSideFile(animals[1]);
     libtest::WriteDamagedSideFile(feature[1]);
+    // cat.png shares cat.grvt, whose record names cat.jpg, which is gone.
+    const QString catPng = lib.addPicture("Animals", "cat.png");
+    libtest::WriteSideFileNaming(lib.folder("Animals") + "/cat.grvt", "C:\\Old\\cat.jpg");
     OpenPanel(true, true);
     const qint64 plain = QFileInfo(SideFilePath(feature[0])).size();
 
@@ -325,9 +328,14 @@ TEST_F(PanelTest, AddAndRemoveThumbsRewriteEverySideFile)
     const QStringList failed = frame->AddThumbs();
     QCoreApplication::processEvents();
     EXPECT_TRUE(prompts.shown.isEmpty());
-    ASSERT_EQ(failed.size(), 2) << failed.join(" | ").toStdString();
-    EXPECT_TRUE(failed[0].startsWith(SideFilePath(feature[1]) + ": ") || failed[1].startsWith(SideFilePath(feature[1]) + ": "));
-    EXPECT_TRUE(failed.join('\n').contains(animals[0] + ": the picture cannot be read."));
+    ASSERT_EQ(failed.size(), 3) << failed.join(" | ").toStdString();
+    const QString all = failed.join('\n');
+    EXPECT_TRUE(all.contains(SideFilePath(feature[1]) + ": the side file cannot be read."));
+    EXPECT_TRUE(all.contains(SideFilePath(animals[0]) + ": its picture " + animals[0] + " cannot be read."));
+    // The picture that failed is named, not the healthy one listed beside it.
+    const QString gone = lib.folder("Animals") + "/cat.jpg";
+    EXPECT_TRUE(all.contains(SideFilePath(catPng) + ": its picture " + gone + " does not exist.")) << all.toStdString();
+    EXPECT_FALSE(all.contains(catPng));
     for (const QString& p : {feature[0], animals[1]}) {
         TFileGRVT grvt;
         ASSERT_TRUE(grvt.LoadFromFile(SideFilePath(p)));
