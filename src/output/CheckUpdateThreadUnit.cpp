@@ -4,51 +4,117 @@
 #include "documents/IniFile.h"
 #include "documents/ProjectDir.h"
 
-#include <QFile>
-#include <QSslSocket>
-#include <QTcpSocket>
 #include <QTemporaryFile>
-#include <QTimer>
+#include <QUrl>
 
-#include <algorithm>
+#include <curl/curl.h>
+
+// What the worker thread owns for one download. The multi handle is made on
+// the GUI thread so that Cancel() can wake the worker at any time.
+struct TCheckUpdateThread::Transfer {
+    CURLM* multi = nullptr;
+    std::atomic<bool> cancelled{false};
+    QByteArray address;
+    QByteArray trusted;
+    QString tempFolder;
+    long timeoutMs = 15000;
+    QByteArray body;
+
+    Transfer() : multi(curl_multi_init()) {}
+    ~Transfer() { curl_multi_cleanup(multi); }
+};
 
 namespace {
 
-// What the socket may hold before it is read; it stops taking data from the
-// network while this is full.
-constexpr qint64 kSocketBufferBytes = 16 * 1024;
-// The longest chunk-size line taken.
-constexpr qint64 kMaxChunkLineBytes = 1024;
-
-bool IsHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
-
-QByteArray Request(const QUrl& url)
+// Takes the body up to the limit; a short count makes libcurl end the
+// transfer with an error at the first byte past it.
+size_t TakeBody(char* data, size_t size, size_t count, void* user)
 {
-    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
-    if (target.isEmpty())
-        target = "/";
-    if (url.hasQuery())
-        target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    if (url.port() != -1)
-        host += ':' + QByteArray::number(url.port());
-    return "GET " + target + " HTTP/1.1\r\nHost: " + host +
-           "\r\nUser-Agent: Grinvale\r\nAccept: */*\r\nAccept-Encoding: identity\r\n"
-           "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    auto& transfer = *static_cast<TCheckUpdateThread::Transfer*>(user);
+    const size_t bytes = size * count;
+    const size_t room = size_t(TCheckUpdateThread::kMaxReplyBytes - transfer.body.size());
+    if (transfer.cancelled || bytes > room)
+        return 0;
+    transfer.body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+// Called by libcurl while it waits as well as while it reads.
+int GoOn(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<TCheckUpdateThread::Transfer*>(user)->cancelled ? 1 : 0;
+}
+
+// True when the version file came whole with status 200.
+bool Download(TCheckUpdateThread::Transfer& transfer)
+{
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return false;
+    const bool https = transfer.address.startsWith("https:");
+    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    curl_easy_setopt(easy, CURLOPT_URL, transfer.address.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(TCheckUpdateThread::kMaxRedirects));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, transfer.timeoutMs);
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(TCheckUpdateThread::kMaxReplyBytes));
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A cancelled name lookup is left to finish on its own thread rather
+    // than waited for.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
+    if (!transfer.trusted.isEmpty()) {
+        curl_blob blob{transfer.trusted.data(), size_t(transfer.trusted.size()), CURL_BLOB_COPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Grinvale");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, TakeBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, GoOn);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+
+    CURLcode outcome = CURLE_ABORTED_BY_CALLBACK;
+    if (curl_multi_add_handle(transfer.multi, easy) == CURLM_OK) {
+        while (!transfer.cancelled) {
+            int running = 0;
+            if (curl_multi_perform(transfer.multi, &running) != CURLM_OK)
+                break;
+            if (running == 0) {
+                int queued = 0;
+                while (CURLMsg* message = curl_multi_info_read(transfer.multi, &queued))
+                    if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                        outcome = message->data.result;
+                break;
+            }
+            // Woken early by Cancel(); libcurl shortens the wait to its own timers.
+            if (curl_multi_poll(transfer.multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+                break;
+        }
+        curl_multi_remove_handle(transfer.multi, easy);
+    }
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    return outcome == CURLE_OK && status == 200 && !transfer.cancelled;
 }
 
 } // namespace
 
 TCheckUpdateThread::TCheckUpdateThread(QObject* parent) : QObject(parent)
 {
-    timeout_ = new QTimer(this);
-    timeout_->setSingleShot(true);
-    connect(timeout_, &QTimer::timeout, this, [this] { Finish(false); });
+    connect(this, &TCheckUpdateThread::Downloaded, this, &TCheckUpdateThread::Deliver, Qt::QueuedConnection);
 }
 
-TCheckUpdateThread::~TCheckUpdateThread() { DropSocket(); }
+TCheckUpdateThread::~TCheckUpdateThread()
+{
+    Cancel();
+    if (worker_.joinable())
+        worker_.join();
+}
 
 bool TCheckUpdateThread::ReadVersionInfo(const QByteArray& text, const QString& tempFolder, QString& version,
                                          QString& date)
@@ -70,244 +136,58 @@ bool TCheckUpdateThread::ReadVersionInfo(const QByteArray& text, const QString& 
 
 void TCheckUpdateThread::Start(const QString& address)
 {
+    if (running_ || worker_.joinable())
+        return;
+    running_ = true;
     Version.clear();
     ReleaseDate.clear();
-    redirects_ = 0;
-    stage_ = Stage::Head;
+    BodyBytesHeld = 0;
     const QUrl url(address, QUrl::StrictMode);
     if (!endpoints::IsWebAddress(url)) {
         // Reported from the event loop like every other outcome.
-        QTimer::singleShot(0, this, [this] { Finish(false); });
+        emit Downloaded(false, QString(), QString(), 0);
         return;
     }
-    timeout_->start(TimeoutMs);
-    Connect(url);
-}
-
-void TCheckUpdateThread::Connect(const QUrl& url)
-{
-    DropSocket();
-    url_ = url;
-    stage_ = Stage::Head;
-    head_.clear();
-    pending_.clear();
-    received_.clear();
-    contentLength_ = -1;
-    chunkLeft_ = 0;
-    chunked_ = false;
-
-    const bool tls = IsHttps(url);
-    QAbstractSocket* socket = tls ? new QSslSocket(this) : new QTcpSocket(this);
-    socket_ = socket;
-    socket->setReadBufferSize(kSocketBufferBytes);
-    connect(socket, &QAbstractSocket::readyRead, this, &TCheckUpdateThread::Read);
-    connect(socket, &QAbstractSocket::disconnected, this, &TCheckUpdateThread::Closed);
-    connect(socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        // The server closing after its reply is the end of a reply that has
-        // no length; everything else fails the check.
-        if (error == QAbstractSocket::RemoteHostClosedError)
-            Closed();
-        else
-            Finish(false);
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    transfer_ = std::make_unique<Transfer>();
+    if (initialised != CURLE_OK || !transfer_->multi) {
+        emit Downloaded(false, QString(), QString(), 0);
+        return;
+    }
+    transfer_->address = url.toEncoded();
+    transfer_->tempFolder = ProjectDir().AppDataDir;
+    transfer_->timeoutMs = TimeoutMs;
+    transfer_->trusted = TrustedCertificates;
+    worker_ = std::thread([this, transfer = transfer_.get()] {
+        QString version;
+        QString date;
+        const bool downloaded = Download(*transfer);
+        const bool success =
+            downloaded && ReadVersionInfo(transfer->body, transfer->tempFolder, version, date);
+        const qint64 held = transfer->body.size();
+        transfer->body = QByteArray();
+        // Queued to this object's thread; a pending delivery goes with the
+        // object when it is destroyed first.
+        emit Downloaded(success, version, date, held);
     });
-    const QByteArray request = Request(url);
-    const quint16 port = quint16(url.port(tls ? 443 : 80));
-    if (tls) {
-        auto* ssl = static_cast<QSslSocket*>(socket);
-        connect(ssl, &QSslSocket::encrypted, this, [ssl, request] { ssl->write(request); });
-        ssl->connectToHostEncrypted(url.host(), port);
-    } else {
-        connect(socket, &QAbstractSocket::connected, this, [socket, request] { socket->write(request); });
-        socket->connectToHost(url.host(), port);
-    }
 }
 
-void TCheckUpdateThread::Read()
+void TCheckUpdateThread::Cancel()
 {
-    while (socket_ && stage_ != Stage::Done && socket_->bytesAvailable() > 0) {
-        if (stage_ == Stage::Head) {
-            head_ += socket_->read(kMaxHeadBytes + 4 - head_.size());
-            qsizetype end = head_.indexOf("\r\n\r\n");
-            const qsizetype bare = head_.indexOf("\n\n");
-            qsizetype skip = 4;
-            if (bare >= 0 && (end < 0 || bare < end)) {
-                end = bare;
-                skip = 2;
-            }
-            if (end < 0) {
-                if (head_.size() > kMaxHeadBytes)
-                    return Finish(false);
-                continue;
-            }
-            const QByteArray rest = head_.mid(end + skip);
-            head_.truncate(end);
-            if (!TakeHead())
-                return;
-            if (stage_ == Stage::Head) // redirected: a new socket
-                return;
-            if (!TakeBody(rest))
-                return;
-        } else if (!TakeBody(socket_->read(kSocketBufferBytes))) {
-            return;
-        }
-    }
-}
-
-bool TCheckUpdateThread::TakeHead()
-{
-    const QList<QByteArray> lines = head_.split('\n');
-    const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
-    if (status.size() < 2 || !status[0].startsWith("HTTP/1.")) {
-        Finish(false);
-        return false;
-    }
-    const int code = status[1].toInt();
-    QByteArray location;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-length") {
-            bool ok = false;
-            contentLength_ = value.toLongLong(&ok);
-            if (!ok || contentLength_ < 0) {
-                Finish(false);
-                return false;
-            }
-        } else if (name == "transfer-encoding") {
-            chunked_ = value.toLower().contains("chunked");
-        } else if (name == "location") {
-            location = value;
-        }
-    }
-    if (code == 301 || code == 302 || code == 303 || code == 307 || code == 308) {
-        const QUrl next = url_.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
-        if (location.isEmpty() || !endpoints::IsWebAddress(next) || (IsHttps(url_) && !IsHttps(next)) ||
-            ++redirects_ > kMaxRedirects) {
-            Finish(false);
-            return false;
-        }
-        Connect(next);
-        return true;
-    }
-    if (code != 200 || (!chunked_ && contentLength_ > kMaxReplyBytes)) {
-        Finish(false);
-        return false;
-    }
-    stage_ = chunked_ ? Stage::ChunkSize : Stage::Body;
-    if (stage_ == Stage::Body && contentLength_ == 0) {
-        Finish(true);
-        return false;
-    }
-    return true;
-}
-
-bool TCheckUpdateThread::TakeBody(const QByteArray& bytes)
-{
-    if (!chunked_) {
-        received_ += bytes;
-        if (contentLength_ >= 0 && received_.size() >= contentLength_) {
-            received_.truncate(contentLength_);
-            Finish(true);
-            return false;
-        }
-        if (received_.size() > kMaxReplyBytes) {
-            Finish(false);
-            return false;
-        }
-        return true;
-    }
-    pending_ += bytes;
-    while (!pending_.isEmpty()) {
-        if (stage_ == Stage::ChunkSize) {
-            const qsizetype end = pending_.indexOf('\n');
-            if (end < 0) {
-                if (pending_.size() > kMaxChunkLineBytes) {
-                    Finish(false);
-                    return false;
-                }
-                return true;
-            }
-            QByteArray line = pending_.left(end).trimmed();
-            pending_.remove(0, end + 1);
-            if (const qsizetype semicolon = line.indexOf(';'); semicolon >= 0)
-                line.truncate(semicolon);
-            bool ok = false;
-            chunkLeft_ = line.trimmed().toLongLong(&ok, 16);
-            if (!ok || chunkLeft_ < 0 || received_.size() + chunkLeft_ > kMaxReplyBytes) {
-                Finish(false);
-                return false;
-            }
-            if (chunkLeft_ == 0) {
-                // The last chunk; trailers are of no interest.
-                Finish(true);
-                return false;
-            }
-            stage_ = Stage::ChunkData;
-        } else if (stage_ == Stage::ChunkData) {
-            const qsizetype take = qsizetype(std::min<qint64>(chunkLeft_, pending_.size()));
-            received_ += pending_.left(take);
-            pending_.remove(0, take);
-            chunkLeft_ -= take;
-            if (chunkLeft_ == 0)
-                stage_ = Stage::ChunkEnd;
-        } else { // ChunkEnd: the line break after a chunk's data
-            const qsizetype end = pending_.indexOf('\n');
-            if (end < 0) {
-                if (pending_.size() > 2) {
-                    Finish(false);
-                    return false;
-                }
-                return true;
-            }
-            pending_.remove(0, end + 1);
-            stage_ = Stage::ChunkSize;
-        }
-    }
-    return true;
-}
-
-void TCheckUpdateThread::Closed()
-{
-    if (!socket_)
+    if (!transfer_)
         return;
-    // Whatever is still buffered belongs to the reply.
-    Read();
-    if (!socket_)
-        return;
-    // Only a reply without a length ends with the connection.
-    Finish(stage_ == Stage::Body && !chunked_ && contentLength_ < 0);
+    transfer_->cancelled = true;
+    curl_multi_wakeup(transfer_->multi);
 }
 
-void TCheckUpdateThread::DropSocket()
+void TCheckUpdateThread::Deliver(bool success, const QString& version, const QString& date, qint64 bodyBytesHeld)
 {
-    if (!socket_)
-        return;
-    QAbstractSocket* socket = socket_;
-    socket_ = nullptr;
-    socket->disconnect(this);
-    socket->abort();
-    socket->deleteLater();
-}
-
-void TCheckUpdateThread::Finish(bool downloaded)
-{
-    // Once per Start: after the outcome nothing of the connection counts.
-    if (stage_ == Stage::Done)
-        return;
-    stage_ = Stage::Done;
-    timeout_->stop();
-    DropSocket();
-    Success = downloaded && ReadVersionInfo(received_, ProjectDir().AppDataDir, Version, ReleaseDate);
-    if (!downloaded) {
-        Version = QStringLiteral("0");
-        ReleaseDate = QStringLiteral("0");
-    }
-    received_.clear();
-    head_.clear();
-    pending_.clear();
+    if (worker_.joinable())
+        worker_.join(); // it has sent its outcome and is ending
+    running_ = false;
+    Success = success;
+    Version = success ? version : QStringLiteral("0");
+    ReleaseDate = success ? date : QStringLiteral("0");
+    BodyBytesHeld = bodyBytesHeld;
     emit Terminated();
 }

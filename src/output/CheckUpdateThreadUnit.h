@@ -1,28 +1,29 @@
 #pragma once
-// TCheckUpdateThread: downloads the version file and reads it. The request
-// runs asynchronously on the GUI thread (no worker thread is needed for
-// one small download); Terminated() is emitted on the GUI thread once the
-// outcome is known, always exactly once per Start().
+// TCheckUpdateThread: downloads the version file on a worker thread with
+// libcurl and reads it there. Construction leaves it idle; the owner
+// connects Terminated() and then calls Start(). The outcome comes back to
+// the GUI thread by a queued signal; Terminated() is emitted there exactly
+// once per Start(). Destroying the object (the program closing) cancels a
+// download at once and waits only for the worker to notice.
 //
 // The version file is ini text with section "General" and the keys
 // "Version" and "ReleaseDate"; a missing key reads as "0" and makes the
-// check fail. A server that does not finish within TimeoutMs, a reply whose
-// header is larger than kMaxHeadBytes or whose body is larger than
-// kMaxReplyBytes, an HTTP error or a refused connection all fail the check.
+// check fail. A reply other than 200, a body larger than kMaxReplyBytes, a
+// transfer that does not end within TimeoutMs, a broken reply or a refused
+// connection all fail the check.
 //
-// The reply is read in small pieces and never held beyond those limits, so
-// a server that sends without end costs no memory: the socket's buffer is
-// bounded and the download stops at the first byte past a limit. Plain
-// HTTP/1.1 GET over TCP or TLS; a redirect to another http or https address
-// is followed (never from https to http), at most kMaxRedirects times.
+// What a server can make the program hold is bounded: the body stops at
+// the first byte past kMaxReplyBytes, headers are bounded by libcurl, only
+// http and https are spoken, at most kMaxRedirects redirects are followed
+// and never from https to http.
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QUrl>
 
-class QAbstractSocket;
-class QTimer;
+#include <atomic>
+#include <memory>
+#include <thread>
 
 class TCheckUpdateThread : public QObject {
     Q_OBJECT
@@ -33,17 +34,28 @@ public:
     QString Version;
     QString ReleaseDate;
     bool Success = true;
+    // The whole check's time limit.
     int TimeoutMs = 15000;
+    // The most body bytes the last download held (never above kMaxReplyBytes).
+    qint64 BodyBytesHeld = 0;
+    // PEM certificates that, when set, replace the system's trusted ones
+    // (a test's own server).
+    QByteArray TrustedCertificates;
     static constexpr qint64 kMaxReplyBytes = 64 * 1024;
-    static constexpr qint64 kMaxHeadBytes = 16 * 1024;
     static constexpr int kMaxRedirects = 5;
 
     QString GetVersion() const { return Version; }
     QString GetReleaseDate() const { return ReleaseDate; }
 
-    // Starts the download of address.
+    // Starts the download of address on the worker thread. Once per object.
     void Start(const QString& address);
-    bool Running() const { return socket_ != nullptr; }
+    // True from Start() until the outcome has been delivered.
+    bool Running() const { return running_; }
+    // Ends a running download; it then fails and Terminated() still follows.
+    void Cancel();
+
+    // The worker's state for one download (defined where it is used).
+    struct Transfer;
 
     // Reads a version file's text into version and date ("0" for a missing
     // key); true only when neither is "0". tempFolder receives the text for
@@ -53,28 +65,13 @@ public:
 
 signals:
     void Terminated();
+    // From the worker thread to this object's thread (queued).
+    void Downloaded(bool success, const QString& version, const QString& date, qint64 bodyBytesHeld);
 
 private:
-    enum class Stage { Head, Body, ChunkSize, ChunkData, ChunkEnd, Done };
+    void Deliver(bool success, const QString& version, const QString& date, qint64 bodyBytesHeld);
 
-    void Connect(const QUrl& url);
-    void Read();
-    void Closed();
-    // False when the reply cannot be taken (the check then fails).
-    bool TakeHead();
-    bool TakeBody(const QByteArray& bytes);
-    void DropSocket();
-    void Finish(bool downloaded);
-
-    QAbstractSocket* socket_ = nullptr;
-    QTimer* timeout_ = nullptr;
-    QUrl url_;
-    int redirects_ = 0;
-    Stage stage_ = Stage::Done; // Done before Start and once the outcome is known
-    QByteArray head_;
-    QByteArray pending_; // chunk framing not yet taken
-    QByteArray received_;
-    qint64 contentLength_ = -1;
-    qint64 chunkLeft_ = 0;
-    bool chunked_ = false;
+    std::unique_ptr<Transfer> transfer_;
+    std::thread worker_;
+    bool running_ = false;
 };

@@ -15,6 +15,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -26,32 +32,42 @@
 namespace {
 
 // Answers every request with one canned reply; an empty reply never answers.
+// A hostile reply goes on with repeat until repeatBytes of it have gone,
+// then tail, each written as the client takes it, or comes a byte at a time.
 class VersionServer : public QObject {
 public:
     QByteArray reply;
+    QByteArray repeat;
+    qint64 repeatBytes = 0;
+    QByteArray tail;
+    bool closeAtOnce = false;  // closes on the request without a word
+    bool answerAnything = false; // answers the first bytes, whatever they are
+    int byteEveryMs = 0;       // sends the reply one byte at a time
+    QHash<QByteArray, QByteArray> replyFor; // replies by request line, before reply
     QList<QByteArray> requests;
 
-    VersionServer()
+    VersionServer() : VersionServer(new QTcpServer) {}
+    // Listens with server (a TLS server, say), which it then owns.
+    explicit VersionServer(QTcpServer* server) : server_(server)
     {
-        server_.listen(QHostAddress::LocalHost);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        server_->setParent(this);
+        server_->listen(QHostAddress::LocalHost);
+        connect(server_, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = server_->nextPendingConnection()) {
                 socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                    buffer_ += socket->readAll();
-                    if (!buffer_.contains("\r\n\r\n"))
+                auto buffer = std::make_shared<QByteArray>();
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+                    *buffer += socket->readAll();
+                    if (!answerAnything && !buffer->contains("\r\n\r\n"))
                         return;
-                    requests << buffer_.left(buffer_.indexOf("\r\n"));
-                    buffer_.clear();
-                    if (!reply.isEmpty()) {
-                        socket->write(reply);
-                        socket->disconnectFromHost();
-                    }
+                    requests << buffer->left(buffer->indexOf("\r\n"));
+                    buffer->clear();
+                    Answer(socket, replyFor.value(requests.last(), reply));
                 });
             }
         });
     }
-    quint16 Port() const { return server_.serverPort(); }
+    quint16 Port() const { return server_->serverPort(); }
 
     static QByteArray Http(int status, const QByteArray& body)
     {
@@ -61,8 +77,44 @@ public:
     }
 
 private:
-    QTcpServer server_;
-    QByteArray buffer_;
+    void Answer(QTcpSocket* socket, const QByteArray& reply)
+    {
+        if (closeAtOnce) {
+            socket->abort();
+            return;
+        }
+        if (reply.isEmpty())
+            return;
+        if (byteEveryMs > 0) {
+            auto* timer = new QTimer(socket);
+            auto at = std::make_shared<qsizetype>(0);
+            connect(timer, &QTimer::timeout, socket, [reply, socket, at] {
+                if (*at < reply.size())
+                    socket->write(reply.mid((*at)++, 1));
+            });
+            timer->start(byteEveryMs);
+            return;
+        }
+        socket->write(reply);
+        auto sent = std::make_shared<qint64>(0);
+        auto more = [this, socket, sent] {
+            // Keeps a little queued, never the whole hostile reply.
+            while (*sent < repeatBytes && socket->bytesToWrite() < 256 * 1024 &&
+                   socket->state() == QAbstractSocket::ConnectedState) {
+                socket->write(repeat);
+                *sent += repeat.size();
+            }
+            if (*sent >= repeatBytes && socket->property("ending").isNull()) {
+                socket->setProperty("ending", true);
+                socket->write(tail);
+                socket->disconnectFromHost();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    QTcpServer* server_;
 };
 
 struct Shown {
@@ -73,6 +125,9 @@ class UpdateCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The servers are local; a proxy from the environment must not stand between.
+        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            qunsetenv(name);
         DeleteProjectDir();
         ProjectDir().SetAppDataDir(dir.path());
         ProjectDir().Version = "1.72";
@@ -127,6 +182,7 @@ protected:
             loop.exec();
         }
         EXPECT_TRUE(finished);
+        bodyHeld = form->Thread ? form->Thread->BodyBytesHeld : -1;
     }
 
     QTemporaryDir dir;
@@ -134,6 +190,7 @@ protected:
     PrompterGuard guard{&prompter};
     QList<Shown> results;
     bool progressShown = false;
+    qint64 bodyHeld = -1; // the body bytes the last check's download held
 };
 
 const QByteArray kVersion18 = "[General]\nVersion=1.8\nReleaseDate=Oct 1, 2014\n";
@@ -193,10 +250,6 @@ TEST_F(UpdateCheck, ResponseTable)
          false, Error, "", ""},
         {"no length, past the limit", "HTTP/1.1 200 OK\r\n\r\n" + kVersion18 + QByteArray(70000, ';'), false, Error,
          "", ""},
-        {"header past the limit",
-         "HTTP/1.1 200 OK\r\n" + QByteArray("X-Pad: ") + QByteArray(20000, 'a') + "\r\nContent-Length: " +
-             QByteArray::number(kVersion18.size()) + "\r\n\r\n" + kVersion18,
-         false, Error, "", ""},
         {"cut short", VersionServer::Http(200, kVersion18).chopped(5), false, Error, "", ""},
         {"refused", QByteArray(), true, Error, "", ""},
         {"no answer", QByteArray(), false, Error, "", ""},
@@ -237,6 +290,69 @@ TEST_F(UpdateCheck, ResponseTable)
     }
 }
 
+// Servers that try to make the program hold without end, wait without end
+// or read what is not there: each ends as a failed check, holding no more
+// than the body limit.
+TEST_F(UpdateCheck, HostileServersFailTheCheckWithinTheBodyLimit)
+{
+    constexpr qint64 kHundredMB = 100 * 1024 * 1024;
+    const QByteArray good = VersionServer::Http(200, kVersion18);
+    const QByteArray chunk64k = "10000\r\n" + QByteArray(65536, 'y') + "\r\n";
+    const struct {
+        const char* what;
+        QByteArray reply;
+        QByteArray repeat;
+        qint64 repeatBytes;
+        QByteArray tail;
+        int byteEveryMs;
+        bool closeAtOnce;
+        bool tls; // an https address to this plain server
+    } cases[] = {
+        {"100 MB chunked body", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", chunk64k, kHundredMB,
+         "0\r\n\r\n", 0, false, false},
+        {"overflowing chunk sizes",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nA\r\n7fffffffffffffff\r\n",
+         QByteArray(65536, 'x'), kHundredMB, "", 0, false, false},
+        {"100 MB of headers", "HTTP/1.1 200 OK\r\n", "X-Pad: " + QByteArray(1000, 'a') + "\r\n", kHundredMB,
+         "Content-Length: " + QByteArray::number(kVersion18.size()) + "\r\n\r\n" + kVersion18, 0, false, false},
+        {"100 MB without a length", "HTTP/1.1 200 OK\r\n\r\n" + kVersion18, QByteArray(65536, ';'), kHundredMB, "",
+         0, false, false},
+        {"a length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n" + kVersion18,
+         QByteArray(65536, ';'), kHundredMB, "", 0, false, false},
+        {"a byte a second", good, "", 0, "", 1000, false, false},
+        {"a NUL in a header", "HTTP/1.1 200 OK\r\nX-A: a" + QByteArray(1, '\0') + "b\r\nContent-Length: " +
+             QByteArray::number(kVersion18.size()) + "\r\n\r\n" + kVersion18,
+         "", 0, "", 0, false, false},
+        {"a length shorter than the body", "HTTP/1.1 200 OK\r\nContent-Length: 20\r\n\r\n" + kVersion18, "", 0,
+         "", 0, false, false},
+        {"a length longer than the body", "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n" + kVersion18, "", 0,
+         "", 0, false, false},
+        {"a broken status line", "HTTP/1.1 2x0 OK\r\n\r\n" + kVersion18, "", 0, "", 0, false, false},
+        {"an immediate close", "", "", 0, "", 0, true, false},
+        {"plain text on the https port", good, "", 0, "", 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VersionServer server;
+        server.reply = c.reply;
+        server.repeat = c.repeat;
+        server.repeatBytes = c.repeatBytes;
+        server.tail = c.tail;
+        server.byteEveryMs = c.byteEveryMs;
+        server.closeAtOnce = c.closeAtOnce;
+        server.answerAnything = c.tls;
+        prompter.shown.clear();
+        SetServer(QString("%1://127.0.0.1:%2").arg(c.tls ? "https" : "http").arg(server.Port()));
+        // The time limit is short only for the server that never finishes.
+        Run(true, c.byteEveryMs > 0 ? 500 : 20000);
+        EXPECT_TRUE(results.isEmpty());
+        ASSERT_EQ(prompter.shown.size(), 1);
+        EXPECT_EQ(prompter.shown[0].text, kError);
+        EXPECT_GE(bodyHeld, 0);
+        EXPECT_LE(bodyHeld, TCheckUpdateThread::kMaxReplyBytes);
+    }
+}
+
 TEST_F(UpdateCheck, ASilentCheckLeavesTheProgramFreeAndASlowServerEndsIt)
 {
     VersionServer server; // never answers
@@ -258,6 +374,40 @@ TEST_F(UpdateCheck, ASilentCheckLeavesTheProgramFreeAndASlowServerEndsIt)
     EXPECT_FALSE(form.Thread->Success);
     EXPECT_TRUE(prompter.shown.isEmpty());
     EXPECT_EQ(TCheckUpdateForm(nullptr, true).TimeoutMs, 15000);
+}
+
+// Closing the program must not wait out a server that keeps the download
+// going: a cancel ends it at once as a failed check, and a check destroyed
+// mid-download delivers nothing afterwards.
+TEST_F(UpdateCheck, ACancelledDownloadEndsWithoutWaitingForTheTimeLimit)
+{
+    VersionServer server;
+    server.reply = VersionServer::Http(200, kVersion18);
+    server.byteEveryMs = 1000;
+    SetServer(QString("http://127.0.0.1:%1").arg(server.Port()));
+    {
+        TCheckUpdateForm form(nullptr, false);
+        form.TimeoutMs = 600000;
+        bool finished = false;
+        QObject::connect(&form, &TCheckUpdateForm::CheckFinished, [&] { finished = true; });
+        form.StartCheck();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests.isEmpty(); }, 10000));
+        form.Thread->Cancel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
+        EXPECT_FALSE(form.Thread->Success);
+        EXPECT_FALSE(form.Thread->Running());
+    }
+    bool delivered = false;
+    {
+        auto thread = std::make_unique<TCheckUpdateThread>();
+        thread->TimeoutMs = 600000;
+        QObject::connect(thread.get(), &TCheckUpdateThread::Terminated, [&] { delivered = true; });
+        server.requests.clear();
+        thread->Start(QString("http://127.0.0.1:%1/version.txt").arg(server.Port()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests.isEmpty(); }, 10000));
+    } // destroyed mid-download
+    QTest::qWait(50);
+    EXPECT_FALSE(delivered);
 }
 
 TEST_F(UpdateCheck, TheResultOfASilentCheckIsCentredOnTheMainWindow)
@@ -305,6 +455,53 @@ TEST_F(UpdateCheck, ARedirectIsFollowed)
     Run(false);
     EXPECT_TRUE(results.isEmpty());
     EXPECT_EQ(moved.requests.size(), TCheckUpdateThread::kMaxRedirects + 1);
+}
+
+// A check that starts on https stays on https: a redirect to plain http is
+// refused, one to another https address is followed.
+TEST_F(UpdateCheck, ARedirectFromHttpsToHttpIsRefused)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    QProcess openssl;
+    openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", dir.filePath("key.pem"), "-out",
+                              dir.filePath("cert.pem")});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        GTEST_SKIP() << "openssl could not make a certificate";
+    QFile certFile(dir.filePath("cert.pem"));
+    QFile keyFile(dir.filePath("key.pem"));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QByteArray certPem = certFile.readAll();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(certPem));
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    auto* sslServer = new QSslServer;
+    sslServer->setSslConfiguration(tls);
+    VersionServer secure(sslServer);
+    VersionServer plain;
+    plain.reply = VersionServer::Http(200, kVersion18);
+
+    secure.replyFor["GET /files/version.txt HTTP/1.1"] = VersionServer::Http(200, kVersion18);
+    for (const bool toHttps : {true, false}) {
+        SCOPED_TRACE(toHttps ? "to https" : "to http");
+        const QByteArray target =
+            toHttps ? "/files/version.txt" : "http://127.0.0.1:" + QByteArray::number(plain.Port()) + "/version.txt";
+        secure.reply = "HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n";
+        secure.requests.clear();
+        plain.requests.clear();
+        TCheckUpdateThread thread;
+        thread.TrustedCertificates = certPem;
+        bool finished = false;
+        QObject::connect(&thread, &TCheckUpdateThread::Terminated, [&] { finished = true; });
+        thread.Start(QString("https://127.0.0.1:%1/version.txt").arg(secure.Port()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
+        EXPECT_EQ(thread.Success, toHttps);
+        EXPECT_TRUE(plain.requests.isEmpty());
+        ASSERT_EQ(secure.requests.size(), toHttps ? 2 : 1);
+        if (toHttps)
+            EXPECT_EQ(thread.Version, "1.8");
+    }
 }
 
 TEST_F(UpdateCheck, AServerAddressThatIsNoWebAddressCountsAsUnset)
