@@ -1,12 +1,16 @@
 #include "documents/MessageBoxWidgets.h"
 
+#include "documents/DialogOwnerWidgets.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
 PromptAnswer MessageBoxPrompter::Ask(const QString& text, const QString& caption, PromptIcon icon,
                                      PromptButtons buttons)
 {
-    QMessageBox box(QApplication::activeWindow());
+    // Owned by the window it was asked from, never by whichever window
+    // happens to be active (none, after an earlier box or dialog closed).
+    QMessageBox box(DialogOwner());
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
     box.setText(text);
     switch (icon) {

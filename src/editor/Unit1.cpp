@@ -1,6 +1,7 @@
 // TForm1: construction, start-up, showing, shutdown and the caption.
 #include "editor/Unit1.h"
 
+#include "documents/DialogOwnerWidgets.h"
 #include "documents/FileGRVT.h"
 #include "documents/Options.h"
 #include "documents/OptionsForm.h"
@@ -63,6 +64,8 @@ TForm1::TForm1(const TForm1Startup& startup, QWidget* parent) : QMainWindow(pare
     InitProgramResources();
     setObjectName("Form1");
     Form1 = this;
+    // The program ends when this window closes, never with another window.
+    SetMainWindow(this);
     if (!startup_.clock)
         startup_.clock = [] { return QDateTime::currentDateTime(); };
     LeftButtonDown = [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); };

@@ -22,7 +22,9 @@ const TipPlace kTips[] = {
     {"/Resource/Tips/1.png", true, 150, 120},
 };
 
-// Moves the tip along whenever the main window moves.
+// Moves the tip along whenever the main window moves, and takes it away and
+// back with the main window: while that one is hidden (the wizard runs, or it
+// is minimised) no tip stands over the other windows.
 class TipFollower : public QObject {
 public:
     explicit TipFollower(TForm1* form) : QObject(form), form_(form)
@@ -31,11 +33,35 @@ public:
         form->installEventFilter(this);
     }
     static constexpr const char* kName = "TipFollower";
+    // The tip is to show when the main window shows again.
+    bool waiting = false;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == form_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        if (watched != form_)
+            return false;
+        QWidget* tip = form_->TipForm.data();
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
             form_->PlaceTipWindow();
+            break;
+        case QEvent::Hide:
+            if (tip && tip->isVisible()) {
+                tip->hide();
+                waiting = true;
+            }
+            break;
+        case QEvent::Show:
+            if (tip && waiting) {
+                form_->PlaceTipWindow();
+                tip->show();
+            }
+            waiting = false;
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
@@ -55,10 +81,15 @@ void TForm1::ShowTipWindow(int index)
     tip->DockLeft = place.dockLeft;
     tip->SetOffset(place.offsetX, place.offsetY);
     TipForm = tip;
-    if (!findChild<QObject*>(TipFollower::kName, Qt::FindDirectChildrenOnly))
-        new TipFollower(this);
+    auto* follower = static_cast<TipFollower*>(findChild<QObject*>(TipFollower::kName, Qt::FindDirectChildrenOnly));
+    if (!follower)
+        follower = new TipFollower(this);
     PlaceTipWindow();
-    tip->show();
+    // Asked for while the main window is hidden (a template loaded in the
+    // wizard), the tip waits for the main window.
+    follower->waiting = !isVisible();
+    if (isVisible())
+        tip->show();
 }
 
 void TForm1::CloseTipWindow()

@@ -4,6 +4,7 @@
 #include "editor/Unit1.h"
 
 #include "documents/DialogFolders.h"
+#include "documents/DialogOwnerWidgets.h"
 #include "documents/FileGRVP.h"
 #include "documents/LayerRender.h"
 #include "documents/MaskHelpers.h"
@@ -134,6 +135,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
+    QuitWithMainWindow();
 }
 
 bool TForm1::SaveProjectToFile(const QString& path)

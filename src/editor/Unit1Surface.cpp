@@ -3,6 +3,7 @@
 // connections of the project, text and key commands.
 #include "editor/Unit1.h"
 
+#include "documents/DialogOwnerWidgets.h"
 #include "documents/OptionsForm.h"
 #include "documents/ProjectDir.h"
 #include "views/LayerView.h"
@@ -51,12 +52,14 @@ private:
 
 void TForm1::ConnectCommandSurface()
 {
+    // Every dialog belongs to the window it is opened from: the wizard or
+    // another modal dialog when one is open, else this window.
     RunFileDialog = [](QFileDialog& dialog) {
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (ExecOwned(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().first();
     };
-    ExecModal = [](QDialog& dialog) { return dialog.exec(); };
+    ExecModal = [](QDialog& dialog) { return ExecOwned(dialog); };
     StartWindowMove = [this] {
         if (QWindow* w = windowHandle())
             w->startSystemMove();

@@ -8,8 +8,10 @@
 #include "views/LayerView.h"
 #include "output/WizardFormUnit.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -98,6 +100,12 @@ void TForm1::EmbedViewIn(QWidget* viewHost, QWidget* zoomHost)
             b->show();
         }
     }
+    // Fitted to the size the view ends up with in its new host: a fitted
+    // picture needs no scroll bars, and the layouts still to be done (the
+    // host's, and any the page changed) come first.
+    ScrollBar1->hide();
+    ScrollBar2->hide();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     ImagePan->fit();
     UpdateScrollBars();
     PlaceSizeHandles();

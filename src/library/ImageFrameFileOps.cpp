@@ -8,6 +8,7 @@
 #include "library/ImageFrameUnit.h"
 
 #include "documents/DialogFolders.h"
+#include "documents/DialogOwnerWidgets.h"
 #include "documents/FileGRVT.h"
 #include "documents/PictureHelpers.h"
 #include "documents/ProjectDir.h"
@@ -86,14 +87,16 @@ void TImageFrame::ConnectFileCommands()
     RunWebcam = [this](const QString& folder) {
         TWebcamForm webcam(this);
         webcam.SetSaveFolder(folder);
-        if (webcam.exec() != QDialog::Accepted)
+        if (ExecOwned(webcam) != QDialog::Accepted)
             return QString();
         return webcam.SaveCapturedPicture();
     };
     RunOpenDialog = [this](const QString& filter) {
+        // Owned by the window it is opened from: the wizard's choosers add
+        // through this panel while the main window is hidden.
         QFileDialog dialog(this);
         PrepareOpenDialog(dialog, filter);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        if (ExecOwned(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         const QString chosen = dialog.selectedFiles().first();
         RememberDialogFolder(DialogFolderKind::Pictures, chosen);

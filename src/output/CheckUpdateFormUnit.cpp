@@ -1,5 +1,6 @@
 #include "output/CheckUpdateFormUnit.h"
 
+#include "documents/DialogOwnerWidgets.h"
 #include "documents/Endpoints.h"
 #include "documents/ProjectDir.h"
 #include "documents/Prompt.h"
@@ -22,7 +23,7 @@ TCheckUpdateForm::TCheckUpdateForm(QWidget* owner, bool manual) : QDialog(owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(sProgressBar1);
-    ExecModal = [](QDialog& d) { return d.exec(); };
+    ExecModal = [](QDialog& d) { return ExecOwned(d); };
 }
 
 TCheckUpdateForm::~TCheckUpdateForm() = default;

@@ -1,5 +1,6 @@
 #include "output/CustomPrintFormUnit.h"
 
+#include "documents/DialogOwnerWidgets.h"
 #include "documents/Endpoints.h"
 #include "documents/IniFile.h"
 #include "documents/Prompt.h"
@@ -68,7 +69,7 @@ TCustomPrintForm::TCustomPrintForm(QWidget* owner, const QString& appDataDir) : 
     setObjectName("CustomPrintForm");
     setWindowTitle("Custom Print");
     CreateControls();
-    ExecModal = [](QDialog& dialog) { return dialog.exec(); };
+    ExecModal = [](QDialog& dialog) { return ExecOwned(dialog); };
     // FormCreate.
     LoadAddress();
 }

@@ -443,11 +443,12 @@ void TWizardForm::ActivatePage()
         host_.SetLayerMoveEnabled(true);
         break;
     case FaceColor:
+        // The colour panel first: the view is fitted to the room it leaves.
+        host_.LendFaceColorPanel(sPanel17);
+        sPanel17->raise();
         host_.EmbedViewIn(sPanel15, sPanel21);
         host_.SetHandlesEnabled(false);
         host_.SetLayerMoveEnabled(false);
-        host_.LendFaceColorPanel(sPanel17);
-        sPanel17->raise();
         break;
     case AddText:
         host_.EmbedViewIn(sPanel19, sPanel22);

@@ -175,6 +175,38 @@ TEST(Tips, OffAtStartAndMissingPictures)
     EXPECT_EQ(e.Tip()->size(), QSize(0, 0));
 }
 
+// The tip goes with the main window: while the wizard runs with the main
+// window hidden, the tip shown before is hidden and one asked for meanwhile
+// (a template loaded in the wizard) waits; neither stands over the wizard.
+// The tip is back with the main window.
+TEST(Tips, GoWithTheMainWindowWhileTheWizardRuns)
+{
+    TipEditor e(true);
+    ASSERT_TRUE(e.Tip());
+    ASSERT_TRUE(e.Tip()->isVisible());
+    bool ran = false;
+    e.form->ExecModal = [&](QDialog&) {
+        EXPECT_FALSE(e.form->isVisible());
+        EXPECT_FALSE(e.Tip() && e.Tip()->isVisible());
+        e.form->ShowTipWindow(1);
+        EXPECT_TRUE(e.Tip());
+        EXPECT_FALSE(e.Tip() && e.Tip()->isVisible());
+        ran = true;
+        return int(QDialog::Rejected);
+    };
+    e.form->RunWizard();
+    EXPECT_TRUE(ran);
+    ASSERT_TRUE(e.Tip());
+    EXPECT_TRUE(e.Tip()->isVisible());
+
+    // Hidden and shown again by other means (minimised and restored), too.
+    e.form->ShowTipWindow(1);
+    e.form->hide();
+    EXPECT_FALSE(e.Tip()->isVisible());
+    e.form->show();
+    EXPECT_TRUE(e.Tip()->isVisible());
+}
+
 TEST(Tips, ATemplateShowsTip1AndAFaceInTheHoleClosesIt)
 {
     MainRoad e;

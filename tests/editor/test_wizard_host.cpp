@@ -6,6 +6,7 @@
 
 #include "MainRoadFixture.h"
 
+#include "documents/MessageBoxWidgets.h"
 #include "documents/Options.h"
 #include "documents/ProjectDir.h"
 #include "editor/ColorFormUnit.h"
@@ -23,7 +24,10 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTimer>
@@ -32,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 
 using namespace editortest;
 using wizardtest::Choose;
@@ -49,6 +55,9 @@ struct WizardHostTest : ::testing::Test {
     std::unique_ptr<MainWindowWizardHost> host;
     std::unique_ptr<TWizardForm> wizard;
     bool leftDown = false;
+    // The program's own ways of running dialogs, for tests that run them.
+    std::function<int(QDialog&)> realExecModal;
+    std::function<QString(QFileDialog&)> realRunFileDialog;
 
     QString templates() const { return dir.path() + "/documents/Templates/feature"; }
     QString photos() const { return dir.path() + "/documents/Photos/feature"; }
@@ -65,8 +74,15 @@ struct WizardHostTest : ::testing::Test {
         WritePicture(templates() + "/c_plain.png", 240, 180, kPhotoColour);
         WritePicture(photos() + "/face1.png", 60, 80, kFaceColour);
         WritePicture(photos() + "/face2.png", 50, 50, kPhotoColour);
+        // A text file with a picture's name, as a user may add one.
+        QFile notPicture(photos() + "/notpic.jpg");
+        ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+        notPicture.write("a few words, not a picture");
+        notPicture.close();
         form = std::make_unique<TForm1>(TestStartup(dir));
         form->LeftButtonDown = [this] { return leftDown; };
+        realExecModal = form->ExecModal;
+        realRunFileDialog = form->RunFileDialog;
         // The text dialog and other modal windows are not run.
         form->ExecModal = [](QDialog&) { return int(QDialog::Rejected); };
         // File dialogs are cancelled.
@@ -459,6 +475,210 @@ TEST_F(WizardHostTest, TheColourPanelComesBackWhenTheWizardCloses)
         form->Modified = false;
         ASSERT_TRUE(form->NewProject());
     }
+}
+
+// The Face Color page lends the face's colour panel below the view, which
+// makes the view smaller: the picture is fitted to the view it ends up with,
+// whole and without scroll bars.
+TEST_F(WizardHostTest, FaceColorFitsThePictureToTheViewItEndsWith)
+{
+    ToFacePosition();
+    wizard->sBitBtn2Click();
+    ASSERT_EQ(Page(), TWizardForm::FaceColor);
+    QApplication::processEvents();
+    LayerView* view = form->ImagePan;
+    const imaging::Layer& picture = form->Display().at(0);
+    ASSERT_GT(view->height(), 0);
+    EXPECT_NEAR(view->zoom(), view->fitZoom(), 0.01);
+    EXPECT_LE(picture.width() * view->zoom() / 100.0, view->width() + 0.5);
+    EXPECT_LE(picture.height() * view->zoom() / 100.0, view->height() + 0.5);
+    EXPECT_TRUE(form->ScrollBar1->isHidden());
+    EXPECT_TRUE(form->ScrollBar2->isHidden());
+}
+
+// Sees the program being told to end, as Qt tells it when its last window
+// closes.
+struct QuitWatch : QObject {
+    int quits = 0;
+    QuitWatch() { qApp->installEventFilter(this); }
+    ~QuitWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            ++quits;
+        return false;
+    }
+};
+
+// Answers the dialogs and message boxes that open over a window, in the
+// order planned, and notes the window each one belonged to.
+class DialogCloser {
+public:
+    enum How { Ok, Escape, Yes, Cancel };
+    struct Answer {
+        QString expected; // a box's text, or the class of a dialog
+        How how;
+    };
+
+    explicit DialogCloser(QWidget* below) : below_(below)
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start();
+    }
+    void Plan(const std::vector<Answer>& answers) { plan_.assign(answers.begin(), answers.end()); }
+    bool Done() const { return plan_.empty(); }
+    QList<QPointer<QWidget>> owners;
+
+private:
+    void Tick()
+    {
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top || top == below_ || top == last_ || !top->isVisible())
+            return;
+        last_ = top;
+        owners << (top->parentWidget() ? top->parentWidget()->window() : nullptr);
+        auto* box = qobject_cast<QMessageBox*>(top);
+        const QString what = box ? box->text() : QString::fromLatin1(top->metaObject()->className());
+        How how = Escape;
+        if (plan_.empty()) {
+            ADD_FAILURE() << "not planned: " << what.toStdString();
+        } else {
+            EXPECT_EQ(what, plan_.front().expected);
+            how = plan_.front().how;
+            plan_.pop_front();
+        }
+        const auto click = [](QAbstractButton* b) {
+            ASSERT_TRUE(b);
+            b->click();
+        };
+        switch (how) {
+        case Ok:
+            if (box)
+                click(box->button(QMessageBox::Ok));
+            else
+                click(top->findChild<QPushButton*>("Button1"));
+            break;
+        case Yes: click(box ? box->button(QMessageBox::Yes) : nullptr); break;
+        case Cancel: click(box ? box->button(QMessageBox::Cancel) : nullptr); break;
+        case Escape: {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(top, &esc);
+            break;
+        }
+        }
+    }
+
+    QWidget* below_;
+    QPointer<QWidget> last_;
+    std::deque<Answer> plan_;
+    QTimer timer_;
+};
+
+// The wizard runs modally with the main window hidden. Every dialog and
+// message box it opens belongs to it, and closing one, whichever way, never
+// ends the program: the wizard stays with the picture, and when it closes
+// the main window comes back with the picture in it. Real message boxes and
+// the program's own event loop run here, so Qt's ending of the program when
+// its last window closes would be seen.
+TEST_F(WizardHostTest, ClosingWhatTheWizardOpensNeverEndsTheProgram)
+{
+    wizard.reset();
+    form->ExecModal = realExecModal;
+    form->RunFileDialog = realRunFileDialog;
+    MessageBoxPrompter boxes;
+    PrompterGuard realBoxes(&boxes);
+    using How = DialogCloser::How;
+    const QString templateMissing = "Please select a Template.";
+    const QString noTextLayer = "Please select a text layer.";
+    const QString again = "Do you want to Create New Project Again?";
+    const QString save = "Save changes to the project file NewProject1.grvp ?";
+    QuitWatch watch;
+    bool walked = false;
+
+    const auto walk = [&] {
+        auto* w = qobject_cast<TWizardForm*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w);
+        ASSERT_FALSE(form->isVisible());
+        DialogCloser closer(w);
+        const auto next = [w] { w->sBitBtn2Click(); };
+        const auto press = [w](QAbstractButton* b) { return [w, b] { w->RunButtonAction(b); }; };
+        struct Step {
+            const char* what;
+            std::function<void()> act;
+            std::vector<DialogCloser::Answer> answers;
+            int page; // where the wizard is afterwards
+        };
+        const Step steps[] = {
+            {"to Select Body", next, {}, TWizardForm::SelectBody},
+            {"no template, OK", next, {{templateMissing, How::Ok}}, TWizardForm::SelectBody},
+            {"no template, Esc", next, {{templateMissing, How::Escape}}, TWizardForm::SelectBody},
+            {"a template", [&] { Choose(w->TemplatePicker, "a_good.png"); next(); }, {}, TWizardForm::SelectFace},
+            {"a face that is no picture",
+             [&] { Choose(w->FacePicker, "notpic.jpg"); next(); },
+             {{"This file has been corrupted.", How::Ok}},
+             TWizardForm::SelectFace},
+            {"a face", [&] { Choose(w->FacePicker, "face1.png"); next(); }, {}, TWizardForm::FaceCrop},
+            {"to Add Text", [&] { next(); next(); next(); }, {}, TWizardForm::AddText},
+            {"remove the face slot, OK",
+             [&] { form->SelectLayer(1); w->RunButtonAction(w->sSpeedButton6); },
+             {{noTextLayer, How::Ok}},
+             TWizardForm::AddText},
+            {"remove the face slot, Esc", press(w->sSpeedButton6), {{noTextLayer, How::Escape}}, TWizardForm::AddText},
+            {"add text, OK", press(w->sSpeedButton5), {{"TTextForm", How::Ok}}, TWizardForm::AddText},
+            {"add text, Esc", press(w->sSpeedButton5), {{"TTextForm", How::Escape}}, TWizardForm::AddText},
+            {"edit text, OK", press(w->sSpeedButton7), {{"TTextForm", How::Ok}}, TWizardForm::AddText},
+            {"edit text, Esc", press(w->sSpeedButton7), {{"TTextForm", How::Escape}}, TWizardForm::AddText},
+            {"to Output", next, {}, TWizardForm::Output},
+            {"again, the save question cancelled",
+             press(w->sBitBtn11),
+             {{again, How::Yes}, {save, How::Cancel}},
+             TWizardForm::Output},
+            {"again, the name for the save cancelled",
+             press(w->sBitBtn11),
+             {{again, How::Yes}, {save, How::Yes}, {"QFileDialog", How::Escape}},
+             TWizardForm::Output},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            closer.Plan(step.answers);
+            closer.owners.clear();
+            step.act();
+            // A quit Qt posted would arrive here.
+            QApplication::processEvents();
+            EXPECT_TRUE(closer.Done());
+            for (const QPointer<QWidget>& owner : closer.owners)
+                EXPECT_EQ(owner.data(), w);
+            EXPECT_EQ(watch.quits, 0);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_FALSE(form->isVisible());
+            EXPECT_EQ(w->sPageControl1->currentIndex(), step.page);
+            if (step.page >= TWizardForm::FacePosition)
+                EXPECT_TRUE(form->IsTemplateLoaded());
+        }
+        // The picture made so far, with the two texts added, is kept.
+        EXPECT_EQ(TextLayers(), 2);
+        EXPECT_TRUE(form->Modified);
+        walked = true;
+        w->sBitBtn3Click();
+    };
+
+    constexpr int kFinished = 42;
+    QTimer::singleShot(0, form.get(), [&] {
+        QTimer::singleShot(0, form.get(), walk);
+        form->RunWizard();
+        QApplication::exit(kFinished);
+    });
+    // Should anything be left open, the test ends rather than waits.
+    QTimer::singleShot(60000, form.get(), [] { QApplication::exit(-1); });
+    EXPECT_EQ(QApplication::exec(), kFinished);
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(watch.quits, 0);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->IsTemplateLoaded());
+    EXPECT_EQ(TextLayers(), 2);
+    EXPECT_EQ(ViewPanel()->parentWidget(), form->centralWidget());
+    form->Modified = false;
 }
 
 } // namespace

@@ -339,8 +339,8 @@ TEST_F(WizardTest, FacePositionLoadsTheChoicesOnceAndTheCropEachTime)
     wizard->sBitBtn1Click();
     wizard->sBitBtn1Click();
     EXPECT_EQ(Page(), TWizardForm::FacePosition);
-    EXPECT_EQ(TakeCalls(), (QStringList{"view in sPanel15 sPanel21", "colour in sPanel17", "view in sPanel19 sPanel22",
-                                        "view in sPanel15 sPanel21", "colour in sPanel17", "view in sPanel13 sPanel20"}));
+    EXPECT_EQ(TakeCalls(), (QStringList{"colour in sPanel17", "view in sPanel15 sPanel21", "view in sPanel19 sPanel22",
+                                        "colour in sPanel17", "view in sPanel15 sPanel21", "view in sPanel13 sPanel20"}));
 
     // Through Face Crop again: the crop editor shows in its page and the
     // face is put into the hole anew; the template stays.
@@ -542,7 +542,7 @@ TEST_F(WizardTest, WhatFailsIsTriedAgain)
     host->templatesLoad = true;
     wizard->sBitBtn2Click();
     wizard->sBitBtn1Click();
-    EXPECT_EQ(TakeCalls(), (QStringList{"view in sPanel15 sPanel21", "colour in sPanel17", "template a_good.png",
+    EXPECT_EQ(TakeCalls(), (QStringList{"colour in sPanel17", "view in sPanel15 sPanel21", "template a_good.png",
                                         "face face1.png", "view in sPanel13 sPanel20"}));
     EXPECT_FALSE(wizard->TemplatePending);
     EXPECT_FALSE(wizard->FacePending);
