@@ -3,7 +3,6 @@
 #include "documents/BinaryIO.h"
 #include "documents/MaskHelpers.h"
 #include "documents/Placeholders.h"
-#include "documents/Prompt.h"
 #include "documents/SaveFileWrite.h"
 #include "imaging/Colour.h"
 #include "imaging/FileOpen.h"
@@ -367,15 +366,14 @@ bool TFileGRVT::TakePicture(const QString& path, imaging::Layer& out)
     return true;
 }
 
-void TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
+bool TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
 {
     const QString picturePath = FindPicture(record);
     imaging::Layer picture;
     if (!QFileInfo(picturePath).isFile() || !imaging::LoadPicture(picturePath.toStdString(), picture)) {
-        ShowNotice(picturePath, QStringLiteral("This file has been corrupted."), PromptIcon::Question);
         Thumb = PlaceholderPicture("corrupted");
         thumbIsPlaceholder_ = true;
-        return;
+        return false;
     }
     picture.ensureAlpha();
     if (KeepPicture) {
@@ -384,10 +382,13 @@ void TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
         if (SkipThumb) {
             Thumb = imaging::Bitmap();
             thumbIsPlaceholder_ = false;
-            return;
+            return true;
         }
     }
-    int w = std::max(mask.width(), 0), h = std::max(mask.height(), 0);
+    // The hole lies over the picture as the template loader lays it: the
+    // mask stretched to the picture, whatever size the file stores it at.
+    int w = picture.width(), h = picture.height();
+    const imaging::Plane sized = mask.empty() ? imaging::Plane() : MaskSizedTo(mask, w, h);
 
     const imaging::Rect crop = EffectiveCropRect(record.CropRect, picture.width(), picture.height());
     imaging::Crop(picture, crop);
@@ -398,9 +399,9 @@ void TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
         imaging::Contrast(picture.bitmap, ClampedColourOffset(record.Contrast));
 
     imaging::Layer hole;
-    if (w > 0 && h > 0) {
+    if (!sized.empty()) {
         hole.reset(w, h, imaging::MakePixel(0, 0, 255));
-        hole.alpha = mask;
+        hole.alpha = sized;
         imaging::Crop(hole, EffectiveCropRect(record.CropRect, w, h));
         InvertBitmap(hole.alpha);
         hole.transparency = 128;
@@ -412,7 +413,7 @@ void TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
     const imaging::Layer merged = imaging::MergeAll(stack);
 
     // The thumb follows the crop's proportions when the crop is narrower than
-    // the mask, else the mask's.
+    // the picture, else the picture's.
     if (crop.width() < w) {
         w = crop.width();
         h = crop.height();
@@ -433,4 +434,5 @@ void TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
     }
     Thumb = imaging::Resampled(merged.bitmap, tw, th, imaging::Filter::Lanczos3);
     thumbIsPlaceholder_ = false;
+    return true;
 }

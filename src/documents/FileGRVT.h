@@ -65,11 +65,13 @@ public:
     // (header, record and mask unchanged); Thumb becomes what a load of such
     // a file gives. False when it could not.
     bool RemoveThumb();
-    // Makes Thumb from the picture: the blue, half-transparent hole over the
-    // cropped, colour-adjusted picture, longer side 100. A picture that cannot
-    // be read gives the "corrupted" placeholder and a notice: at once when
-    // built on the GUI thread, queued for it when built on a worker thread.
-    void BuildThumb(const imaging::Plane& mask, const PhotoData& record);
+    // Makes Thumb from the picture: the blue, half-transparent hole (the mask
+    // stretched over the picture) over the cropped, colour-adjusted picture,
+    // longer side 100. False when the picture cannot be read: Thumb is then
+    // the "corrupted" placeholder. It shows no message: the caller tells the
+    // user what the failure means for what it was doing. A load whose thumb
+    // failed so still succeeds (ThumbIsPlaceholder tells).
+    bool BuildThumb(const imaging::Plane& mask, const PhotoData& record);
 
     // Why the last SaveToFile, AddThumb or RemoveThumb failed to write, in
     // the system's words, for a message to the user.

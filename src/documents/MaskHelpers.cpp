@@ -1,5 +1,6 @@
 #include "documents/MaskHelpers.h"
 
+#include "imaging/Geometry.h"
 #include "imaging/Planes.h"
 
 #include <algorithm>
@@ -87,4 +88,13 @@ void BlurBitmap(imaging::Plane& plane, int size)
 {
     const int clamped = ClampedEdgeBlur(size);
     imaging::GaussianBlur(plane, double(0.1f * float(clamped)));
+}
+
+imaging::Plane MaskSizedTo(const imaging::Plane& mask, int w, int h)
+{
+    if (mask.width() == w && mask.height() == h)
+        return mask;
+    if (mask.empty())
+        return imaging::Plane(w, h, 255);
+    return imaging::Resampled(mask, w, h, imaging::Filter::FastLinear);
 }

@@ -21,6 +21,11 @@ bool GetHoleBounds(const imaging::Plane& plane, PixelBox& box);
 // The box of what was painted (pixels above 0).
 bool GetInkBounds(const imaging::Plane& plane, PixelBox& box);
 
+// A side file's mask as it lies over a picture of w x h: stretched to that
+// size (bilinear) whatever size the file stores it at; an empty mask hides
+// nothing (255 everywhere).
+imaging::Plane MaskSizedTo(const imaging::Plane& mask, int w, int h);
+
 // Gaussian blur in place with radius size x 0.1 pixels; size is clamped to
 // 0..kMaxEdgeBlur.
 void BlurBitmap(imaging::Plane& plane, int size);

@@ -132,6 +132,7 @@ bool LoadTemplateIntoView(const QString& path, imaging::LayerStack& view)
     const QString sidePath = SideFilePath(path);
     if (QFileInfo::exists(sidePath)) {
         TFileGRVT side;
+        side.SkipThumb = true; // a preview has no use for the thumb
         if (!side.LoadFromFile(sidePath)) {
             ShowPrompt(QStringLiteral("This mask has been corrupted."), QString(), PromptIcon::None);
             return false;
@@ -216,6 +217,8 @@ imaging::Bitmap MakeThumb(const QString& path, int minSide, ThumbSource* source)
     if (!sidePath.isEmpty() && QFileInfo::exists(sidePath)) {
         TFileGRVT side;
         if (side.LoadThumb(sidePath)) {
+            // The side file reads but its picture does not: the placeholder
+            // says so, as for a picture without side file.
             if (side.ThumbIsPlaceholder())
                 return placeholder("corrupted", ThumbSource::Corrupted);
             if (source)

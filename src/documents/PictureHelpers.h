@@ -66,6 +66,5 @@ enum class ThumbSource {
 // a placeholder when the side file is refused. Without: the picture itself,
 // decoded at the cheapest size whose longer side is at least minSide (0 =
 // full size). Safe on worker threads: it uses only objects it makes itself
-// and opens no window (a side file whose picture cannot be read posts its
-// notice to the GUI thread).
+// and opens no window: every failure is told by the placeholder alone.
 imaging::Bitmap MakeThumb(const QString& path, int minSide = 0, ThumbSource* source = nullptr);

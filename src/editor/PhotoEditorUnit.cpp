@@ -1,6 +1,7 @@
 #include "editor/PhotoEditorUnit.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/MaskHelpers.h"
 #include "documents/PictureWithSideFile.h"
 #include "documents/Prompt.h"
 #include "editor/ColorFormUnit.h"
@@ -132,6 +133,7 @@ TPhotoEditor::TPhotoEditor(const imaging::Layer& picture, PhotoData* record, con
     originalWidth_ = FullView[0].width();
     originalHeight_ = FullView[0].height();
 
+    ClampCropToPicture();
     CreateColorForm();
     Refresh();
     ImageEn1->fit();
@@ -177,18 +179,15 @@ TPhotoEditor::TPhotoEditor(const QString& path) : QDialog(nullptr)
         TFileGRVT side;
         side.SkipThumb = true; // the thumb would decode the whole picture again
         if (side.LoadFromFile(sidePath)) {
-            const imaging::Plane& m = side.GetMask();
             imaging::Plane& alpha = FullView[1].alpha;
-            if (m.width() == alpha.width() && m.height() == alpha.height())
-                alpha = m;
-            else if (!m.empty())
-                alpha = imaging::Resampled(m, alpha.width(), alpha.height(), imaging::Filter::FastLinear);
+            alpha = MaskSizedTo(side.GetMask(), alpha.width(), alpha.height());
             WorkRecord = side.GetPhotoData();
         } else {
             ShowPrompt(sidePath, QStringLiteral("This file has been corrupted."), PromptIcon::Question,
                        PromptButtons::Ok);
         }
     }
+    ClampCropToPicture();
     ColorForm->SetValues(WorkRecord);
     Refresh();
     ImageEn1->fit();
@@ -372,11 +371,7 @@ void TPhotoEditor::Refresh()
         imaging::Layer& shown = ImageEn1->layers().at(0);
         const imaging::Layer& picture = FullView[0];
         shown.bitmap = picture.bitmap;
-        const imaging::Plane& mask = FullView[1].alpha;
-        if (mask.width() == picture.width() && mask.height() == picture.height())
-            shown.alpha = mask;
-        else
-            shown.alpha = imaging::Resampled(mask, picture.width(), picture.height(), imaging::Filter::FastLinear);
+        shown.alpha = MaskSizedTo(FullView[1].alpha, picture.width(), picture.height());
         shown.ensureAlpha();
         shown.fitDisplayToBitmap();
         shown.posX = shown.posY = 0;
@@ -393,6 +388,13 @@ void TPhotoEditor::Refresh()
         UpdateSizeLabels();
     }
     ImageEn1->repaintView();
+}
+
+void TPhotoEditor::ClampCropToPicture()
+{
+    const imaging::Rect r = EffectiveCropRect(WorkRecord.CropRect, FullView[0].width(), FullView[0].height());
+    if (!r.isEmpty())
+        WorkRecord.CropRect = PixelBox{r.left, r.top, r.right, r.bottom};
 }
 
 void TPhotoEditor::SelectCrop()

@@ -121,6 +121,9 @@ private:
     void CreateControls();
     void CreateColorForm();
     void SelectCrop();
+    // The stored crop as far as it lies on the picture (an empty or unset one
+    // is the whole picture): what the labels show and OK writes back.
+    void ClampCropToPicture();
     // Takes the selection s (right and bottom included) as the crop, with the
     // size rule.
     void TakeSelection(const imaging::Rect& s);

@@ -238,6 +238,9 @@ public:
     // less the overlay's crop origin), right and bottom outside; empty
     // without a hole.
     QRect HoleBoxInComposition() const;
+    // The template's crop as the view draws it: record 2's crop on the
+    // template picture, clamped to it.
+    imaging::Rect TemplateCropShown() const;
 
     // Photo layers, the face slot and drops on the view (Unit1Photos.cpp).
     // The box the last photo was fitted into; text layers and Reset use it.

@@ -31,7 +31,9 @@ void TForm1::Button5Click()
     if (IsEmptyFaceSlot(i))
         return;
 
-    const PixelBox oldCrop = Layers[2].CropRect;
+    // The template's crop as it is drawn (a stored crop may reach past the
+    // picture): the other layers follow what the user sees move.
+    const imaging::Rect oldCrop = TemplateCropShown();
     const bool templateCropped = i == 2;
     const QSize oldFrame = TemplateFrameSize();
 
@@ -61,8 +63,8 @@ void TForm1::Button5Click()
             ShowSizeHandles(false);
             ShowRotateHandle(false);
             // The other layers keep their places on the template's content.
-            const PixelBox& newCrop = Layers[2].CropRect;
-            const int dx = oldCrop.Left - newCrop.Left, dy = oldCrop.Top - newCrop.Top;
+            const imaging::Rect newCrop = TemplateCropShown();
+            const int dx = oldCrop.left - newCrop.left, dy = oldCrop.top - newCrop.top;
             for (int k = 1; k < display.count(); ++k) {
                 if (k == 2 || (k == 1 && placeholder))
                     continue;

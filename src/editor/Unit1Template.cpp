@@ -21,16 +21,6 @@ namespace {
 const char* const kFileCorrupted = "This file has been corrupted.";
 const char* const kMaskCorrupted = "This mask has been corrupted.";
 
-// The side file's mask stretched over a plane of w x h.
-imaging::Plane MaskSized(const imaging::Plane& mask, int w, int h)
-{
-    if (mask.width() == w && mask.height() == h)
-        return mask;
-    if (mask.empty())
-        return imaging::Plane(w, h, 255);
-    return imaging::Resampled(mask, w, h, imaging::Filter::FastLinear);
-}
-
 // The face as it was before a template change: its layer in each of the four
 // stacks and its record.
 struct SavedFace {
@@ -92,20 +82,24 @@ void TForm1::MeasureHoleRect()
         return;
     // The overlay is shown cropped, then mirrored: mirror the box across the
     // middle of the crop so that it stays on the hole the view shows.
-    const imaging::Layer& picture = ViewOriginals->at(0);
-    const imaging::Rect crop = EffectiveCropRect(Layers[2].CropRect, picture.width(), picture.height());
+    const imaging::Rect crop = TemplateCropShown();
     const int left = crop.left + crop.right - HoleRect.Right;
     const int right = crop.left + crop.right - HoleRect.Left;
     HoleRect.Left = left;
     HoleRect.Right = right;
 }
 
+imaging::Rect TForm1::TemplateCropShown() const
+{
+    const imaging::Layer& picture = ViewOriginals->at(0);
+    return EffectiveCropRect(Layers[2].CropRect, picture.width(), picture.height());
+}
+
 QRect TForm1::HoleBoxInComposition() const
 {
     if (!HasHole || Layers.size() < 3 || !ViewOriginals)
         return QRect();
-    const imaging::Layer& picture = ViewOriginals->at(0);
-    const imaging::Rect crop = EffectiveCropRect(Layers[2].CropRect, picture.width(), picture.height());
+    const imaging::Rect crop = TemplateCropShown();
     return QRect(QPoint(HoleRect.Left - crop.left, HoleRect.Top - crop.top),
                  QPoint(HoleRect.Right - crop.left, HoleRect.Bottom - crop.top));
 }
@@ -186,7 +180,7 @@ bool TForm1::LoadTemplate(const QString& path)
     const int w0 = picture.width(), h0 = picture.height();
     if (SideFile) {
         imaging::Plane& mask = ViewMasks->at(2).alpha;
-        mask = MaskSized(SideFile->GetMask(), mask.width(), mask.height());
+        mask = MaskSizedTo(SideFile->GetMask(), mask.width(), mask.height());
         ViewFeathered->at(2).alpha = mask;
         BlurBitmap(ViewFeathered->at(2).alpha, SideFile->GetPhotoData().EdgeBlur);
         Layers[2] = SideFile->GetPhotoData();

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -367,39 +368,72 @@ TEST_F(FileGRVTTest, ASideFileOnlyLoadNeverReadsThePicture)
     }
 }
 
+// A picture that cannot be read gives the placeholder and a failure, never a
+// message: the caller tells the user (once) what it means for its work.
 TEST_F(FileGRVTTest, MissingPictureGivesThePlaceholderWhichIsNeverStored)
 {
     const QString path = SavedTemplate();
     ASSERT_TRUE(QFile::remove(at(QStringLiteral("Beach.png"))));
-    QCoreApplication::processEvents();
-    prompter.shown.clear();
     const QByteArray before = ReadAll(path);
 
     TFileGRVT f;
-    ASSERT_TRUE(f.LoadFromFile(path));
-    // On the GUI thread the notice is shown at once, inside the load.
-    ASSERT_EQ(prompter.shown.size(), 1);
+    ASSERT_TRUE(f.LoadFromFile(path)) << "the side file itself is sound";
     EXPECT_TRUE(f.ThumbIsPlaceholder());
     EXPECT_EQ(f.GetThumb(), PlaceholderPicture("corrupted"));
     EXPECT_FALSE(f.AddThumb());
     EXPECT_EQ(ReadAll(path), before);
-    // AddThumb takes the load's finding: the picture is not read nor reported again.
-    EXPECT_EQ(prompter.shown.size(), 1);
+    EXPECT_FALSE(f.BuildThumb(f.GetMask(), f.GetPhotoData()));
 
-    EXPECT_EQ(prompter.shown[0].text, at(QStringLiteral("Beach.png")));
-    EXPECT_EQ(prompter.shown[0].caption, kCorrupted);
-    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Question);
-
-    // An unreadable picture is treated alike.
+    // An unreadable picture is treated alike, on a reader thread too.
     WriteAll(at(QStringLiteral("Beach.png")), QByteArray("not a picture"));
-    TFileGRVT g;
-    ASSERT_TRUE(g.LoadThumb(path));
-    EXPECT_TRUE(g.ThumbIsPlaceholder());
+    bool loaded = false, placeholder = false;
+    std::thread worker([&] {
+        TFileGRVT g;
+        loaded = g.LoadThumb(path);
+        placeholder = g.ThumbIsPlaceholder();
+    });
+    worker.join();
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(placeholder);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.shown.isEmpty());
+
+    Picture(QStringLiteral("Beach.png"), MakePixel(255, 0, 0));
+    EXPECT_TRUE(f.BuildThumb(f.GetMask(), f.GetPhotoData()));
+    EXPECT_FALSE(f.ThumbIsPlaceholder());
 }
 
-// Thumbnail readers load side files on worker threads; the corrupted-picture
-// message must reach the user from the GUI thread.
+// A mask stored larger than its picture lies stretched over the picture, as
+// the template loader lays it: the thumb has the picture's proportions, the
+// hole where the loader shows it, and nothing is made at the mask's size.
+TEST_F(FileGRVTTest, AMaskLargerThanThePictureIsStretchedOverIt)
+{
+    constexpr int kMaskSide = 800;
+    imaging::Plane mask(kMaskSide, kMaskSide, 255);
+    for (int y = 200; y < 600; ++y)
+        for (int x = 200; x < 400; ++x)
+            mask.row(y)[x] = 0; // the picture's x 10..19, y 7..22
+    PhotoData record = Record(QStringLiteral("Small.png"));
+    record.CropRect = PixelBox{0, 0, 39, 29};
+    Picture(QStringLiteral("Small.png"), MakePixel(255, 0, 0), 40, 30);
+    const QString path = at(QStringLiteral("Small.grvt"));
+    ASSERT_TRUE(TFileGRVT().WriteToFile(path, mask, record));
+
+    TFileGRVT f;
+    AllocationProbe probe;
+    ASSERT_TRUE(f.LoadThumb(path));
+    // The mask as stored is read (800 x 800 bytes); no picture of that size.
+    EXPECT_LT(probe.largest(), std::size_t(kMaskSide) * kMaskSide * 2);
+    const imaging::Bitmap& t = f.GetThumb();
+    ASSERT_EQ(t.width(), 100);
+    ASSERT_EQ(t.height(), 75);
+    EXPECT_TRUE(Near(t.row(37)[37], 128, 0, 128, 6)) << std::hex << t.row(37)[37];
+    for (const QPoint p : {QPoint(5, 5), QPoint(94, 5), QPoint(5, 70), QPoint(94, 70), QPoint(60, 37)})
+        EXPECT_TRUE(Near(t.row(p.y())[p.x()], 255, 0, 0)) << p.x() << "," << p.y() << " " << std::hex
+                                                            << t.row(p.y())[p.x()];
+}
+
+// Notices from worker threads reach the user from the GUI thread.
 TEST_F(FileGRVTTest, NoticeFromAWorkerThreadIsShownOnTheGuiThread)
 {
     struct ThreadRecorder : Prompter {
@@ -414,17 +448,8 @@ TEST_F(FileGRVTTest, NoticeFromAWorkerThreadIsShownOnTheGuiThread)
     } recorder;
     PrompterGuard local(&recorder);
 
-    const QString path = SavedTemplate();
-    ASSERT_TRUE(QFile::remove(at(QStringLiteral("Beach.png"))));
-    bool loaded = false, placeholder = false;
-    std::thread worker([&] {
-        TFileGRVT f;
-        loaded = f.LoadThumb(path);
-        placeholder = f.ThumbIsPlaceholder();
-    });
+    std::thread worker([&] { ShowNotice(at(QStringLiteral("Beach.png")), kCorrupted, PromptIcon::Question); });
     worker.join();
-    EXPECT_TRUE(loaded);
-    EXPECT_TRUE(placeholder);
     EXPECT_TRUE(recorder.threads.isEmpty());
     QCoreApplication::processEvents();
     ASSERT_EQ(recorder.threads.size(), 1);

@@ -98,6 +98,10 @@ TEST(MakeThumbTest, PlaceholdersAndSources)
         {Damaged, NoSide, ThumbSource::Corrupted, "corrupted"},
         {Missing, NoSide, ThumbSource::NotFound, "notfound"},
         {Good, GoodSide, ThumbSource::SideFile, nullptr},
+        // The side file reads, its picture does not: the placeholder is the
+        // one report, no message box on top of it.
+        {Damaged, GoodSide, ThumbSource::Corrupted, "corrupted"},
+        {Missing, GoodSide, ThumbSource::Corrupted, "corrupted"},
         {Good, BadSide, ThumbSource::MaskCorrupted, "maskcorrupted"},
         {Damaged, BadSide, ThumbSource::Corrupted, "corrupted"},
         {Missing, BadSide, ThumbSource::NotFound, "notfound"},
@@ -261,6 +265,24 @@ TEST(LoadTemplateTest, FailuresAreToldAndLeaveTheViewAlone)
         EXPECT_EQ(view.count(), 1);
         EXPECT_EQ(view[0].width(), 7);
     }
+}
+
+// The preview never shows the side file's thumb, so a record naming a
+// picture that is not there costs nothing and says nothing.
+TEST(LoadTemplateTest, ASideFileNamingAnotherPictureIsNoFailure)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("t.png");
+    WritePicture(picture, 20, 20);
+    WriteSideFile(dir.filePath("gone.jpg"), 20, 20, QRect(5, 5, 5, 5), PixelBox{0, 0, 19, 19});
+    ASSERT_TRUE(QFile::rename(dir.filePath("gone.grvt"), SideFilePath(picture)));
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+    imaging::LayerStack view;
+    EXPECT_TRUE(LoadTemplateIntoView(picture, view));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    EXPECT_EQ(view.count(), 2);
 }
 
 TEST(TemplatePreviewTest, Placement)

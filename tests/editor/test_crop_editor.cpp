@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 using namespace editortest;
@@ -439,6 +440,56 @@ TEST_F(FileMode, ReadsTheSideFileAndReportsABrokenOne)
     EXPECT_TRUE(TFileGRVT().LoadFromFile(side)) << "OK writes a good side file over the broken one";
 }
 
+// A crop read from a file may hold anything: the editor opens on the part of
+// it that lies on the picture (all of it when none does), shows that size and
+// writes that back, in both modes.
+TEST_F(FileMode, AStoredCropIsClampedToThePictureWhenItOpens)
+{
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const struct {
+        const char* name;
+        PixelBox stored, opened;
+        const char* label;
+    } cases[] = {
+        {"the whole number range", {kMin, kMin, kMax, kMax}, {0, 0, 39, 29}, "New Size: 40 x 30"},
+        {"partly outside", {-5, 10, 25, 99}, {0, 10, 25, 29}, "New Size: 26 x 20"},
+        {"wholly outside", {100, 100, 200, 200}, {0, 0, 39, 29}, "New Size: 40 x 30"},
+        {"unset", {-1, -1, -1, -1}, {0, 0, 39, 29}, "New Size: 40 x 30"},
+        {"inside", {3, 4, 20, 25}, {3, 4, 20, 25}, "New Size: 18 x 22"},
+    };
+    const imaging::Layer layerPicture = Gradient(40, 30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoData record = LayerRecord(40, 30, c.stored, 40, 30);
+        {
+            TPhotoEditor e(layerPicture, &record, layerPicture);
+            EXPECT_EQ(e.WorkRecord.CropRect, c.opened);
+            EXPECT_EQ(e.Label2->text(), c.label);
+            EXPECT_EQ(e.ImageEn1->selection().left, c.opened.Left);
+            EXPECT_EQ(e.ImageEn1->selection().bottom, c.opened.Bottom);
+            EXPECT_EQ(record.CropRect, c.stored) << "nothing reaches the caller before OK";
+            ASSERT_TRUE(e.Button1Click());
+            EXPECT_EQ(record.CropRect, c.opened);
+            EXPECT_EQ(record.Width, 40);
+        }
+
+        PhotoData stored = TemplateDefaultPhotoData();
+        stored.CropRect = c.stored;
+        stored.setFileName(picture);
+        ASSERT_TRUE(TFileGRVT().WriteToFile(side, imaging::Plane(40, 30, 255), stored));
+        TPhotoEditor e(picture);
+        EXPECT_EQ(e.WorkRecord.CropRect, c.opened);
+        EXPECT_EQ(e.Label2->text(), c.label);
+        ASSERT_TRUE(e.Button1Click());
+        TFileGRVT written;
+        written.SkipThumb = true;
+        ASSERT_TRUE(written.LoadFromFile(side));
+        EXPECT_EQ(written.GetPhotoData().CropRect, c.opened);
+    }
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
 TEST_F(FileMode, AFailedWriteLeavesBothFilesAsTheyWere)
 {
     // The side file's place is taken by a folder: it cannot be written.
@@ -552,6 +603,28 @@ TEST(CropButton, CroppingTheTemplateKeepsTheOtherLayersOnItsContent)
     EXPECT_EQ(f.HoleRect, (PixelBox{100, 50, 159, 129})) << "measured in template pixels";
     EXPECT_FALSE(f.Button5->isDown());
     EXPECT_TRUE(f.Modified);
+}
+
+// A template whose stored crop reaches past the picture is drawn whole: a
+// crop in the editor moves the other layers by what the user sees move.
+TEST(CropButton, ATemplateCropStoredPastThePictureCountsAsThePicture)
+{
+    Projects e;
+    TForm1& f = *e.form;
+    e.Compose(); // 300 x 200 template, photo layer 3
+    const PixelBox past{std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max()};
+    f.Layers[2].CropRect = past;
+    f.Layers[0].CropRect = past;
+    const QPoint photoBefore(e.display()[3].posX, e.display()[3].posY);
+    f.SelectLayer(2);
+    e.onModal = CropWith(QRect(QPoint(20, 10), QPoint(279, 189)), 0, true);
+    f.Button5->click();
+
+    ASSERT_EQ(e.modalRuns, 1);
+    EXPECT_EQ(f.Layers[2].CropRect, (PixelBox{20, 10, 279, 189}));
+    EXPECT_EQ(QPoint(e.display()[3].posX, e.display()[3].posY), photoBefore - QPoint(20, 10));
+    EXPECT_EQ(e.display()[2].width(), 260);
 }
 
 // The picture is made at the template's frame as cropped; an output size

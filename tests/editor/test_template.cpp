@@ -177,13 +177,16 @@ TEST(Template, ReplacingTheTemplateKeepsTheFace)
 
 TEST(Template, RefusedFilesChangeNothing)
 {
-    enum Broken { Picture, SideFile };
+    // A picture that cannot be read beside a sound side file is one failure:
+    // one message, not one from reading the side file and one from loading.
+    enum Broken { Picture, PictureBesideSideFile, SideFile };
     struct Case {
         Broken broken;
         const char* caption;
     };
     const Case cases[] = {
         {Picture, "This file has been corrupted."},
+        {PictureBesideSideFile, "This file has been corrupted."},
         {SideFile, "This mask has been corrupted."},
     };
     for (const Case& c : cases) {
@@ -195,12 +198,17 @@ TEST(Template, RefusedFilesChangeNothing)
         const QString bad = e.Path("bad.png");
         if (c.broken == Picture) {
             WriteGarbage(bad);
+        } else if (c.broken == PictureBesideSideFile) {
+            WriteTemplate(bad, 50, 50, QRect(10, 10, 20, 20));
+            WriteGarbage(bad);
         } else {
             e.Photo("bad.png", 50, 50);
             WriteGarbage(SideFilePath(bad));
         }
-        const QString shown = c.broken == Picture ? bad : SideFilePath(bad);
+        const QString shown = c.broken == SideFile ? SideFilePath(bad) : bad;
+        e.prompter.shown.clear();
         f.LoadTemplate(bad);
+        EXPECT_EQ(e.prompter.shown.size(), 1);
         EXPECT_FALSE(f.IsTemplateLoaded());
         EXPECT_EQ(e.Count(), 1);
 

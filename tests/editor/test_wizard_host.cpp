@@ -263,33 +263,50 @@ TEST_F(WizardHostTest, ACropThatIsNotWrittenStaysOnFaceCrop)
 
 // A template that does not load at Face Position stays pending with its face,
 // and both are loaded at the next arrival once it loads.
+// A template spoilt after it was chosen: Face Position tells it once (the
+// side file or the picture, whichever fails) and keeps it pending.
 TEST_F(WizardHostTest, ATemplateThatDoesNotLoadStaysPending)
 {
-    wizard->sBitBtn2Click();
-    Choose(wizard->TemplatePicker, "a_good.png");
-    wizard->sBitBtn2Click();
-    // Spoilt after it was chosen.
-    QFile side(templates() + "/a_good.grvt");
-    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
-    side.write("spoilt");
-    side.close();
-    Choose(wizard->FacePicker, "face1.png");
-    wizard->sBitBtn2Click();
-    prompter.shown.clear();
-    wizard->sBitBtn2Click();
-    EXPECT_EQ(Page(), TWizardForm::FacePosition);
-    EXPECT_EQ(Texts(), QStringList{SideFilePath(templates() + "/a_good.png")});
-    EXPECT_FALSE(form->IsTemplateLoaded());
-    EXPECT_TRUE(wizard->TemplatePending);
-    EXPECT_TRUE(wizard->FacePending);
+    const QString picture = templates() + "/a_good.png";
+    const struct {
+        const char* name;
+        QString spoilt; // the file overwritten, and named by the one message
+    } cases[] = {
+        {"side file", SideFilePath(picture)},
+        {"picture beside a sound side file", picture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) { // a fresh main window and library for each case
+            TearDown();
+            SetUp();
+        }
+        wizard->sBitBtn2Click();
+        Choose(wizard->TemplatePicker, "a_good.png");
+        wizard->sBitBtn2Click();
+        QFile spoilt(c.spoilt);
+        ASSERT_TRUE(spoilt.open(QIODevice::WriteOnly));
+        spoilt.write("spoilt");
+        spoilt.close();
+        Choose(wizard->FacePicker, "face1.png");
+        wizard->sBitBtn2Click();
+        prompter.shown.clear();
+        wizard->sBitBtn2Click();
+        QApplication::processEvents();
+        EXPECT_EQ(Page(), TWizardForm::FacePosition);
+        EXPECT_EQ(Texts(), QStringList{c.spoilt});
+        EXPECT_FALSE(form->IsTemplateLoaded());
+        EXPECT_TRUE(wizard->TemplatePending);
+        EXPECT_TRUE(wizard->FacePending);
 
-    WriteSideFile(templates() + "/a_good.png", 200, 160, QRect(80, 40, 40, 60));
-    wizard->sBitBtn1Click();
-    wizard->sBitBtn2Click();
-    EXPECT_TRUE(form->IsTemplateLoaded());
-    EXPECT_FALSE(wizard->TemplatePending);
-    EXPECT_FALSE(wizard->FacePending);
-    EXPECT_EQ(form->Header.FaceLayerIndex, 1);
+        WriteTemplate(picture, 200, 160, QRect(80, 40, 40, 60));
+        wizard->sBitBtn1Click();
+        wizard->sBitBtn2Click();
+        EXPECT_TRUE(form->IsTemplateLoaded());
+        EXPECT_FALSE(wizard->TemplatePending);
+        EXPECT_FALSE(wizard->FacePending);
+        EXPECT_EQ(form->Header.FaceLayerIndex, 1);
+    }
 }
 
 // "New Project Again" starts a new project: the picture made so far is
