@@ -72,9 +72,11 @@ int main(int argc, char** argv)
     try {
         TForm1 form;
         // The receiver is connected before the server listens, so that no
-        // hand-off arrives while nobody takes it.
+        // hand-off arrives while nobody takes it. An instance that did not
+        // answer this start in time still holds the name: this one takes it
+        // over once that one has ended.
         QObject::connect(&instance, &SingleInstance::commandLineReceived, &form, &TForm1::WMCopyData);
-        instance.Listen();
+        instance.ListenWhenFree();
         TmenuForm menu(&form);
         // With "Show the Wizard on start" the wizard runs before the window shows.
         form.RunStartupWizard();

@@ -1,7 +1,11 @@
 #include "editor/SingleInstance.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
@@ -12,7 +16,7 @@
 namespace {
 
 constexpr int kHeaderBytes = 8;
-constexpr int kStalledConnectionMs = 5000;
+constexpr int kLockWaitMs = 200;
 
 // The user id of the process at the other end of a local socket; false when
 // the system does not tell.
@@ -32,6 +36,32 @@ bool PeerUid(qintptr fd, uid_t& uid)
 #endif
 }
 
+enum class NameHolder { None, Live, LeftBehind };
+
+// Who holds the socket name, without waiting: the kernel queues a connection
+// to a listening socket even while its process is stopped, and refuses one
+// to a socket file nobody listens on any more. A full queue, or anything
+// else the system says, counts as a live holder: its name is never taken.
+NameHolder FindNameHolder(const QString& name)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.state() != QLocalSocket::UnconnectedState) {
+        probe.abort();
+        return NameHolder::Live;
+    }
+    switch (probe.error()) {
+    case QLocalSocket::ServerNotFoundError:
+        return NameHolder::None;
+    case QLocalSocket::ConnectionRefusedError:
+        return NameHolder::LeftBehind;
+    default:
+        return NameHolder::Live;
+    }
+}
+
+int Remaining(const QDeadlineTimer& deadline) { return int(qMax<qint64>(0, deadline.remainingTime())); }
+
 } // namespace
 
 QString SingleInstance::DefaultServerName()
@@ -49,40 +79,66 @@ SingleInstance::SingleInstance(const QString& serverName, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (server_)
+    if (server_ && server_->isListening()) {
+        // Closing removes the socket file; under the lock, so that an
+        // instance taking the name over never has its new socket removed.
+        QLockFile lock(LockPath());
+        lock.tryLock(kLockWaitMs);
         server_->close();
+    }
+}
+
+QString SingleInstance::LockPath() const
+{
+    // A bare name lives in the temporary folder, as the local server puts it.
+    const QString path = QFileInfo(serverName_).isAbsolute() ? serverName_ : QDir::tempPath() + u'/' + serverName_;
+    return path + QStringLiteral(".lock");
 }
 
 bool SingleInstance::SendMessage(const QString& serverName, quint32 kind, const QByteArray& payload, int timeoutMs)
 {
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(serverName);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(Remaining(deadline)))
         return false;
     QByteArray message(kHeaderBytes, '\0');
     qToLittleEndian<quint32>(kind, message.data());
     qToLittleEndian<quint32>(quint32(payload.size()), message.data() + 4);
     message += payload;
     socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(Remaining(deadline)))
+            return false;
+    }
+    while (socket.bytesAvailable() < 1) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(Remaining(deadline)))
+            return false;
+    }
+    // An answer that came after the wait ran out is not committed to: the
+    // caller opens the project itself, and the server drops the message when
+    // it finds the socket closed.
+    if (socket.read(1) != QByteArray(1, kReadyByte) || deadline.hasExpired())
         return false;
-    const bool acknowledged = socket.waitForReadyRead(timeoutMs) && socket.read(1) == "1";
+    socket.write(&kCommitByte, 1);
+    // One byte into a socket whose peer has just read a whole message: it
+    // goes at once, or fails because the server is gone.
+    socket.flush();
+    const bool sent = socket.bytesToWrite() == 0 && socket.state() == QLocalSocket::ConnectedState;
     socket.disconnectFromServer();
-    return acknowledged;
+    return sent;
 }
 
 bool SingleInstance::HandOff(const QString& commandLine, int timeoutMs)
 {
-    QLocalSocket probe;
-    probe.connectToServer(serverName_);
-    if (!probe.waitForConnected(timeoutMs))
-        return false;
-    probe.disconnectFromServer();
-    if (commandLine.isEmpty())
-        return true;
-    // An instance that does not acknowledge the message in time (hung, or
-    // busy starting up) does not get it: this start then runs as a normal
-    // instance and opens the file itself, so no hand-off is ever lost.
+    if (commandLine.isEmpty()) {
+        // Nothing to hand over: end when an instance runs.
+        QLocalSocket probe;
+        probe.connectToServer(serverName_);
+        const bool found = probe.waitForConnected(timeoutMs);
+        probe.abort();
+        return found;
+    }
     return SendMessage(serverName_, kHandOffKind, commandLine.toUtf8(), timeoutMs);
 }
 
@@ -90,27 +146,35 @@ bool SingleInstance::Listen()
 {
     if (server_ && server_->isListening())
         return true;
-    // A live instance answers; its name is never taken over.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(serverName_);
-        if (probe.waitForConnected(500)) {
-            probe.disconnectFromServer();
-            return false;
-        }
-    }
+    // One instance at a time looks at the name and takes it.
+    QLockFile lock(LockPath());
+    if (!lock.tryLock(kLockWaitMs))
+        return false;
+    const NameHolder holder = FindNameHolder(serverName_);
+    if (holder == NameHolder::Live)
+        return false;
+    if (holder == NameHolder::LeftBehind)
+        QLocalServer::removeServer(serverName_);
     if (!server_) {
         server_ = new QLocalServer(this);
         server_->setSocketOptions(QLocalServer::UserAccessOption);
         connect(server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
     }
-    if (server_->listen(serverName_))
-        return true;
-    if (server_->serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // A socket left by a crashed instance: nobody answered above.
-    QLocalServer::removeServer(serverName_);
     return server_->listen(serverName_);
+}
+
+void SingleInstance::ListenWhenFree(int retryMs)
+{
+    if (Listen())
+        return;
+    if (!retry_) {
+        retry_ = new QTimer(this);
+        connect(retry_, &QTimer::timeout, this, [this] {
+            if (Listen())
+                retry_->stop();
+        });
+    }
+    retry_->start(retryMs);
 }
 
 bool SingleInstance::IsListening() const { return server_ && server_->isListening(); }
@@ -124,13 +188,13 @@ void SingleInstance::OnNewConnection()
             socket->deleteLater();
             continue;
         }
-        buffers_.insert(socket, QByteArray());
+        connections_.insert(socket, Connection());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            buffers_.remove(socket);
+            connections_.remove(socket);
             socket->deleteLater();
         });
-        QTimer::singleShot(kStalledConnectionMs, socket, [socket] { socket->abort(); });
+        QTimer::singleShot(stalledConnectionMs_, socket, [this, socket] { OnStalled(socket); });
         if (socket->bytesAvailable() > 0)
             OnReadyRead(socket);
     }
@@ -138,26 +202,58 @@ void SingleInstance::OnNewConnection()
 
 void SingleInstance::OnReadyRead(QLocalSocket* socket)
 {
-    auto it = buffers_.find(socket);
-    if (it == buffers_.end())
+    auto it = connections_.find(socket);
+    if (it == connections_.end())
         return;
-    QByteArray& buffer = it.value();
-    buffer += socket->readAll();
-    if (buffer.size() < kHeaderBytes)
-        return;
-    const quint32 kind = qFromLittleEndian<quint32>(buffer.constData());
-    const quint32 length = qFromLittleEndian<quint32>(buffer.constData() + 4);
-    if (kind != kHandOffKind || length > quint32(kMaxCommandLineBytes)) {
-        buffers_.erase(it);
-        socket->abort();
-        return;
+    it->buffer += socket->readAll();
+    if (!it->answered) {
+        if (it->buffer.size() < kHeaderBytes)
+            return;
+        const quint32 kind = qFromLittleEndian<quint32>(it->buffer.constData());
+        const quint32 length = qFromLittleEndian<quint32>(it->buffer.constData() + 4);
+        if (kind != kHandOffKind || length > quint32(kMaxCommandLineBytes)) {
+            Drop(socket);
+            return;
+        }
+        if (it->buffer.size() < kHeaderBytes + qsizetype(length))
+            return;
+        it->commandLine = QString::fromUtf8(it->buffer.mid(kHeaderBytes, qsizetype(length)));
+        it->buffer.remove(0, kHeaderBytes + qsizetype(length));
+        it->answered = true;
+        // Writing to a peer that has gone may close the socket at once.
+        socket->write(&kReadyByte, 1);
+        socket->flush();
+        it = connections_.find(socket);
+        if (it == connections_.end())
+            return;
     }
-    if (buffer.size() < kHeaderBytes + qsizetype(length))
+    if (it->buffer.isEmpty())
         return;
-    const QString commandLine = QString::fromUtf8(buffer.mid(kHeaderBytes, qsizetype(length)));
-    buffers_.erase(it);
-    socket->write("1");
-    socket->flush();
-    socket->disconnectFromServer();
-    emit commandLineReceived(commandLine);
+    const bool committed = it->buffer.at(0) == kCommitByte;
+    const QString commandLine = it->commandLine;
+    Drop(socket);
+    if (committed)
+        emit commandLineReceived(commandLine);
+}
+
+void SingleInstance::OnStalled(QLocalSocket* socket)
+{
+    if (!connections_.contains(socket))
+        return;
+    // After a stall of this process, a commit sent in time may still wait in
+    // the socket: take it before giving up on the connection.
+    if (socket->bytesAvailable() > 0)
+        OnReadyRead(socket);
+    else if (socket->state() == QLocalSocket::ConnectedState)
+        socket->waitForReadyRead(0);
+    if (connections_.contains(socket))
+        Drop(socket);
+}
+
+void SingleInstance::Drop(QLocalSocket* socket)
+{
+    if (connections_.remove(socket) == 0)
+        return;
+    socket->abort();
+    socket->deleteLater();
 }
