@@ -6,6 +6,14 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 TProjectDir* TheProjectDir = nullptr;
 
 TProjectDir::TProjectDir()
@@ -50,6 +58,86 @@ DataRoots ResolveDataRoots(const QString& programFilePath)
         documents = QDir::homePath();
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return {QDir::cleanPath(documents) + QStringLiteral("/Grinvale"), QDir::cleanPath(data) + QStringLiteral("/Grinvale")};
+}
+
+QString AccountHomeFolder()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0)
+        size = 16384;
+    std::vector<char> buffer(std::size_t(size), '\0');
+    passwd entry {};
+    passwd* found = nullptr;
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !found->pw_dir || !*found->pw_dir)
+        return QString();
+    return QFile::decodeName(found->pw_dir);
+}
+
+bool SetHomeFromAccountWhenUnset()
+{
+    const char* home = std::getenv("HOME");
+    if (home && *home)
+        return false;
+    const QString account = AccountHomeFolder();
+    if (account.isEmpty())
+        return false;
+    return setenv("HOME", QFile::encodeName(account).constData(), 1) == 0;
+}
+
+bool IsWritableFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.constData(), W_OK | X_OK) == 0;
+}
+
+namespace {
+
+// Makes folder and the folders above it that are missing; the message when
+// that fails or the folder cannot be written, empty when all is well.
+QString MakeWritableFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QString shown = QDir::toNativeSeparators(clean);
+    const auto why = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    const QStringList parts = clean.split(u'/');
+    QString path;
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            path += u'/';
+        path += parts[i];
+        if (path.isEmpty() || QFileInfo(path).isDir())
+            continue;
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+            return QStringLiteral("The folder %1 could not be made (%2).").arg(shown, why(errno));
+    }
+    if (!QFileInfo(clean).isDir())
+        return QStringLiteral("The folder %1 could not be made (%2).").arg(shown, why(ENOTDIR));
+    if (!IsWritableFolder(clean))
+        return QStringLiteral("The folder %1 cannot be written to (%2).").arg(shown, why(errno));
+    return QString();
+}
+
+} // namespace
+
+QString PrepareDataRoots(const TProjectDir& dir)
+{
+    QStringList lines;
+    QStringList seen;
+    for (const QString& root : {dir.DocumentsDir, dir.AppDataDir}) {
+        if (root.isEmpty() || seen.contains(root))
+            continue;
+        seen << root;
+        const QString failure = MakeWritableFolder(root);
+        if (!failure.isEmpty())
+            lines << failure;
+    }
+    if (lines.isEmpty())
+        return QString();
+    lines << QString() << QStringLiteral("Settings, recent projects and library pictures cannot be kept there.");
+    return lines.join(u'\n');
 }
 
 void SetUpProjectDir(TProjectDir& dir, const DataRoots& roots)

@@ -55,6 +55,24 @@ struct DataRoots {
 // folder when the program file's name is "project1" (a development build).
 DataRoots ResolveDataRoots(const QString& programFilePath);
 
+// The home folder of this process's user account (its account entry), empty
+// when the system has none.
+QString AccountHomeFolder();
+
+// When HOME is unset or empty, sets it to AccountHomeFolder(), so that the
+// user's folders are found below the account's home rather than below "/".
+// Changes the environment: call before any thread starts. True when HOME
+// was set here.
+bool SetHomeFromAccountWhenUnset();
+
+// Makes the two roots when they are missing and checks that both can be
+// written. Empty when they can; else the one message to show, naming each
+// root that could not be made or written and why.
+QString PrepareDataRoots(const TProjectDir& dir);
+
+// True when folder exists and this process may write into it.
+bool IsWritableFolder(const QString& folder);
+
 // Sets the folder names "Templates", "Photos", "Samples" and the two roots
 // (the main window's creation does this once).
 void SetUpProjectDir(TProjectDir& dir, const DataRoots& roots);

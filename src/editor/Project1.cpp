@@ -3,6 +3,7 @@
 #include "documents/Mail.h"
 #include "documents/MessageBoxWidgets.h"
 #include "documents/ProgramResources.h"
+#include "documents/ProjectDir.h"
 #include "documents/Prompt.h"
 #include "editor/GrinvaleApplication.h"
 #include "editor/SingleInstance.h"
@@ -47,6 +48,8 @@ void ApplySkin(QApplication& app)
 
 int main(int argc, char** argv)
 {
+    // Without HOME every folder of the user would be looked for below "/".
+    SetHomeFromAccountWhenUnset();
     // Before any thread starts: handle drags render same-sized pictures over
     // and over, so freed picture memory is kept for the next one.
     imaging::KeepFreedPictureMemory();

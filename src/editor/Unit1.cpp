@@ -119,7 +119,12 @@ void TForm1::FormCreate()
         roots = ResolveDataRoots(startup_.programPath);
     ProjectDirRef = &ProjectDir();
     SetUpProjectDir(*ProjectDirRef, roots);
-    if (!startup_.shippedFilesDir.isEmpty())
+    // A data folder that cannot be made is told once, here; the files that
+    // would go into it are then not tried one by one.
+    const QString unusableRoots = PrepareDataRoots(*ProjectDirRef);
+    if (!unusableRoots.isEmpty())
+        ShowPrompt(unusableRoots, QString(), PromptIcon::Error, PromptButtons::Ok);
+    else if (!startup_.shippedFilesDir.isEmpty())
         InstallShippedFiles(startup_.shippedFilesDir, *ProjectDirRef);
 
     // Library panels: templates right, photos left.

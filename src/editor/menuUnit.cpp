@@ -308,11 +308,17 @@ void TmenuForm::FormCreate()
     RecentList->OnOpen = open;
 
     // Written at every start, never read: the samples always show in this order.
+    // A data folder that cannot be written was reported at start-up already.
     SampleList = std::make_unique<TRecentList>(dir.AppDataDir + "/SampleProject.ini");
     BindRecentListMenu(*SampleList, OpenSamples1);
     SampleList->ShowNameOnly();
-    SampleList->Add(dir.GetSamplesDir() + "/President.grvp");
-    SampleList->Add(dir.GetSamplesDir() + "/Hallowmas.grvp");
+    const bool writable = IsWritableFolder(dir.AppDataDir);
+    for (const char* sample : {"/President.grvp", "/Hallowmas.grvp"}) {
+        if (writable)
+            SampleList->Add(dir.GetSamplesDir() + sample);
+        else
+            SampleList->Insert(dir.GetSamplesDir() + sample);
+    }
     SampleList->OnOpen = open;
 }
 

@@ -9,6 +9,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
 namespace {
 
 
@@ -135,6 +139,86 @@ TEST(ProjectDirTest, InstallReportsWhatCouldNotBeMade)
     SetUpProjectDir(plain, {temp.filePath("d2"), temp.filePath("a2")});
     EXPECT_TRUE(InstallShippedFiles(QString(), plain));
     EXPECT_TRUE(QFileInfo(temp.filePath("a2")).isDir());
+}
+
+TEST(ProjectDirTest, HomeComesFromTheAccountWhenUnset)
+{
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const QString accountHome = QFile::decodeName(account->pw_dir);
+    EXPECT_EQ(AccountHomeFolder(), accountHome);
+    const QByteArray saved = qgetenv("HOME");
+    const bool hadHome = qEnvironmentVariableIsSet("HOME");
+    const struct {
+        const char* name;
+        const char* home; // null: unset
+        bool set;
+        QString expected;
+    } cases[] = {
+        {"unset", nullptr, true, accountHome},
+        {"empty", "", true, accountHome},
+        {"given", "/tmp/elsewhere", false, "/tmp/elsewhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.home)
+            setenv("HOME", c.home, 1);
+        else
+            unsetenv("HOME");
+        EXPECT_EQ(SetHomeFromAccountWhenUnset(), c.set);
+        EXPECT_EQ(qEnvironmentVariable("HOME"), c.expected);
+        EXPECT_EQ(QDir::homePath(), QDir::cleanPath(c.expected));
+    }
+    if (hadHome)
+        setenv("HOME", saved.constData(), 1);
+    else
+        unsetenv("HOME");
+}
+
+TEST(ProjectDirTest, DataRootsThatCannotBeMadeGiveOneMessageNamingThem)
+{
+    QTemporaryDir temp;
+    WriteAll(temp.filePath("home"), "a file where a folder should go");
+    const QString blocked = temp.filePath("home");
+    const struct {
+        const char* name;
+        QString documents;
+        QString appData;
+        QStringList named;
+    } cases[] = {
+        {"both can be made", temp.filePath("a/Documents/Grinvale"), temp.filePath("a/.local/share/Grinvale"), {}},
+        {"data folder below a file", temp.filePath("b/Documents/Grinvale"), blocked + "/.local/share/Grinvale",
+         {blocked + "/.local/share/Grinvale"}},
+        {"both below a file", blocked + "/Documents/Grinvale", blocked + "/.local/share/Grinvale",
+         {blocked + "/Documents/Grinvale", blocked + "/.local/share/Grinvale"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProjectDir dir;
+        SetUpProjectDir(dir, {c.documents, c.appData});
+        const QString message = PrepareDataRoots(dir);
+        for (const QString& named : c.named)
+            EXPECT_EQ(message.count("The folder " + named + " could not be made (Not a directory)."), 1)
+                << message.toStdString();
+        EXPECT_EQ(message.count("The folder "), c.named.size()) << message.toStdString();
+        EXPECT_EQ(IsWritableFolder(c.documents), !c.named.contains(c.documents));
+        EXPECT_EQ(IsWritableFolder(c.appData), !c.named.contains(c.appData));
+    }
+}
+
+TEST(ProjectDirTest, AReadOnlyDataRootIsToldAsSuch)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "read-only folders can be written by root";
+    QTemporaryDir temp;
+    const QString readOnly = temp.filePath("ro");
+    ASSERT_TRUE(QDir().mkpath(readOnly + "/Grinvale"));
+    ASSERT_TRUE(QFile::setPermissions(readOnly + "/Grinvale", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    TProjectDir dir;
+    SetUpProjectDir(dir, {temp.filePath("c"), readOnly + "/Grinvale"});
+    EXPECT_EQ(PrepareDataRoots(dir).count("The folder " + readOnly + "/Grinvale cannot be written to"), 1);
+    QFile::setPermissions(readOnly + "/Grinvale", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner);
 }
 
 } // namespace

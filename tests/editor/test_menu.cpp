@@ -4,6 +4,7 @@
 
 #include "documents/IniFile.h"
 #include "documents/ProjectDir.h"
+#include "documents/Prompt.h"
 #include "library/ImageFrameUnit.h"
 
 #include <QAction>
@@ -269,4 +270,28 @@ TEST(Menu, MainWindowWorksBeforeAndAfterItsMenuBar)
     f.ImagePan->setZoom(100);
     f.Modified = false;
     EXPECT_TRUE(f.CloseProject());
+}
+
+TEST(Menu, DataFoldersThatCannotBeMadeAreToldOnceAtStart)
+{
+    // A home that is a file: nothing can be made below it, whoever runs.
+    QTemporaryDir dir;
+    QFile home(dir.path() + "/home");
+    ASSERT_TRUE(home.open(QIODevice::WriteOnly));
+    home.close();
+    TForm1Startup startup = TestStartup(dir);
+    startup.documentsRoot = home.fileName() + "/Documents/Grinvale";
+    startup.appDataRoot = home.fileName() + "/.local/share/Grinvale";
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+    TForm1 form(startup);
+    TmenuForm menu(&form);
+    QApplication::processEvents();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    const QString told = prompter.shown[0].text;
+    EXPECT_TRUE(told.contains("The folder " + startup.documentsRoot + " could not be made")) << told.toStdString();
+    EXPECT_TRUE(told.contains("The folder " + startup.appDataRoot + " could not be made")) << told.toStdString();
+    EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Error);
+    // The samples are still listed.
+    EXPECT_EQ(EntryCaptions(menu.OpenSamples1), (QStringList{"1 Hallowmas", "2 President"}));
 }
