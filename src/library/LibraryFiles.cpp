@@ -615,6 +615,8 @@ int SettleLibraryFolder(const QString& folder)
     for (const QString& name : notes) {
         const QString notePath = dir.filePath(name);
         Note n;
+        // A step that fails keeps the note, so the next start tries again.
+        bool done = true;
         if (ReadNote(notePath, folder, n)) {
             const QString target = dir.filePath(n.target);
             const QString targetSide = n.targetSide.isEmpty() ? QString() : dir.filePath(n.targetSide);
@@ -622,18 +624,19 @@ int SettleLibraryFolder(const QString& folder)
                 // The picture never reached its name: the old pair stands,
                 // and a side file placed ahead of it goes again.
                 if (!targetSide.isEmpty() && QFileInfo(targetSide).isFile())
-                    fs.Remove(targetSide);
+                    done = fs.Remove(targetSide).ok;
             } else if (!n.source.isEmpty()) {
                 // The new pair stands: what is left of the old one goes,
                 // when it is what was copied.
                 if (SameSize(n.source, target))
-                    fs.Remove(n.source);
+                    done = fs.Remove(n.source).ok;
                 if (!n.sourceSide.isEmpty() && SameSize(n.sourceSide, targetSide))
-                    fs.Remove(n.sourceSide);
+                    done = fs.Remove(n.sourceSide).ok && done;
             }
             ++settled;
         }
-        ::unlink(Native(notePath).constData());
+        if (done)
+            ::unlink(Native(notePath).constData());
     }
     RemoveLibraryTemporaries(folder);
     return settled;

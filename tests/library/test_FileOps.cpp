@@ -769,6 +769,30 @@ TEST(LibraryFiles, NotesThatCannotBeTrustedChangeNothingButGo)
     }
 }
 
+TEST(LibraryFiles, ASettlingStepThatFailsKeepsTheNoteForTheNextStart)
+{
+    Library lib;
+    lib.addCategory("Animals");
+    const QString side = lib.folder("Animals") + "/owl.grvt";
+    libtest::WriteSideFileNaming(side, "owl.jpg");
+    const QString note = lib.folder("Animals") + "/.grinvale-9.intent";
+    QFile f(note);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("grinvale library operation\nkind=copy\ntarget=owl.jpg\ntargetSide=owl.grvt\n");
+    f.close();
+    {
+        FailingFileSystem fs;
+        fs.failKind = "remove";
+        fs.failPath = "owl.grvt";
+        FileSystemGuard guard(&fs);
+        SettleLibraryFolder(lib.folder("Animals"));
+        EXPECT_TRUE(Exists(note));
+        EXPECT_TRUE(Exists(side));
+    }
+    SettleLibraryFolder(lib.folder("Animals"));
+    EXPECT_TRUE(AllFilesIn(lib.folder("Animals")).isEmpty());
+}
+
 TEST(LibraryFiles, TemporariesAreHiddenFromTheListerAndRemoved)
 {
     Library lib;
