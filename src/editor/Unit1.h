@@ -3,14 +3,10 @@
 // sits in the middle with the photo library docked left and the template
 // library right, the tool bar above and the output bar below.
 //
-// The class is spread over several files, one area each:
-//   Unit1.cpp          construction, start-up, showing, shutdown, caption
-//   Unit1Controls.cpp  the window's controls and their layout
-//   Unit1Layers.cpp    layer stack, selection, pointer on the view, enabling
-//   Unit1Handles.cpp   size and rotate handles, re-rendering of a layer
-//   Unit1View.cpp      zoom and scrolling
-//   Unit1CommandLine.cpp  the project named on the command line or handed
-//                      over by a second start
+// The class is spread over the files src/editor/Unit1*.cpp that begin with
+// "// TForm1:", one area each, named on that first line (Unit1.cpp holds
+// construction, start-up, showing, shutdown and the caption). List them with
+//     grep -l '^// TForm1:' src/editor/Unit1*.cpp
 //
 // Layer i is layer i of the display stack (ImagePan->layers()), of the four
 // off-screen stacks and of Layers. An originals stack holding only an empty

@@ -1,5 +1,5 @@
-// The wizard's hold on the main window: running it, and lending it the
-// editing view and the zoom buttons while it runs.
+// TForm1: the wizard's hold on the main window - running it, and lending it
+// the editing view and the zoom buttons while it runs.
 
 #include "editor/Unit1.h"
 
