@@ -3,6 +3,7 @@
 #include "editor/Unit1.h"
 
 #include "documents/DialogFolders.h"
+#include "documents/FileDialogWidgets.h"
 #include "documents/LayerRender.h"
 #include "documents/Prompt.h"
 #include "views/LayerView.h"
@@ -148,7 +149,7 @@ QString TForm1::RunSavePictureDialog()
     QFileDialog dialog(this);
     dialog.setObjectName("SavePictureDialog1");
     // Our own dialog, so that the typed name can follow the file type.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    UseQuietListing(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;

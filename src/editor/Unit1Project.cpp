@@ -5,6 +5,7 @@
 
 #include "documents/DialogFolders.h"
 #include "documents/DialogOwnerWidgets.h"
+#include "documents/FileDialogWidgets.h"
 #include "documents/FileGRVP.h"
 #include "documents/LayerRender.h"
 #include "documents/MaskHelpers.h"
@@ -30,6 +31,7 @@ QFileDialog* MakeProjectDialog(QWidget* owner, const char* name, QFileDialog::Ac
 {
     auto* d = new QFileDialog(owner);
     d->setObjectName(QLatin1String(name));
+    UseQuietListing(*d);
     d->setAcceptMode(mode);
     d->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     d->setNameFilter(kProjectFilter);

@@ -9,6 +9,7 @@
 
 #include "documents/DialogFolders.h"
 #include "documents/DialogOwnerWidgets.h"
+#include "documents/FileDialogWidgets.h"
 #include "documents/FileGRVT.h"
 #include "documents/PictureHelpers.h"
 #include "documents/ProjectDir.h"
@@ -111,7 +112,7 @@ void TImageFrame::PrepareOpenDialog(QFileDialog& dialog, const QString& filter)
     dialog.setFileMode(QFileDialog::ExistingFile);
     // Picture names match in any letter case (IMG_0001.JPG is a picture too):
     // our own dialog, as a desktop's dialog may match patterns case by case.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    UseQuietListing(dialog);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setNameFilter(filter);
     dialog.setDirectory(DialogStartFolder(DialogFolderKind::Pictures));

@@ -3,6 +3,8 @@
 #include "ProjectFixture.h"
 
 #include "documents/DialogFolders.h"
+#include "documents/FileDialogWidgets.h"
+#include "library/ImageFrameUnit.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -159,4 +161,30 @@ TEST(DialogFolders, OnlyAFolderThatTookTheSaveIsRemembered)
                   QStringList({Canonical(k.standard), Canonical(k.standard), Canonical(good)}).join(" | "));
         EXPECT_TRUE(QFileInfo(good + "/" + k.savedName).isFile());
     }
+}
+
+// Every file dialog of the program is its own, with the listing that reads
+// no file (a folder such as /proc would otherwise stop the program).
+TEST(DialogFolders, EveryFileDialogListsWithoutReadingFiles)
+{
+    OwnHome h;
+    Projects e;
+    TForm1& f = *e.form;
+    e.Compose();
+    QStringList seen;
+    f.RunFileDialog = [&](QFileDialog& d) {
+        seen << d.objectName();
+        EXPECT_TRUE(d.testOption(QFileDialog::DontUseNativeDialog)) << d.objectName().toStdString();
+        EXPECT_NE(dynamic_cast<const ListingIconProvider*>(d.iconProvider()), nullptr) << d.objectName().toStdString();
+        return QString();
+    };
+    f.OpenProjectDialog();
+    f.SaveProjectAs();
+    f.sBitBtn4Click();
+    EXPECT_EQ(seen, QStringList({"sOpenDialog1", "sSaveDialog1", "SavePictureDialog1"}));
+
+    QFileDialog libraryOpen;
+    TImageFrame::PrepareOpenDialog(libraryOpen, "Pictures (*.jpg)");
+    EXPECT_TRUE(libraryOpen.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_NE(dynamic_cast<const ListingIconProvider*>(libraryOpen.iconProvider()), nullptr);
 }

@@ -1,0 +1,23 @@
+#pragma once
+// The program's file dialogs list folders without reading any file. The
+// stock listing asks each file's type of the MIME database, which reads the
+// start of a file whose name says nothing; a file that blocks a reader (such
+// as /proc/kmsg for root, or a named pipe) then stops the GUI thread for
+// good, as soon as the listing or the name completion reaches it. Here a
+// folder shows the folder icon and any other entry the file icon, with a type
+// taken from its name alone.
+
+#include <QFileIconProvider>
+
+class QFileDialog;
+
+class ListingIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+};
+
+// Makes dialog the program's own (not the desktop's, whose listing this
+// program does not choose) and gives it the listing above.
+void UseQuietListing(QFileDialog& dialog);
