@@ -355,6 +355,11 @@ public:
     // owner of any message; the result is kMailSuccess or kMailFailure
     // (documents/Mail.h), and every failure has been told to the user.
     int SendMail(QWidget* window, const QStringList& list);
+    // Every button that starts a mail (here, in Export and in the order form)
+    // comes through this: makeMail makes the list (writing any attachment
+    // first; an empty list sends nothing) and SendMail hands it on, at most
+    // once per click burst of any of them (MailGate).
+    void StartMail(QWidget* window, const std::function<QStringList()>& makeMail);
     void sBitBtn6Click();        // "Mail to Friends": the picture as "mail.jpg"
     void Reportabug1Click();     // menu "Report a bug..."
     // The composed picture full screen (TPreviewForm), shown modally.

@@ -10,17 +10,17 @@
 
 namespace {
 
-// A mail to the support address with subject; nothing when the address is
-// not set (the user has been told).
-void SendSupportMail(TForm1& form, const QString& subject)
+// A mail to the support address with subject; none when the address is not
+// set (the user has been told).
+QStringList SupportMail(const QString& subject)
 {
     const QString to = endpoints::ReadOrReport(QLatin1String(endpoints::kSupportMailAddress));
     if (to.isEmpty())
-        return;
+        return {};
     QStringList list;
     SetMailListValue(list, QStringLiteral("To"), to);
     SetMailListValue(list, QStringLiteral("Subject"), subject);
-    form.SendMail(&form, list);
+    return list;
 }
 
 } // namespace
@@ -31,29 +31,38 @@ int TForm1::SendMail(QWidget* window, const QStringList& list)
     return SendMailList(list);
 }
 
+void TForm1::StartMail(QWidget* window, const std::function<QStringList()>& makeMail)
+{
+    MailGate.Run([&] {
+        const QStringList list = makeMail();
+        if (!list.isEmpty())
+            SendMail(window, list);
+    });
+}
+
 void TForm1::sBitBtn6Click()
 {
     if (!IsTemplateLoaded() || !ProjectDirRef)
         return;
-    MailGate.Run([this] {
+    StartMail(this, [this] {
         const QString path = ProjectDirRef->AppDataDir + QStringLiteral("/mail.jpg");
         if (!SavePictureToFile(path))
-            return;
+            return QStringList();
         QStringList list;
         // The subject is only a greeting: without it the mail still goes.
         SetMailListValue(list, QStringLiteral("Subject"),
                          endpoints::ReadOrReport(QLatin1String(endpoints::kMakerWebAddress)));
         SetMailListValue(list, QStringLiteral("Attachment0"), path);
-        SendMail(this, list);
+        return list;
     });
 }
 
 void TForm1::sSpeedButton16Click()
 {
-    MailGate.Run([this] { SendSupportMail(*this, QStringLiteral("I have some suggestions")); });
+    StartMail(this, [] { return SupportMail(QStringLiteral("I have some suggestions")); });
 }
 
 void TForm1::Reportabug1Click()
 {
-    MailGate.Run([this] { SendSupportMail(*this, QStringLiteral("I find a bug!")); });
+    StartMail(this, [] { return SupportMail(QStringLiteral("I find a bug!")); });
 }

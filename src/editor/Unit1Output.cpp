@@ -136,7 +136,7 @@ void TForm1::ConnectExportMailAndPreview(TExportForm& form)
 {
     TExportForm* f = &form;
     form.MailSubject = [] { return endpoints::ReadOrReport(QLatin1String(endpoints::kMakerWebAddress)); };
-    form.SendMail = [this, f](const QStringList& mail) { SendMail(f, mail); };
+    form.SendMail = [this, f](const std::function<QStringList()>& makeMail) { StartMail(f, makeMail); };
     form.ShowPreview = [this](QWidget* owner, const imaging::Layer& p) { ShowPicturePreview(p, owner); };
 }
 
@@ -146,6 +146,6 @@ void TForm1::ConnectOrderMailAndPreview(TCustomPrintForm& form)
     form.PaymentPageAddress = endpoints::ReadWebAddress(QLatin1String(endpoints::kPaymentPageAddress));
     form.PaymentBusinessAccount = endpoints::Read(QLatin1String(endpoints::kPaymentBusinessAccount));
     form.SupportMailAddress = endpoints::Read(QLatin1String(endpoints::kSupportMailAddress));
-    form.SendMail = [this, f](const QStringList& mail) { SendMail(f, mail); };
+    form.SendMail = [this, f](const std::function<QStringList()>& makeMail) { StartMail(f, makeMail); };
     form.ShowPreview = [this] { ShowPreview(); };
 }

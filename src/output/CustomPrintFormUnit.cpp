@@ -310,14 +310,17 @@ void TCustomPrintForm::sBitBtn2Click()
         Tell(endpoints::NotSetMessage(QLatin1String(endpoints::kSupportMailAddress)));
         return;
     }
-    const QString picture = AppDataDir + "/MyImage.jpg";
-    if (AppDataDir.isEmpty() || !SavePicture || !SavePicture(picture))
+    if (AppDataDir.isEmpty() || !SavePicture || !SendMail)
         return;
-    QStringList mail;
-    mail << "To=" + SupportMailAddress.trimmed() << "Subject=Custom Print Service"
-         << "Body=" + order::OrderBody(choice, address) << "Attachment0=" + picture;
-    if (SendMail)
-        SendMail(mail);
+    SendMail([&] {
+        const QString picture = AppDataDir + "/MyImage.jpg";
+        if (!SavePicture(picture))
+            return QStringList();
+        QStringList mail;
+        mail << "To=" + SupportMailAddress.trimmed() << "Subject=Custom Print Service"
+             << "Body=" + order::OrderBody(choice, address) << "Attachment0=" + picture;
+        return mail;
+    });
 }
 
 void TCustomPrintForm::sWeLabel1Click()

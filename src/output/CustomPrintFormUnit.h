@@ -52,8 +52,10 @@ public:
     // Composes the main window's picture and writes it to path; false when
     // it could not be written (the user has been told).
     std::function<bool(const QString& path)> SavePicture;
-    // Hands a Name=Value mail list to the mail client.
-    std::function<void(const QStringList& mail)> SendMail;
+    // Starts a mail: runs makeMail (which writes the attachment and gives the
+    // Name=Value list, empty when there is nothing to send) and hands the list
+    // to the mail client; the owner lets one mail start per click burst.
+    std::function<void(const std::function<QStringList()>& makeMail)> SendMail;
     // The main window's full-screen preview of its picture.
     std::function<void()> ShowPreview;
     // Runs a modal dialog (the product details); returns its result.

@@ -634,17 +634,18 @@ void TExportForm::sBitBtn4Click()
 
 void TExportForm::sBitBtn6Click()
 {
-    if (AppDataDir.isEmpty())
+    if (AppDataDir.isEmpty() || !SendMail)
         return;
-    const QString path = AppDataDir + "/mail.jpg";
-    if (!SaveToFile(path))
-        return;
-    // No recipient and no body: the user writes them in the mail program.
-    QStringList mail;
-    SetMailListValue(mail, "Subject", MailSubject ? MailSubject() : QString());
-    SetMailListValue(mail, "Attachment0", path);
-    if (SendMail)
-        SendMail(mail);
+    SendMail([this] {
+        const QString path = AppDataDir + "/mail.jpg";
+        if (!SaveToFile(path))
+            return QStringList();
+        // No recipient and no body: the user writes them in the mail program.
+        QStringList mail;
+        SetMailListValue(mail, "Subject", MailSubject ? MailSubject() : QString());
+        SetMailListValue(mail, "Attachment0", path);
+        return mail;
+    });
 }
 
 void TExportForm::sBitBtn5Click()

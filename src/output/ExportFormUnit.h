@@ -76,8 +76,10 @@ public:
     std::function<QString()> RunSaveDialog;
     // The "Save Completed" notice for a saved file.
     std::function<void(const QString& path)> ShowOpenFileForm;
-    // Hands a Name=Value mail list to the mail client.
-    std::function<void(const QStringList& mail)> SendMail;
+    // Starts a mail: runs makeMail (which writes the attachment and gives the
+    // Name=Value list, empty when there is nothing to send) and hands the list
+    // to the mail client; the owner lets one mail start per click burst.
+    std::function<void(const std::function<QStringList()>& makeMail)> SendMail;
     // The subject of picture mails (the maker's web address), read when a
     // mail is made.
     std::function<QString()> MailSubject;

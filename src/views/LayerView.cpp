@@ -266,6 +266,8 @@ void LayerView::layerMoved(int i)
         area = rect();
     }
     repaintArea(area.adjusted(-1, -1, 1, 1));
+    if (i == 0)
+        noteExtent();
 }
 
 void LayerView::invalidate()
@@ -273,6 +275,21 @@ void LayerView::invalidate()
     caches_.assign(std::size_t(stack_.count()), Cache());
     clampScroll();
     repaintView();
+    noteExtent();
+}
+
+void LayerView::noteExtent()
+{
+    const QSize extent(pictureWidth(), pictureHeight());
+    if (extent == extent_)
+        return;
+    if (lockCount_ > 0) {
+        extentPending_ = true;
+        return;
+    }
+    extent_ = extent;
+    extentPending_ = false;
+    emit viewChanged(1);
 }
 
 void LayerView::repaintView() { repaintArea(rect()); }
@@ -488,6 +505,8 @@ LayerView::PaintLock::~PaintLock()
         view_->pendingArea_ = QRect();
         view_->update(area);
     }
+    if (view_->extentPending_)
+        view_->noteExtent();
 }
 
 // ---------------------------------------------------------------- painting

@@ -14,7 +14,9 @@
 // - Zoom is a percentage (100 = one screen pixel per picture pixel); a zoom
 //   of 0 or less (or not finite) is ignored. Scroll offsets are in screen
 //   pixels. Every accepted zoom change emits viewChanged(1), every scroll
-//   change viewChanged(0).
+//   change viewChanged(0). A new extent of the picture (layer 0 changed
+//   size) changes the fit zoom and emits viewChanged(1) too, after the paint
+//   lock when one is held.
 // - Conversions between widget pixels and picture pixels use one rule: floor.
 // - Transient frames (hover, hole, flash) are outlines drawn over the layers
 //   until the area under them is repainted for a content change.
@@ -136,7 +138,7 @@ public:
     std::size_t cachedBytes() const;
 
 signals:
-    // 1 = zoom, 0 = scroll.
+    // 1 = zoom or picture extent, 0 = scroll.
     void viewChanged(int kind);
     // Pointer events in widget pixels (emitted before the view's own move
     // handling for a press, after it for a move and a release).
@@ -181,6 +183,9 @@ private:
     void requestUpdateAll();
     void dropFramesIn(const QRect& area);
     void clampScroll();
+    // Tells the listeners when the picture's extent is not the one they
+    // last heard of.
+    void noteExtent();
     double centreOffsetX() const;
     double centreOffsetY() const;
     void paintLayer(QPainter& p, int i, const QRect& target, const QRect& onScreen);
@@ -203,5 +208,7 @@ private:
     int pressLayerX_ = 0, pressLayerY_ = 0;
     int lockCount_ = 0;
     bool pendingUpdate_ = false;
+    QSize extent_;              // the picture extent the listeners last heard of
+    bool extentPending_ = false; // a new extent came during a paint lock
     QRect pendingArea_;
 };

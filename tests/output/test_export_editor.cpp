@@ -3,6 +3,8 @@
 // dialog (they must take input; a window owned by the blocked main window
 // takes none).
 #include "editor/EditorTestSupport.h"
+#include "documents/Mail.h"
+#include "documents/ProjectDir.h"
 #include "documents/Prompt.h"
 #include "documents/ShellHelpers.h"
 #include "output/ExportFormUnit.h"
@@ -11,6 +13,7 @@
 #include "output/UploadPage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QToolButton>
@@ -101,6 +104,42 @@ TEST_F(ExportFromEditor, InsetFaceIsTheFaceLayerAsThePictureShowsIt)
     int insetLayers = -1;
     RunExport([&](TExportForm& form) { insetLayers = form.ImageEn1->layers().count(); });
     EXPECT_EQ(insetLayers, 1);
+}
+
+// Export's Mail goes through the gate of the main window's Mail buttons: a
+// double click starts the mail program once, and so does a click on the main
+// window's Mail right after it.
+TEST_F(ExportFromEditor, ADoubleClickOnMailStartsOneMail)
+{
+    struct Launcher : MailLauncher {
+        QList<QStringList> started;
+        QString FindProgram(const QString&) override { return "/usr/bin/xdg-email"; }
+        bool StartDetached(const QString&, const QStringList& arguments) override
+        {
+            started << arguments;
+            return true;
+        }
+    } launcher;
+    SetMailLauncher(&launcher);
+    ASSERT_TRUE(QDir().mkpath(f.ProjectDirRef->AppDataDir)); // where mail.jpg is written
+    editor.clockStill = true;
+    RunExport([&](TExportForm& form) {
+        TForm1::ClickButton(form.sBitBtn6);
+        TForm1::ClickButton(form.sBitBtn6);
+        EXPECT_EQ(launcher.started.size(), 1);
+        TForm1::ClickButton(f.sBitBtn6);
+        EXPECT_EQ(launcher.started.size(), 1);
+        editor.nowMs += 1000; // a deliberate click later is served
+        TForm1::ClickButton(form.sBitBtn6);
+        EXPECT_EQ(launcher.started.size(), 2);
+    });
+    SetMailLauncher(nullptr);
+    for (const QStringList& args : launcher.started) {
+        const qsizetype at = args.indexOf("--attach");
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(QFileInfo(args[at + 1]).fileName(), "mail.jpg");
+        QDir(QFileInfo(args[at + 1]).absolutePath()).removeRecursively();
+    }
 }
 
 TEST_F(ExportFromEditor, UploadWindowBelongsToTheExportDialog)

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 imaging::Layer Solid(int w, int h, std::uint32_t colour)
@@ -279,6 +281,36 @@ TEST_F(ExportDialog, ZoomButtonsAndKeys)
     EXPECT_FALSE(form.FormKeyUp(Qt::Key_0, Qt::NoModifier));
 }
 
+// A typed size changes the picture and with it the fit zoom: Fit to Screen
+// is enabled exactly when that zoom differs from the current one, at once.
+TEST_F(ExportDialog, FitFollowsATypedSize)
+{
+    Open();
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        int w;
+        bool fitEnabled;
+    } steps[] = {
+        {"shown: fitted", [] {}, 1000, false},
+        {"a smaller size typed", [&] { form.sDecimalSpinEdit1->setText("500"); }, 500, true},
+        {"Fit", [&] { form.ZoomFitClick(); }, 500, false},
+        {"a larger size typed", [&] { form.sDecimalSpinEdit1->setText("2000"); }, 2000, true},
+        {"Ctrl+0", [&] { form.FormKeyUp(Qt::Key_0, Qt::ControlModifier); }, 2000, false},
+        {"Reset", [&] { form.sSpeedButton2Click(); }, 1000, true},
+        {"a size below 10 changes nothing", [&] { form.sDecimalSpinEdit1->setText("9"); }, 1000, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.act();
+        QApplication::processEvents();
+        EXPECT_EQ(form.ImageEn1->pictureWidth(), s.w);
+        EXPECT_EQ(form.ZoomFit->isEnabled(), s.fitEnabled);
+        EXPECT_EQ(form.ZoomFit->isEnabled(), form.ImageEn1->fitZoom() != form.ImageEn1->zoom());
+        EXPECT_EQ(form.ZoomNormal->isEnabled(), form.ImageEn1->zoom() != 100.0);
+    }
+}
+
 TEST_F(ExportDialog, SaveWritesThePreviewAndShowsTheNoticeOnlyAfterAWrite)
 {
     QTemporaryDir dir;
@@ -311,7 +343,7 @@ TEST_F(ExportDialog, MailRewritesMailJpgEachTime)
     form.AppDataDir = dir.path();
     form.MailSubject = [] { return QString("www.example.org"); };
     QList<QStringList> sent;
-    form.SendMail = [&](const QStringList& mail) { sent << mail; };
+    form.SendMail = [&](const std::function<QStringList()>& makeMail) { sent << makeMail(); };
     form.sBitBtn6Click();
     form.sDecimalSpinEdit1->setText("500");
     form.sBitBtn6Click();

@@ -174,7 +174,10 @@ TEST(Order, MailBodyAndList)
         written << path;
         return true;
     };
-    form.SendMail = [&](const QStringList& mail) { sent << mail; };
+    form.SendMail = [&](const std::function<QStringList()>& makeMail) {
+        if (const QStringList mail = makeMail(); !mail.isEmpty())
+            sent << mail;
+    };
     form.sBitBtn2Click();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(written, QStringList{dir.path() + "/MyImage.jpg"});
