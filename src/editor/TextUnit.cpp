@@ -12,6 +12,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QTextBoundaryFinder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QValidator>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +48,22 @@ bool WholeNumber(const QString& text, std::int32_t& value)
     return ok;
 }
 
+// What a record's text buffer holds besides its terminating zero.
+constexpr qsizetype kStorableBytes = kRecordTextBytes - 1;
+
+// Bytes the text takes in a record: UTF-8, each line break stored as CR LF.
+qsizetype StoredBytes(QStringView text) { return text.toUtf8().size() + text.count(QLatin1Char('\n')); }
+
+// A font name is refused, key or paste, where the record could not keep it.
+class StorableTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        return StoredBytes(input) <= kStorableBytes ? Acceptable : Invalid;
+    }
+};
+
 } // namespace
 
 TTextForm::TTextForm(PhotoData* record, QWidget* parent)
@@ -68,7 +90,15 @@ TTextForm::TTextForm(PhotoData* record, QWidget* parent)
     }
 
     auto store = [this] { ComboBox1Change(); };
-    connect(ui_->Memo1, &QPlainTextEdit::textChanged, this, store);
+    ui_->LimitNote->hide();
+    connect(ui_->Memo1->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { lastInsert_ = {position, added}; });
+    connect(ui_->Memo1, &QPlainTextEdit::textChanged, this, [this] {
+        // A cut changes the text again, and that change is stored.
+        if (!KeepTextStorable())
+            ComboBox1Change();
+    });
+    ui_->ComboBox1->setValidator(new StorableTextValidator(ui_->ComboBox1));
     connect(ui_->ComboBox1, &QComboBox::editTextChanged, this, store);
     connect(ui_->ComboBox2, &QComboBox::editTextChanged, this, store);
     for (QToolButton* b : {ui_->sp1, ui_->sp2, ui_->sp3})
@@ -190,6 +220,45 @@ void TTextForm::StoreControls(const QObject* changed)
 }
 
 void TTextForm::ComboBox1Change() { StoreControls(sender()); }
+
+bool TTextForm::KeepTextStorable()
+{
+    if (loading_)
+        return false;
+    QPlainTextEdit* memo = ui_->Memo1;
+    const QString text = memo->toPlainText();
+    qsizetype over = StoredBytes(text) - kStorableBytes;
+    if (over <= 0) {
+        ui_->LimitNote->hide();
+        return false;
+    }
+    // Take back the end of what came in last, whole characters at a time;
+    // when nothing came in (text from an older file that is longer as
+    // UTF-8), the end of the text.
+    int start = std::clamp(lastInsert_.position, 0, int(text.size()));
+    int end = std::clamp(start + lastInsert_.added, start, int(text.size()));
+    if (end == start) {
+        start = 0;
+        end = int(text.size());
+    }
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(end);
+    int cut = end;
+    while (over > 0 && cut > start) {
+        const int previous = std::max(start, int(characters.toPreviousBoundary()));
+        over -= StoredBytes(QStringView(text).mid(previous, cut - previous));
+        cut = previous;
+    }
+    QTextCursor cursor(memo->document());
+    cursor.setPosition(cut);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    memo->setTextCursor(cursor);
+    ui_->LimitNote->setText(QStringLiteral("A text layer holds at most %1 bytes of text; the rest was left out.")
+                                .arg(kStorableBytes));
+    ui_->LimitNote->show();
+    return true;
+}
 
 void TTextForm::CheckBox1MouseUp()
 {

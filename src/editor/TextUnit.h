@@ -73,6 +73,9 @@ public slots:
     void done(int result) override;
 
 private:
+    // Cuts what the memo got beyond what a record keeps (at a character
+    // boundary) and says so in the dialog; true when it cut.
+    bool KeepTextStorable();
     void AlignmentClicked(QToolButton* button);
     void PickSwatchColour(QFrame* swatch, QColor& colour);
     void ShowSwatch(QFrame* swatch, const QColor& colour);
@@ -86,4 +89,9 @@ private:
     QColor textColour_;
     QColor shadowColour_;
     bool loading_ = false;
+    // The memo's last change: where, and how many characters came in.
+    struct {
+        int position = 0;
+        int added = 0;
+    } lastInsert_;
 };

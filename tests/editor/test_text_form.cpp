@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -274,15 +275,78 @@ TEST(TextForm, ABadNumberKeepsItsLastValueAndTheRestWorks)
     EXPECT_EQ(prompter.shown.size(), 3);
 }
 
-TEST(TextForm, LongTextIsCutToTheRecordsBuffer)
+// The memo takes no more than a record keeps (511 bytes of UTF-8, a line
+// break taking two), cutting what came in at a character boundary and saying
+// so; the record then holds exactly what the memo shows, so OK loses nothing.
+TEST(TextForm, TextStopsAtWhatTheRecordKeeps)
+{
+    const QString hebrew = QString::fromUtf8("\xd7\x90");               // alef, 2 bytes
+    const QString arabic = QString::fromUtf8("\xd8\xa8\xd9\x8e");       // beh + fatha, one character of 4 bytes
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x98\x80");        // 4 bytes, two UTF-16 units
+    const struct Case {
+        const char* name;
+        QString before;   // in the memo before, cursor at `at`
+        int at;
+        QString pasted;
+        QString expected; // the memo afterwards
+        bool note;
+    } cases[] = {
+        {"Hebrew pasted", "", 0, hebrew.repeated(300), hebrew.repeated(255), true},
+        {"Arabic with marks, cut between characters", "", 0, arabic.repeated(150), arabic.repeated(127), true},
+        {"emoji, never half of one", "", 0, emoji.repeated(200), emoji.repeated(127), true},
+        {"line breaks take two bytes", "", 0, (hebrew + "\n").repeated(200), (hebrew + "\n").repeated(127) + hebrew,
+         true},
+        {"pasted into the middle: the paste is cut, not the text after it", "ab", 1, QString(600, QChar(0xE9)),
+         "a" + QString(254, QChar(0xE9)) + "b", true},
+        {"what fits goes in whole", hebrew.repeated(250), 250, hebrew.repeated(5) + "x", hebrew.repeated(255) + "x",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h(TextRecord(1, 1));
+        h.form.show();
+        auto* memo = h.get<QPlainTextEdit>("Memo1");
+        memo->setPlainText(c.before);
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(c.at);
+        memo->setTextCursor(cursor);
+        memo->insertPlainText(c.pasted);
+        EXPECT_EQ(memo->toPlainText(), c.expected);
+        EXPECT_EQ(h.get<QLabel>("LimitNote")->isVisible(), c.note);
+        QString stored = h.record.TextInfo.text();
+        stored.replace("\r\n", "\n");
+        EXPECT_EQ(stored, c.expected);
+        h.form.Button1Click();
+        EXPECT_EQ(h.record.TextInfo.text().replace("\r\n", "\n"), c.expected);
+    }
+}
+
+TEST(TextForm, TypingStopsAtTheLimitAndDeletingMakesRoom)
 {
     Harness h(TextRecord(1, 1));
     h.form.show();
-    h.get<QPlainTextEdit>("Memo1")->setPlainText(QString(600, QChar(0x00E9)));   // two bytes each in UTF-8
-    h.get<QComboBox>("ComboBox1")->setEditText(QString(700, QLatin1Char('f')));
-    EXPECT_LE(std::strlen(h.record.TextInfo.Text), 511u);
-    EXPECT_EQ(h.record.TextInfo.text(), QString(255, QChar(0x00E9)));
-    EXPECT_EQ(h.record.TextInfo.fontName(), QString(511, QLatin1Char('f')));
+    auto* memo = h.get<QPlainTextEdit>("Memo1");
+    auto* note = h.get<QLabel>("LimitNote");
+    const QString full = QString::fromUtf8("\xd8\xb3").repeated(255); // Arabic seen, 510 bytes
+    memo->setPlainText(full);
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, "ab"); // room for one byte
+    EXPECT_EQ(memo->toPlainText(), full + "a");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(h.record.TextInfo.text(), full + "a");
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    EXPECT_FALSE(note->isVisible());
+    QTest::keyClicks(memo, "z");
+    EXPECT_EQ(h.record.TextInfo.text(), full.left(254) + "z");
+
+    // The font name refuses keys beyond what the record keeps.
+    auto* font = h.get<QComboBox>("ComboBox1");
+    font->setEditText(QString(510, QLatin1Char('f')));
+    font->lineEdit()->end(false);
+    QTest::keyClicks(font->lineEdit(), "gh");
+    EXPECT_EQ(font->currentText(), QString(510, QLatin1Char('f')) + "g");
+    EXPECT_EQ(h.record.TextInfo.fontName(), QString(510, QLatin1Char('f')) + "g");
 }
 
 } // namespace
