@@ -427,6 +427,7 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
 {
     error_.clear();
     const QString damaged = QStringLiteral("This is not a complete project file.");
+    const QString corrupted = QStringLiteral("This file has been corrupted.");
     // Only a regular file is opened, and the open never waits: a pipe or a
     // device in the project's place is refused instead of waiting for a writer.
     const imaging::OpenResult opened = imaging::OpenRegularFile(QFile::encodeName(path).toStdString());
@@ -466,6 +467,8 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     };
     std::vector<Block> blocks;
     blocks.reserve(std::size_t(h.LayerCount));
+    std::vector<PhotoData> newRecords;
+    newRecords.reserve(std::size_t(h.LayerCount));
     std::int64_t pos = kGrvpFirstBlock;
     for (int i = 0; i < h.LayerCount; ++i) {
         unsigned char wh[8];
@@ -481,6 +484,19 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
         const std::int64_t block = BlockSize(w, hh);
         if (block > size - pos) {
             error_ = damaged;
+            return false;
+        }
+        // The record's values must be ones a project of this picture can
+        // hold; anything else marks a damaged file, refused before any of
+        // its pixels are read.
+        unsigned char rec[kPhotoDataSize];
+        if (!ReadAt(file.fd, rec, kPhotoDataSize, pos + block - kPhotoDataSize)) {
+            error_ = damaged;
+            return false;
+        }
+        newRecords.push_back(ReadPhotoData(rec));
+        if (!RecordSizesPossible(newRecords.back(), w, hh)) {
+            error_ = corrupted;
             return false;
         }
         blocks.push_back(Block{w, hh, pos});
@@ -503,20 +519,12 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
 
     // Second pass, into new stacks; the caller's are replaced at the end.
     std::vector<Layer> newOriginals(blocks.size()), newMasks(blocks.size());
-    std::vector<PhotoData> newRecords(blocks.size());
     try {
         if (!ReadAreas(file.fd, areas)) {
             error_ = damaged;
             return false;
         }
         for (std::size_t i = 0; i < blocks.size(); ++i) {
-            unsigned char rec[kPhotoDataSize];
-            const Block& b = blocks[i];
-            if (!ReadAt(file.fd, rec, kPhotoDataSize, b.at + 8 + 5 * std::int64_t(b.w) * b.h)) {
-                error_ = damaged;
-                return false;
-            }
-            newRecords[i] = ReadPhotoData(rec);
             Layer& o = newOriginals[i];
             Layer& m = newMasks[i];
             o.bitmap = areas[3 * i].colour;

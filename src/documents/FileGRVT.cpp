@@ -69,7 +69,8 @@ bool ReadSize(QIODevice& f, int& w, int& h)
 }
 
 // Applies the size rule: 5057 + w x h without thumb, that plus 8 + tw x th x 3
-// with one. Sizes are read from the file; every product is 64-bit.
+// with one. Sizes are read from the file; every product is 64-bit. A record
+// whose sizes no side file of this mask could hold marks a damaged file too.
 bool Probe(QFile& f, Layout& out)
 {
     const qint64 size = f.size();
@@ -81,8 +82,14 @@ bool Probe(QFile& f, Layout& out)
         return false;
     out.flagRead = true;
     out.hasThumb = flag != 0;
+    unsigned char rec[kPhotoDataSize];
+    if (!f.seek(kGrvtRecordOffset) || !ReadExact(f, rec, kPhotoDataSize) ||
+        !RecordSizesPossible(ReadPhotoData(rec), out.maskW, out.maskH))
+        return false;
     if (!out.hasThumb)
         return size == out.flagOffset + 1;
+    if (!f.seek(out.flagOffset + 1))
+        return false;
     if (out.flagOffset + 9 > size || !ReadSize(f, out.thumbW, out.thumbH))
         return false;
     return size == out.flagOffset + 9 + std::int64_t(out.thumbW) * out.thumbH * 3;

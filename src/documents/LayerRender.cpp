@@ -28,34 +28,34 @@ void CropTo(Layer& work, const PhotoData& r)
     imaging::Crop(work, EffectiveCropRect(r.CropRect, work.width(), work.height()));
 }
 
-void ResampleTo(Layer& work, const PhotoData& r)
+void ResampleTo(Layer& work, const PhotoData& r, const LayerBound& bound)
 {
     if (work.empty())
         return;
     int w = 0, h = 0;
-    EffectiveLayerSize(r.Width, r.Height, work.width(), work.height(), w, h);
+    EffectiveLayerSize(r.Width, r.Height, work.width(), work.height(), bound, w, h);
     if (w != work.width() || h != work.height())
         imaging::Resample(work, w, h, imaging::Filter::FastLinear);
 }
 
 void RotateBy(Layer& work, const PhotoData& r)
 {
-    const int angle = r.Angle % 360;
+    const int angle = NormalizedAngle(r.Angle);
     if (angle != 0 && !work.empty())
         imaging::Rotate(work, double(angle), imaging::RotateQuality::Bilinear);
 }
 
 // A copy of source resampled to the record's size, made in one pass (no
 // full-size copy first): this runs on every pointer move of a handle drag.
-Layer ResampledCopy(const Layer& source, const PhotoData& r)
+Layer ResampledCopy(const Layer& source, const PhotoData& r, const LayerBound& bound)
 {
     if (source.empty() || source.alpha.width() != source.width() || source.alpha.height() != source.height()) {
         Layer work = WorkCopy(source);
-        ResampleTo(work, r);
+        ResampleTo(work, r, bound);
         return work;
     }
     int w = 0, h = 0;
-    EffectiveLayerSize(r.Width, r.Height, source.width(), source.height(), w, h);
+    EffectiveLayerSize(r.Width, r.Height, source.width(), source.height(), bound, w, h);
     if (w == source.width() && h == source.height())
         return WorkCopy(source);
     return imaging::Resampled(source, w, h, imaging::Filter::FastLinear);
@@ -89,9 +89,9 @@ void Deliver(Layer& work, Layer& target)
 
 } // namespace
 
-void ApplyLayerAdjustments(const Layer& source, const PhotoData& record, Layer& target)
+void ApplyLayerAdjustments(const Layer& source, const PhotoData& record, Layer& target, const LayerBound& bound)
 {
-    Layer work = ResampledCopy(source, record);
+    Layer work = ResampledCopy(source, record, bound);
     RotateBy(work, record);
     AdjustColours(work, record);
     Deliver(work, target);
@@ -113,12 +113,13 @@ void ApplyLayerMaskCropAt(const Layer& source, const Layer& mask, const PhotoDat
     target.posY = record.Y;
 }
 
-void ApplyLayerAll(const Layer& source, const Layer& mask, const PhotoData& record, Layer& target)
+void ApplyLayerAll(const Layer& source, const Layer& mask, const PhotoData& record, Layer& target,
+                   const LayerBound& bound)
 {
     Layer work = WorkCopy(source);
     MaskAnd(work, mask);
     CropTo(work, record);
-    ResampleTo(work, record);
+    ResampleTo(work, record, bound);
     RotateBy(work, record);
     AdjustColours(work, record);
     FlipIfSet(work, record);

@@ -2,16 +2,18 @@
 // Rendering a layer from its source picture and its record. Each function
 // works on a copy of the source, so source, mask and target may be the same
 // layer. Neutral steps (angle 0, colour offsets 0, contrast 0, no flip) are
-// skipped. Values from the record are clamped where used: size 1..16384 a side
-// (<= 0 keeps the cropped size), crop intersected with the picture, hue
-// wrapped, other colour values clamped.
+// skipped. Values from the record are clamped where used: the displayed size
+// to the composition's LayerBound (<= 0 keeps the cropped size), the angle
+// reduced to 0..359, crop intersected with the picture, hue wrapped, other
+// colour values clamped.
 
 #include "documents/PhotoData.h"
 #include "imaging/Image.h"
 
 // Resample, rotate, hue-saturation-lightness, contrast. The target gets the
 // result's pixels and alpha and keeps its own position.
-void ApplyLayerAdjustments(const imaging::Layer& source, const PhotoData& record, imaging::Layer& target);
+void ApplyLayerAdjustments(const imaging::Layer& source, const PhotoData& record, imaging::Layer& target,
+                           const LayerBound& bound);
 
 // Mask AND (source alpha &= mask alpha), crop, flip. The target keeps its position.
 void ApplyLayerMaskCrop(const imaging::Layer& source, const imaging::Layer& mask, const PhotoData& record,
@@ -24,4 +26,4 @@ void ApplyLayerMaskCropAt(const imaging::Layer& source, const imaging::Layer& ma
 // Mask AND, crop, resample, rotate, hue-saturation-lightness, contrast, flip,
 // then the target's position becomes the record's X, Y.
 void ApplyLayerAll(const imaging::Layer& source, const imaging::Layer& mask, const PhotoData& record,
-                   imaging::Layer& target);
+                   imaging::Layer& target, const LayerBound& bound);

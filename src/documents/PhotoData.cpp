@@ -272,29 +272,52 @@ imaging::Rect EffectiveCropRect(const PixelBox& crop, int w, int h)
     return r;
 }
 
-int EffectiveLayerSide(std::int32_t stored, int croppedSide)
+LayerBound LayerBoundForCanvas(int canvasWidth, int canvasHeight)
 {
-    if (stored <= 0)
-        return std::clamp(croppedSide, 0, kMaxLayerSide);
-    return std::min<int>(stored, kMaxLayerSide);
+    const std::int64_t longer = std::max({canvasWidth, canvasHeight, 0});
+    return LayerBound{int(std::clamp<std::int64_t>(longer * kLayerBoundFactor, kMinLayerBound, kMaxLayerSide))};
 }
 
 void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int croppedWidth, int croppedHeight,
-                        int& width, int& height)
+                        const LayerBound& bound, int& width, int& height)
 {
-    width = EffectiveLayerSide(storedWidth, croppedWidth);
-    height = EffectiveLayerSide(storedHeight, croppedHeight);
-    if (std::int64_t(width) * height <= kMaxLayerPixels)
+    const int limit = std::clamp(bound.maxSide, 1, kMaxLayerSide);
+    // The size asked for: the stored sides, a side <= 0 keeping the cropped one.
+    const std::int64_t askedW = storedWidth > 0 ? storedWidth : std::max(croppedWidth, 0);
+    const std::int64_t askedH = storedHeight > 0 ? storedHeight : std::max(croppedHeight, 0);
+    if (askedW <= limit && askedH <= limit && askedW * askedH <= kMaxLayerPixels) {
+        width = int(askedW);
+        height = int(askedH);
         return;
-    // The proportions asked for, before the per-side limit.
-    const double askedW = storedWidth > 0 ? double(storedWidth) : double(std::max(croppedWidth, 1));
-    const double askedH = storedHeight > 0 ? double(storedHeight) : double(std::max(croppedHeight, 1));
-    const double scale = std::sqrt(double(kMaxLayerPixels) / (askedW * askedH));
-    width = std::clamp(int(std::floor(askedW * scale)), 1, kMaxLayerSide);
-    height = std::clamp(int(std::floor(askedH * scale)), 1, kMaxLayerSide);
+    }
+    // One scale for both sides, so the proportions asked for are kept.
+    double scale = std::min(double(limit) / double(std::max<std::int64_t>(askedW, 1)),
+                            double(limit) / double(std::max<std::int64_t>(askedH, 1)));
+    scale = std::min({scale, 1.0, std::sqrt(double(kMaxLayerPixels) / (double(askedW) * double(askedH)))});
+    // Rounded down, with a little room so that a side scaled to exactly the
+    // limit is not lost to the rounding of the scale.
+    auto side = [&](std::int64_t asked) {
+        return asked <= 0 ? 0 : std::clamp(int(std::floor(double(asked) * scale + 1e-6)), 1, limit);
+    };
+    width = side(askedW);
+    height = side(askedH);
     // Rounding never takes the product over the cap.
     while (std::int64_t(width) * height > kMaxLayerPixels)
         (width >= height ? width : height) -= 1;
+}
+
+int NormalizedAngle(std::int32_t angle)
+{
+    const int a = int(angle % 360); // -359..359, no overflow for any int32
+    return a < 0 ? a + 360 : a;
+}
+
+bool RecordSizesPossible(const PhotoData& record, int pictureWidth, int pictureHeight)
+{
+    const std::int64_t largest = std::max({std::int64_t(kMaxLayerSide), std::int64_t(pictureWidth),
+                                           std::int64_t(pictureHeight)});
+    auto possible = [&](std::int32_t side) { return side >= 0 && side <= largest; };
+    return possible(record.Width) && possible(record.Height);
 }
 
 QSize MadeOutputSize(std::int64_t w, std::int64_t h)

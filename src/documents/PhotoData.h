@@ -142,16 +142,41 @@ inline constexpr int kMaxEdgeBlur = 50;
 // Crop rectangle intersected with a w x h picture; unset, empty or outside
 // gives the whole picture.
 imaging::Rect EffectiveCropRect(const PixelBox& crop, int w, int h);
-// Displayed size: <= 0 keeps the given (cropped) size, else 1..kMaxLayerSide.
-int EffectiveLayerSide(std::int32_t stored, int croppedSide);
 // No rendered layer has more pixels than this, whatever size a record read
 // from a file claims.
 inline constexpr std::int64_t kMaxLayerPixels = 64'000'000;
-// Both displayed sides, each as EffectiveLayerSide gives it; a size of more
-// than kMaxLayerPixels is shrunk keeping the proportions of the size asked
-// for (a side file claiming 40000 x 30000 gives 9237 x 6928).
+
+// How large a layer of a composition is ever drawn. The bound follows from
+// the composition's canvas, the template picture: a layer is drawn at most
+// maxSide a side before it is turned, maxSide being kLayerBoundFactor times
+// the canvas's longer side, at least kMinLayerBound and at most
+// kMaxLayerSide. A turned layer's box is then at most 1.42 x maxSide a side,
+// whatever the angle. A record asking for more is drawn smaller in its own
+// proportions; the size handles and the size buttons keep records within the
+// bound, so a record the editor made is drawn at its own size. The default
+// bound (no canvas) is kMaxLayerSide.
+inline constexpr int kLayerBoundFactor = 2;
+inline constexpr int kMinLayerBound = 1024;
+struct LayerBound {
+    int maxSide = kMaxLayerSide;
+};
+LayerBound LayerBoundForCanvas(int canvasWidth, int canvasHeight);
+// The displayed size a record gives a layer whose cropped picture is
+// croppedWidth x croppedHeight: the stored sides (a side <= 0 keeps the
+// cropped side), shrunk in proportion to fit the bound and to stay under
+// kMaxLayerPixels (a record asking for 40000 x 30000 under the default bound
+// gives 9237 x 6928).
 void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int croppedWidth, int croppedHeight,
-                        int& width, int& height);
+                        const LayerBound& bound, int& width, int& height);
+// An angle in whole degrees reduced to 0..359 (any int32, no overflow).
+int NormalizedAngle(std::int32_t angle);
+// Whether a record's values are ones this program could have written for a
+// layer whose stored picture (or side-file mask) is pictureWidth x
+// pictureHeight: a displayed side is 0 ("keep the size") or more, and at most
+// the larger of kMaxLayerSide and the picture's longer side (a template's
+// record takes the picture's own size). A file holding anything else is
+// damaged and is refused before any of its pixels are read.
+bool RecordSizesPossible(const PhotoData& record, int pictureWidth, int pictureHeight);
 // The size a composed picture of w x h is made at: w x h itself when it fits
 // the limits of a picture (kMaxLayerSide a side, imaging::kMaxPixels in all),
 // else the largest size within them with the same proportions (empty for a

@@ -115,14 +115,14 @@ void RenderTextLayer(imaging::Layer& layer, const TextData& text)
     pass(alpha, Qt::white, Qt::white);
 }
 
-void RerenderTextLayer(imaging::Layer& layer, const PhotoData& record)
+void RerenderTextLayer(imaging::Layer& layer, const PhotoData& record, const LayerBound& bound)
 {
     int w = 0, h = 0;
-    EffectiveLayerSize(record.Width, record.Height, layer.width(), layer.height(), w, h);
+    EffectiveLayerSize(record.Width, record.Height, layer.width(), layer.height(), bound, w, h);
     layer.reset(w, h, 0xFFFFFFFFu, 0);
     RenderTextLayer(layer, record.TextInfo);
-    if (record.Angle != 0)
-        imaging::Rotate(layer, record.Angle, imaging::RotateQuality::Bicubic);
+    if (const int angle = NormalizedAngle(record.Angle); angle != 0)
+        imaging::Rotate(layer, double(angle), imaging::RotateQuality::Bicubic);
 }
 
 PhotoData NewTextRecord(const PhotoData& defaults, int defaultBoxWidth)

@@ -237,6 +237,10 @@ public:
     // The template's crop as the view draws it: record 2's crop on the
     // template picture, clamped to it.
     imaging::Rect TemplateCropShown() const;
+    // How large any layer of this composition is drawn, and how far the
+    // size handles and buttons may take a record: from the template picture
+    // (LayerBoundForCanvas); the smallest bound before a template is loaded.
+    LayerBound CompositionBound() const;
 
     // Photo layers, the face slot and drops on the view (Unit1Photos.cpp).
     // The box the last photo was fitted into; text layers and Reset use it.

@@ -116,9 +116,11 @@ PhotoData* ResizableRecord(TForm1& form)
 }
 
 // Bigger (+) or Smaller (-): the longer side by step, the other from Aspect.
-// A size a layer cannot have (a side under 1 or over the limit) is refused.
-bool StepSize(PhotoData& R, int step)
+// A size a layer cannot have (a side under 1 or over the composition's
+// bound) is refused.
+bool StepSize(PhotoData& R, int step, const LayerBound& bound)
 {
+    const int limit = std::min(bound.maxSide, kMaxLayerSide);
     double aspect = R.Aspect;
     if (!std::isfinite(aspect) || aspect <= 0)
         aspect = (R.Width > 0 && R.Height > 0) ? double(R.Width) / R.Height : 1.0;
@@ -130,7 +132,8 @@ bool StepSize(PhotoData& R, int step)
         h += step;
         w = (long long)std::trunc(std::clamp(double(h) * aspect, -1.0, double(kMaxLayerSide) + 1));
     }
-    if (w < 1 || h < 1 || w > kMaxLayerSide || h > kMaxLayerSide)
+    // Smaller still works on a layer an older file left beyond the bound.
+    if (w < 1 || h < 1 || (step > 0 && (w > limit || h > limit)) || w > kMaxLayerSide || h > kMaxLayerSide)
         return false;
     R.Width = int(w);
     R.Height = int(h);
@@ -154,7 +157,7 @@ void TurnCurrentLayer(TForm1& form, int step)
 void TForm1::MakeBigger()
 {
     PhotoData* R = ResizableRecord(*this);
-    if (!R || !StepSize(*R, kSizeStep))
+    if (!R || !StepSize(*R, kSizeStep, CompositionBound()))
         return;
     RefreshCurrentLayer();
     SetModified();
@@ -163,7 +166,7 @@ void TForm1::MakeBigger()
 void TForm1::MakeSmaller()
 {
     PhotoData* R = ResizableRecord(*this);
-    if (!R || !StepSize(*R, -kSizeStep))
+    if (!R || !StepSize(*R, -kSizeStep, CompositionBound()))
         return;
     RefreshCurrentLayer();
     SetModified();

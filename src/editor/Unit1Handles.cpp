@@ -14,8 +14,12 @@ namespace {
 
 constexpr int kMinDragSide = 10;
 
-// A side computed from pointer positions, limited to what a layer may have.
-int ClampSide(long long v) { return int(std::clamp<long long>(v, kMinDragSide, kMaxLayerSide)); }
+// A side computed from pointer positions, limited to what a layer of the
+// composition may have: the same bound the layer is drawn within.
+int ClampSide(long long v, const LayerBound& bound)
+{
+    return int(std::clamp<long long>(v, kMinDragSide, std::max(kMinDragSide, bound.maxSide)));
+}
 
 // trunc(side / aspect) or trunc(side x aspect), limited like a side.
 int DerivedSide(int side, double aspect, bool divide)
@@ -107,11 +111,12 @@ void TForm1::ApplyLayerTransform(int x, int y, int mode)
     imaging::Layer& layer = display[n];
     const int W = layer.displayWidth, H = layer.displayHeight, L = layer.posX, T = layer.posY;
 
+    const LayerBound bound = CompositionBound();
     auto rerender = [&] {
         if (R.IsText)
-            RerenderTextLayer(layer, R);
+            RerenderTextLayer(layer, R, bound);
         else
-            ApplyLayerAdjustments(ViewWork->at(0), R, layer);
+            ApplyLayerAdjustments(ViewWork->at(0), R, layer, bound);
         layer.fitDisplayToBitmap();
     };
 
@@ -131,14 +136,15 @@ void TForm1::ApplyLayerTransform(int x, int y, int mode)
         double A = R.Aspect;
         if (!std::isfinite(A) || A <= 0)
             A = (Wr > 0 && Hr > 0) ? double(Wr) / Hr : 1.0;
-        const bool onSide = (R.Angle > 45 && R.Angle <= 135) || (R.Angle > 225 && R.Angle <= 315);
+        const int angle = NormalizedAngle(R.Angle);
+        const bool onSide = (angle > 45 && angle <= 135) || (angle > 225 && angle <= 315);
         long long newW = Wr, newH = Hr;
         auto widthLeads = [&](long long w) {
-            newW = ClampSide(w);
+            newW = ClampSide(w, bound);
             newH = DerivedSide(int(newW), A, true);
         };
         auto heightLeads = [&](long long h) {
-            newH = ClampSide(h);
+            newH = ClampSide(h, bound);
             newW = DerivedSide(int(newH), A, false);
         };
         const int handle = DragHandleIndex;
@@ -184,8 +190,8 @@ void TForm1::ApplyLayerTransform(int x, int y, int mode)
         default:
             break;
         }
-        newW = ClampSide(newW);
-        newH = ClampSide(newH);
+        newW = ClampSide(newW, bound);
+        newH = ClampSide(newH, bound);
         if (handle >= 1 && handle <= 8 && (newW != Wr || newH != Hr)) {
             R.Width = int(newW);
             R.Height = int(newH);
@@ -212,7 +218,7 @@ void TForm1::RefreshCurrentLayer()
     {
         LayerView::PaintLock lock(ImagePan);
         ApplyLayerMaskCrop(ViewOriginals->at(n), ViewFeathered->at(n), Layers[std::size_t(n)], ViewWork->at(0));
-        ApplyLayerAdjustments(ViewWork->at(0), Layers[std::size_t(n)], Display()[n]);
+        ApplyLayerAdjustments(ViewWork->at(0), Layers[std::size_t(n)], Display()[n], CompositionBound());
         Display()[n].fitDisplayToBitmap();
         ImagePan->layerChanged(n);
         ApplyLayerTransform(0, 0, 2);
@@ -220,7 +226,7 @@ void TForm1::RefreshCurrentLayer()
             // The background always follows the overlay's record.
             Layers[0] = Layers[2];
             ApplyLayerMaskCrop(ViewOriginals->at(0), ViewFeathered->at(0), Layers[0], ViewWork->at(0));
-            ApplyLayerAdjustments(ViewWork->at(0), Layers[0], Display()[0]);
+            ApplyLayerAdjustments(ViewWork->at(0), Layers[0], Display()[0], CompositionBound());
             Display()[0].fitDisplayToBitmap();
             ImagePan->layerChanged(0);
         }

@@ -189,6 +189,7 @@ bool TForm1::LoadProjectFromFile(const QString& path)
         Header = header;
 
         const int n = ViewOriginals->count();
+        const LayerBound bound = CompositionBound();
         imaging::LayerStack& display = Display();
         display.layers().assign(std::size_t(n), imaging::Layer());
         ViewFeathered->layers().assign(std::size_t(n), imaging::Layer());
@@ -201,10 +202,10 @@ bool TForm1::LoadProjectFromFile(const QString& path)
             feathered.ensureAlpha();
             BlurBitmap(feathered.alpha, record.EdgeBlur);
             if (record.IsText) {
-                RerenderTextLayer(shown, record);
+                RerenderTextLayer(shown, record, bound);
             } else {
                 ApplyLayerMaskCrop(ViewOriginals->at(i), feathered, record, ViewWork->at(0));
-                ApplyLayerAdjustments(ViewWork->at(0), record, shown);
+                ApplyLayerAdjustments(ViewWork->at(0), record, shown, bound);
             }
             shown.fitDisplayToBitmap();
             shown.posX = record.X;

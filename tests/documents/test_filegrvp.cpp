@@ -287,6 +287,8 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
     const QByteArray b = ReadAll(good);
     const qsizetype big = 1664 + 5 * 24;   // a 6 x 4 block
     const qsizetype last = 5048 + 3 * big; // the 3 x 2 block
+    const qsizetype lastRecord = last + 8 + 5 * 6;
+    const qsizetype firstRecord = 5048 + 8 + 5 * 24;
 
     // The probe sees picture buffers of every size, so a reader that made
     // its pictures before checking the file would be caught below.
@@ -337,6 +339,19 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
         {"product beyond 31 bits", WithI32(WithI32(b, 5048, 46341), 5052, 46341), false, 0},
         {"int max sides", WithI32(WithI32(b, last, INT32_MAX), last + 4, INT32_MAX), false, 0},
         {"sizes swapped to a wrong block", WithI32(WithI32(b, last, 2), last + 4, 2), false, 0},
+        // Records: each size field at values no project of its picture holds,
+        // and the largest ones it may hold.
+        {"record width int max", WithI32(b, lastRecord + 16, INT32_MAX), false, 0},
+        {"record height int max", WithI32(b, lastRecord + 20, INT32_MAX), false, 0},
+        {"record width beyond the side limit", WithI32(b, lastRecord + 16, kMaxLayerSide + 1), false, 0},
+        {"record height beyond the side limit", WithI32(b, firstRecord + 20, kMaxLayerSide + 1), false, 0},
+        {"record width negative", WithI32(b, lastRecord + 16, -1), false, 0},
+        {"record height int min", WithI32(b, firstRecord + 20, INT32_MIN), false, 0},
+        {"record sizes at the side limit",
+         WithI32(WithI32(b, lastRecord + 16, kMaxLayerSide), lastRecord + 20, kMaxLayerSide), true, 4},
+        {"record sizes kept (0)", WithI32(WithI32(b, lastRecord + 16, 0), lastRecord + 20, 0), true, 4},
+        {"record angle int max", WithI32(b, lastRecord + 4, INT32_MAX), true, 4},
+        {"record angle int min", WithI32(b, lastRecord + 4, INT32_MIN), true, 4},
     };
 
     for (const auto& c : cases) {
@@ -355,6 +370,8 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
             continue;
         }
         EXPECT_FALSE(f.ErrorString().isEmpty()) << c.name;
+        if (QByteArray(c.name).startsWith("record"))
+            EXPECT_EQ(f.ErrorString(), QStringLiteral("This file has been corrupted.")) << c.name;
         ExpectSameStack(open.originals, snapshot.originals, true, c.name);
         ExpectSameStack(open.masks, snapshot.masks, true, c.name);
         EXPECT_EQ(open.records, snapshot.records) << c.name;

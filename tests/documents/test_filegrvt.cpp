@@ -537,6 +537,18 @@ TEST_F(FileGRVTTest, HostileFilesAreRefusedWithoutSideEffects)
         {"huge thumb", [&] { return set(set(thumbed, flag + 1, 65535), flag + 5, 65535); }, false},
         {"thumb sides int max", [&] { return set(set(thumbed, flag + 1, INT32_MAX), flag + 5, INT32_MAX); }, false},
         {"thumb flag 7 without thumb", [&] { QByteArray b = plain; b[flag] = 7; return b; }, false},
+        // The record's sizes (at 1040 and 1044): values no side file of a
+        // 200 x 100 mask holds, and the largest ones it may hold.
+        {"record sizes int max", [&] { return set(set(plain, 1040, INT32_MAX), 1044, INT32_MAX); }, false},
+        {"record width int max", [&] { return set(plain, 1040, INT32_MAX); }, false},
+        {"record height int max, with thumb", [&] { return set(thumbed, 1044, INT32_MAX); }, false},
+        {"record width beyond the side limit", [&] { return set(plain, 1040, kMaxLayerSide + 1); }, false},
+        {"record height negative", [&] { return set(plain, 1044, -1); }, false},
+        {"record width int min", [&] { return set(plain, 1040, INT32_MIN); }, false},
+        {"record sizes at the side limit", [&] { return set(set(plain, 1040, kMaxLayerSide), 1044, kMaxLayerSide); },
+         true},
+        {"record sizes kept (0)", [&] { return set(set(plain, 1040, 0), 1044, 0); }, true},
+        {"record angle int max", [&] { return set(plain, 1028, INT32_MAX); }, true},
     };
 
     for (const auto& c : cases) {

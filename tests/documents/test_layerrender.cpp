@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -46,11 +47,11 @@ TEST(LayerRenderTest, NeutralRecordLeavesThePictureUntouched)
     const PhotoData r = WholeRecord(src);
     Layer work, shown;
     ApplyLayerMaskCrop(src, Mask(9, 6, 255), r, work);
-    ApplyLayerAdjustments(work, r, shown);
+    ApplyLayerAdjustments(work, r, shown, LayerBound{});
     EXPECT_EQ(shown.bitmap, src.bitmap);
     EXPECT_EQ(shown.alpha, src.alpha);
     Layer all;
-    ApplyLayerAll(src, Mask(9, 6, 255), r, all);
+    ApplyLayerAll(src, Mask(9, 6, 255), r, all, LayerBound{});
     EXPECT_EQ(all.bitmap, src.bitmap);
 }
 
@@ -98,10 +99,10 @@ TEST(LayerRenderTest, TheTwoPathsFlipAtDifferentPoints)
     r.FlipH = true;
 
     Layer all;
-    ApplyLayerAll(src, Mask(2, 1, 255), r, all);
+    ApplyLayerAll(src, Mask(2, 1, 255), r, all, LayerBound{});
     Layer work, twoStep;
     ApplyLayerMaskCrop(src, Mask(2, 1, 255), r, work);
-    ApplyLayerAdjustments(work, r, twoStep);
+    ApplyLayerAdjustments(work, r, twoStep, LayerBound{});
 
     ASSERT_EQ(all.width(), 1);
     ASSERT_EQ(all.height(), 2);
@@ -121,12 +122,12 @@ TEST(LayerRenderTest, ResampleToTheRecordSizeThenRotate)
     r.Width = 40;
     r.Height = 20;
     Layer out;
-    ApplyLayerAdjustments(src, r, out);
+    ApplyLayerAdjustments(src, r, out, LayerBound{});
     EXPECT_EQ(out.width(), 40);
     EXPECT_EQ(out.height(), 20);
     EXPECT_EQ(out.displayWidth, 40);
     r.Angle = 90;
-    ApplyLayerAdjustments(src, r, out);
+    ApplyLayerAdjustments(src, r, out, LayerBound{});
     EXPECT_EQ(out.width(), 20);
     EXPECT_EQ(out.height(), 40);
 }
@@ -155,7 +156,7 @@ TEST(LayerRenderTest, ColourStepsRunOnlyWhenSet)
         if (c.contrast)
             imaging::Contrast(expected, c.contrast);
         Layer out;
-        ApplyLayerAdjustments(src, r, out);
+        ApplyLayerAdjustments(src, r, out, LayerBound{});
         EXPECT_NE(out.bitmap, src.bitmap) << c.name;
         EXPECT_EQ(out.bitmap, expected) << c.name;
     }
@@ -172,12 +173,12 @@ TEST(LayerRenderTest, PositionIsSetOnlyByThePositioningFunctions)
         void (*render)(const Layer&, const PhotoData&, Layer&);
         bool moves;
     } cases[] = {
-        {"adjustments", [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerAdjustments(s, p, t); }, false},
+        {"adjustments", [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerAdjustments(s, p, t, LayerBound{}); }, false},
         {"mask crop", [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerMaskCrop(s, Mask(5, 5, 255), p, t); },
          false},
         {"mask crop at",
          [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerMaskCropAt(s, Mask(5, 5, 255), p, t); }, true},
-        {"all", [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerAll(s, Mask(5, 5, 255), p, t); }, true},
+        {"all", [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerAll(s, Mask(5, 5, 255), p, t, LayerBound{}); }, true},
     };
     for (const auto& c : cases) {
         Layer target;
@@ -204,7 +205,7 @@ TEST(LayerRenderTest, SourceMaskAndTargetMayBeTheSameLayer)
     EXPECT_EQ(l.bitmap.row(0)[0], copy.bitmap.row(0)[2]);
     r.Width = 12;
     r.Height = 2;
-    ApplyLayerAdjustments(l, r, l);
+    ApplyLayerAdjustments(l, r, l, LayerBound{});
     EXPECT_EQ(l.width(), 12);
 }
 
@@ -242,7 +243,7 @@ TEST(LayerRenderTest, OutOfRangeRecordsAreClampedWhereUsed)
     for (const auto& c : cases) {
         const PhotoData r = c.make(WholeRecord(src));
         Layer out;
-        ApplyLayerAll(src, Mask(20, 10, 255), r, out);
+        ApplyLayerAll(src, Mask(20, 10, 255), r, out, LayerBound{});
         if (c.w >= 0) {
             EXPECT_EQ(out.width(), c.w) << c.name;
             EXPECT_EQ(out.height(), c.h) << c.name;
@@ -252,7 +253,7 @@ TEST(LayerRenderTest, OutOfRangeRecordsAreClampedWhereUsed)
         EXPECT_EQ(out.alpha.width(), out.width()) << c.name;
         Layer work, shown;
         ApplyLayerMaskCrop(src, Mask(20, 10, 255), r, work);
-        ApplyLayerAdjustments(work, r, shown);
+        ApplyLayerAdjustments(work, r, shown, LayerBound{});
         EXPECT_EQ(shown.width(), out.width()) << c.name;
     }
 
@@ -260,8 +261,61 @@ TEST(LayerRenderTest, OutOfRangeRecordsAreClampedWhereUsed)
     PhotoData r = WholeRecord(src);
     r.Angle = 45;
     Layer out = Picture(3, 3);
-    ApplyLayerAll(Layer(), Layer(), r, out);
+    ApplyLayerAll(Layer(), Layer(), r, out, LayerBound{});
     EXPECT_TRUE(out.empty());
+}
+
+// However large a record claims a layer is, it is drawn within the bound of
+// its composition: at most the bound a side before it is turned, so the
+// turned box is at most 1.42 times that, and an angle costs what any other
+// angle costs.
+TEST(LayerRenderTest, LayersAreDrawnWithinTheCompositionBound)
+{
+    const LayerBound bound = LayerBoundForCanvas(400, 300); // 1024 a side
+    const int turnedSide = int(std::ceil(bound.maxSide * std::sqrt(2.0))) + 2;
+    const Layer pixel = Picture(1, 1);
+    const struct {
+        const char* name;
+        std::int32_t w, h, angle;
+        int expectW, expectH; // -1: only the bound is checked
+    } cases[] = {
+        {"int max sides", INT_MAX, INT_MAX, 0, 1024, 1024},
+        {"int max sides and angle", INT_MAX, INT_MAX, INT_MAX, -1, -1},
+        {"int min angle", INT_MAX, INT_MAX, INT_MIN, -1, -1},
+        {"at the bound, turned 45", 1024, 1024, 45, -1, -1},
+        {"wide beyond the bound", INT_MAX, 2, 0, 1024, 1},
+        {"within the bound", 800, 600, 0, 800, 600},
+    };
+    for (const auto& c : cases) {
+        PhotoData r = WholeRecord(pixel);
+        r.Width = c.w;
+        r.Height = c.h;
+        r.Angle = c.angle;
+        Layer all, work, shown;
+        ApplyLayerAll(pixel, Mask(1, 1, 255), r, all, bound);
+        ApplyLayerMaskCrop(pixel, Mask(1, 1, 255), r, work);
+        ApplyLayerAdjustments(work, r, shown, bound);
+        for (const Layer* out : {&all, &shown}) {
+            EXPECT_LE(out->width(), turnedSide) << c.name;
+            EXPECT_LE(out->height(), turnedSide) << c.name;
+            EXPECT_EQ(out->alpha.width(), out->width()) << c.name;
+            if (c.expectW >= 0) {
+                EXPECT_EQ(out->width(), c.expectW) << c.name;
+                EXPECT_EQ(out->height(), c.expectH) << c.name;
+            }
+        }
+    }
+
+    // The largest angle is the angle it comes to, 127 degrees.
+    const Layer src = Picture(20, 10);
+    PhotoData r = WholeRecord(src);
+    Layer huge, small;
+    r.Angle = INT_MAX;
+    ApplyLayerAdjustments(src, r, huge, bound);
+    r.Angle = 127;
+    ApplyLayerAdjustments(src, r, small, bound);
+    EXPECT_EQ(huge.bitmap, small.bitmap);
+    EXPECT_EQ(huge.alpha, small.alpha);
 }
 
 } // namespace

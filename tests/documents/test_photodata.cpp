@@ -182,7 +182,8 @@ TEST(PhotoDataTest, FileNamePartSplitsOnBothSeparators)
 }
 
 // A layer size from a file never makes a layer of more than 64 million
-// pixels; a larger one keeps the proportions it asked for.
+// pixels or a side over the bound; a larger one keeps the proportions it
+// asked for.
 TEST(PhotoDataTest, LayerSizesFromFilesStayUnderThePixelCap)
 {
     const struct {
@@ -195,17 +196,88 @@ TEST(PhotoDataTest, LayerSizesFromFilesStayUnderThePixelCap)
         {8001, 8000, 10, 10, 8000, 7999},
         {40000, 30000, 400, 300, 9237, 6928},
         {16384, 16384, 10, 10, 8000, 8000},
-        {20000, 100, 10, 10, kMaxLayerSide, 100}, // under the cap: sides only
+        {20000, 100, 10, 10, kMaxLayerSide, 81},  // under the cap: the side limit, 200:1 kept
         {INT_MAX, INT_MAX, 10, 10, 8000, 8000},
         {0, 0, 12000, 9000, 9237, 6928},         // the cropped size counts too
-        {0, 40000, 9000, 10, 3794, 16384},
+        {0, 40000, 9000, 10, 3686, 16384},
     };
     for (const auto& c : cases) {
         int w = 0, h = 0;
-        EffectiveLayerSize(c.w, c.h, c.croppedW, c.croppedH, w, h);
+        EffectiveLayerSize(c.w, c.h, c.croppedW, c.croppedH, LayerBound{}, w, h);
         EXPECT_EQ(w, c.expectW) << c.w << " x " << c.h;
         EXPECT_EQ(h, c.expectH) << c.w << " x " << c.h;
         EXPECT_LE(std::int64_t(w) * h, kMaxLayerPixels);
+    }
+}
+
+// The bound follows the template picture: twice its longer side, never
+// under 1024 or over the side limit. Within it a record is drawn at its own
+// size; beyond it, as large as the bound allows in its own proportions.
+TEST(PhotoDataTest, CompositionBoundFollowsTheTemplatePicture)
+{
+    EXPECT_EQ(LayerBoundForCanvas(400, 300).maxSide, 1024);
+    EXPECT_EQ(LayerBoundForCanvas(300, 3000).maxSide, 6000);
+    EXPECT_EQ(LayerBoundForCanvas(12000, 50).maxSide, kMaxLayerSide);
+    EXPECT_EQ(LayerBoundForCanvas(0, 0).maxSide, 1024);
+    EXPECT_EQ(LayerBoundForCanvas(INT_MAX, INT_MAX).maxSide, kMaxLayerSide);
+
+    const LayerBound bound = LayerBoundForCanvas(400, 300);
+    const struct {
+        std::int32_t w, h;
+        int croppedW, croppedH;
+        int expectW, expectH;
+    } cases[] = {
+        {1024, 1024, 1, 1, 1024, 1024},       // at the bound: as asked
+        {800, 600, 1, 1, 800, 600},
+        {INT_MAX, INT_MAX, 1, 1, 1024, 1024},
+        {2048, 1024, 1, 1, 1024, 512},
+        {INT_MAX, 10, 1, 1, 1024, 1},
+        {0, 0, 4000, 2000, 1024, 512},        // the kept size is bounded too
+        {0, 0, 640, 480, 640, 480},
+        {-5, 300, 4000, 100, 1024, 76},
+    };
+    for (const auto& c : cases) {
+        int w = 0, h = 0;
+        EffectiveLayerSize(c.w, c.h, c.croppedW, c.croppedH, bound, w, h);
+        EXPECT_EQ(w, c.expectW) << c.w << " x " << c.h;
+        EXPECT_EQ(h, c.expectH) << c.w << " x " << c.h;
+    }
+}
+
+TEST(PhotoDataTest, AnglesAreReducedWithoutOverflow)
+{
+    const struct {
+        std::int32_t stored;
+        int expect;
+    } cases[] = {{0, 0}, {359, 359}, {360, 0}, {-1, 359}, {-360, 0}, {725, 5}, {INT_MAX, 127}, {INT_MIN, 232}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalizedAngle(c.stored), c.expect) << c.stored;
+}
+
+// Sizes a file of this program can hold: 0 and up to the larger of the side
+// limit and the stored picture's longer side (a template's own size).
+TEST(PhotoDataTest, RecordSizesAFileCanHold)
+{
+    const struct {
+        std::int32_t w, h;
+        int pictureW, pictureH;
+        bool possible;
+    } cases[] = {
+        {0, 0, 1, 1, true},
+        {kMaxLayerSide, kMaxLayerSide, 1, 1, true},
+        {kMaxLayerSide + 1, 10, 1, 1, false},
+        {10, kMaxLayerSide + 1, 1, 1, false},
+        {30000, 2000, 30000, 2000, true},
+        {30001, 2000, 30000, 2000, false},
+        {INT_MAX, INT_MAX, 1, 1, false},
+        {-1, 10, 1, 1, false},
+        {10, INT_MIN, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        PhotoData r = DefaultPhotoData();
+        r.Width = c.w;
+        r.Height = c.h;
+        EXPECT_EQ(RecordSizesPossible(r, c.pictureW, c.pictureH), c.possible) << c.w << " x " << c.h;
     }
 }
 
@@ -231,12 +303,6 @@ TEST(PhotoDataTest, LimitsForValuesFromFiles)
         EXPECT_EQ(r.bottom, c.b);
     }
     EXPECT_TRUE(EffectiveCropRect(PixelBox{-1, -1, -1, -1}, 0, 0).isEmpty());
-
-    EXPECT_EQ(EffectiveLayerSide(0, 37), 37);
-    EXPECT_EQ(EffectiveLayerSide(-5, 37), 37);
-    EXPECT_EQ(EffectiveLayerSide(120, 37), 120);
-    EXPECT_EQ(EffectiveLayerSide(INT_MAX, 37), kMaxLayerSide);
-    EXPECT_EQ(EffectiveLayerSide(0, 40000), kMaxLayerSide);
 
     const struct {
         std::int32_t in;

@@ -90,7 +90,7 @@ struct Editor {
         else
             f.Layers[std::size_t(i)] = record;
         ApplyLayerMaskCrop(f.ViewOriginals->at(i), f.ViewFeathered->at(i), record, f.ViewWork->at(0));
-        ApplyLayerAdjustments(f.ViewWork->at(0), record, display()[i]);
+        ApplyLayerAdjustments(f.ViewWork->at(0), record, display()[i], f.CompositionBound());
         display()[i].fitDisplayToBitmap();
         display()[i].posX = x;
         display()[i].posY = y;

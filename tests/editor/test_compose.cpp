@@ -128,7 +128,7 @@ imaging::Layer MergedThenCut(TForm1& f, int skip)
             layer = display[i];
         } else {
             ApplyLayerMaskCrop(f.ViewOriginals->at(i), f.ViewFeathered->at(i), r, work);
-            ApplyLayerAdjustments(work, r, layer);
+            ApplyLayerAdjustments(work, r, layer, f.CompositionBound());
         }
         layer.posX = display[i].posX;
         layer.posY = display[i].posY;

@@ -120,6 +120,53 @@ TEST(Handles, DragPastTheOppositeSideStopsAtTen)
     }
 }
 
+// The handles take a layer as far as the composition's bound (twice the
+// template's longer side: 1600 here) and no further; a record beyond it, as
+// an older file may hold, is drawn at the bound and the next drag brings the
+// record back within it.
+TEST(Handles, DragFarOutStopsAtTheCompositionBound)
+{
+    const struct {
+        int handle, dx, dy;
+        int w, h;
+    } cases[] = {
+        {8, 5000, 5000, 1600, 800}, // corner: proportions kept
+        {5, 5000, 0, 1600, 100},    // right edge: width only
+        {7, 0, 5000, 200, 1600},    // bottom edge: height only
+        {1, -5000, -5000, 1600, 800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handle);
+        Editor e;
+        e.LoadComposition(800, 600, {QSize(200, 100)}, QPoint(300, 300));
+        ASSERT_EQ(e.form->CompositionBound().maxSide, 1600);
+        DragHandle(*e.form, c.handle, c.dx, c.dy);
+        const PhotoData& r = e.form->Layers[3];
+        EXPECT_EQ(r.Width, c.w);
+        EXPECT_EQ(r.Height, c.h);
+        EXPECT_EQ(e.display()[3].width(), c.w);
+        EXPECT_EQ(e.display()[3].height(), c.h);
+    }
+
+    Editor e;
+    e.LoadComposition(800, 600, {QSize(200, 100)}, QPoint(300, 300));
+    TForm1& f = *e.form;
+    f.Layers[3].Width = kMaxLayerSide;
+    f.Layers[3].Height = kMaxLayerSide / 2;
+    f.RefreshCurrentLayer();
+    EXPECT_EQ(e.display()[3].width(), 1600);
+    EXPECT_EQ(e.display()[3].height(), 800);
+    DragHandle(f, 8, 1, 1);
+    EXPECT_LE(f.Layers[3].Width, 1600);
+    EXPECT_LE(f.Layers[3].Height, 1600);
+    // The Bigger button stops at the bound too.
+    for (int k = 0; k < 200; ++k)
+        f.Button11Click();
+    EXPECT_LE(f.Layers[3].Width, 1600);
+    EXPECT_LE(f.Layers[3].Height, 1600);
+    EXPECT_GE(f.Layers[3].Width, 1600 - 20);
+}
+
 TEST(Handles, HostileAspectStaysSafe)
 {
     const double aspects[] = {0.0, -3.0, std::numeric_limits<double>::quiet_NaN(),
