@@ -156,7 +156,7 @@ inline constexpr std::int64_t kMaxLayerPixels = 64'000'000;
 // bound, so a record the editor made is drawn at its own size. The default
 // bound (no canvas) is kMaxLayerSide.
 inline constexpr int kLayerBoundFactor = 2;
-inline constexpr int kMinLayerBound = 1024;
+inline constexpr int kMinLayerBound = 256;
 struct LayerBound {
     int maxSide = kMaxLayerSide;
 };

@@ -271,7 +271,7 @@ TEST(LayerRenderTest, OutOfRangeRecordsAreClampedWhereUsed)
 // angle costs.
 TEST(LayerRenderTest, LayersAreDrawnWithinTheCompositionBound)
 {
-    const LayerBound bound = LayerBoundForCanvas(400, 300); // 1024 a side
+    const LayerBound bound = LayerBoundForCanvas(512, 384); // 1024 a side
     const int turnedSide = int(std::ceil(bound.maxSide * std::sqrt(2.0))) + 2;
     const Layer pixel = Picture(1, 1);
     const struct {

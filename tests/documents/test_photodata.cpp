@@ -211,17 +211,18 @@ TEST(PhotoDataTest, LayerSizesFromFilesStayUnderThePixelCap)
 }
 
 // The bound follows the template picture: twice its longer side, never
-// under 1024 or over the side limit. Within it a record is drawn at its own
+// under 256 or over the side limit. Within it a record is drawn at its own
 // size; beyond it, as large as the bound allows in its own proportions.
 TEST(PhotoDataTest, CompositionBoundFollowsTheTemplatePicture)
 {
-    EXPECT_EQ(LayerBoundForCanvas(400, 300).maxSide, 1024);
+    EXPECT_EQ(LayerBoundForCanvas(400, 300).maxSide, 800);
+    EXPECT_EQ(LayerBoundForCanvas(100, 60).maxSide, 256);
     EXPECT_EQ(LayerBoundForCanvas(300, 3000).maxSide, 6000);
     EXPECT_EQ(LayerBoundForCanvas(12000, 50).maxSide, kMaxLayerSide);
-    EXPECT_EQ(LayerBoundForCanvas(0, 0).maxSide, 1024);
+    EXPECT_EQ(LayerBoundForCanvas(0, 0).maxSide, 256);
     EXPECT_EQ(LayerBoundForCanvas(INT_MAX, INT_MAX).maxSide, kMaxLayerSide);
 
-    const LayerBound bound = LayerBoundForCanvas(400, 300);
+    const LayerBound bound = LayerBoundForCanvas(512, 300); // 1024 a side
     const struct {
         std::int32_t w, h;
         int croppedW, croppedH;

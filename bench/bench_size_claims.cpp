@@ -1,0 +1,109 @@
+// Files whose layer records claim sizes far beyond what they store: what
+// opening them costs the editor. A 400 x 300 template with 8 or 40 layers of
+// one pixel each (photo or text), or one turned by 2147483647 degrees, and a
+// template whose side-file record claims the sizes (tools/size_probes.h).
+//   Open/<file>-limit   the largest sizes a file may hold (16384 a side): the
+//                       file opens and each layer is drawn within the
+//                       composition's bound (2 x the template's longer side);
+//   Refuse/<file>-max   2147483647 a side: the editor refuses the file.
+// Each figure is the time of one whole open (the GUI thread is busy that
+// long) and "MB" the memory the open added to the resting editor (resident
+// peak during the open less resident before it). Goals: the 8-layer projects and
+// the template within 300 MB and 150 MB, each open within 0.5 s.
+
+#include "BenchSupport.h"
+#include "../tools/size_probes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+struct Files {
+    QTemporaryDir root;
+    QString dir() const { return root.path(); }
+};
+
+const Files& ProbeFiles()
+{
+    static const std::unique_ptr<Files> files = [] {
+        auto f = std::make_unique<Files>();
+        for (const auto& [suffix, side] : {std::pair{"-limit", kMaxLayerSide}, std::pair{"-max", INT_MAX}}) {
+            const QString s = QString::fromLatin1(suffix);
+            sizeprobes::WriteSizeProbeProject(f->dir() + "/photos40" + s + ".grvp", 40, false, side, 0);
+            sizeprobes::WriteSizeProbeProject(f->dir() + "/photos8" + s + ".grvp", 8, false, side, 0);
+            sizeprobes::WriteSizeProbeProject(f->dir() + "/texts8" + s + ".grvp", 8, true, side, 0);
+            sizeprobes::WriteSizeProbeProject(f->dir() + "/turned1" + s + ".grvp", 1, false, side, INT_MAX);
+            sizeprobes::WriteSizeProbeTemplate(f->dir(), "Claims" + s, side, INT_MAX);
+        }
+        return f;
+    }();
+    return *files;
+}
+
+// Starts a new resident peak (VmHWM) at what is resident now.
+void ResetResidentPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// Opens name (a project, or a template picture) in a fresh editor and
+// reports the time of the open and the memory it added.
+void OpenInEditor(benchmark::State& state, const QString& name, bool expectOpened)
+{
+    const QString path = ProbeFiles().dir() + QLatin1Char('/') + name;
+    QTemporaryDir work;
+    double addedMB = 0;
+    for (auto _ : state) {
+        auto form = std::make_unique<TForm1>(EditorStartup(work.path()));
+        form->resize(1200, 800);
+        QApplication::processEvents();
+        imaging::ReleaseFreedPictureMemory();
+        ResetResidentPeak();
+        const double before = ProcStatusMB("VmRSS:");
+        QElapsedTimer t;
+        t.start();
+        const bool opened =
+            name.endsWith(".grvp") ? form->LoadProjectFromFile(path) : form->LoadTemplate(path);
+        QApplication::processEvents();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        addedMB = std::max(addedMB, ProcStatusMB("VmHWM:") - before);
+        if (opened != expectOpened)
+            state.SkipWithError(expectOpened ? "the file was refused" : "the file was opened");
+    }
+    state.counters["MB"] = addedMB;
+}
+
+void BM_Open(benchmark::State& state, const char* name) { OpenInEditor(state, QString::fromLatin1(name), true); }
+void BM_Refuse(benchmark::State& state, const char* name) { OpenInEditor(state, QString::fromLatin1(name), false); }
+
+BENCHMARK_CAPTURE(BM_Refuse, photos40, "photos40-max.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, template, "Claims-max.png")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Open, turned1, "turned1-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Open, template, "Claims-limit.png")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Open, photos8, "photos8-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Open, texts8, "texts8-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Open, photos40, "photos40-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    PrepareEditorBenchmark();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

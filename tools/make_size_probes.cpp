@@ -1,0 +1,50 @@
+// Writes projects and a template whose layer records claim sizes and angles
+// far beyond what their pictures hold, for trying the editor's memory and
+// answer times by hand. Every file is small; what it claims is not.
+//
+//   photos40-<v>.grvp   a 400 x 300 template and 40 photo layers of one pixel
+//   photos8-<v>.grvp    the same with 8 photo layers
+//   texts8-<v>.grvp     the same with 8 text layers
+//   turned1-<v>.grvp    one photo layer, angle 2147483647 as well
+//   Claims-<v>.png/.grvt  a 400 x 300 template whose side-file record claims
+//                       the sizes and the angle (offsets 1028, 1040, 1044)
+//
+// <v> is "max" (2147483647: no file of the program holds it, so every reader
+// refuses the file) and "limit" (16384, the largest a file may hold: the
+// files open and each layer is drawn within its composition's bound).
+//
+// Usage: make_size_probes <output folder>
+
+#include "size_probes.h"
+
+#include <QDir>
+
+#include <climits>
+#include <cstdio>
+
+using namespace sizeprobes;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_size_probes <output folder>\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(out))
+        return 1;
+    const struct {
+        const char* name;
+        std::int32_t side;
+    } variants[] = {{"max", INT_MAX}, {"limit", kMaxLayerSide}};
+    bool ok = true;
+    for (const auto& v : variants) {
+        const QString suffix = QLatin1Char('-') + QLatin1String(v.name);
+        ok &= WriteSizeProbeProject(out + "/photos40" + suffix + ".grvp", 40, false, v.side, 0);
+        ok &= WriteSizeProbeProject(out + "/photos8" + suffix + ".grvp", 8, false, v.side, 0);
+        ok &= WriteSizeProbeProject(out + "/texts8" + suffix + ".grvp", 8, true, v.side, 0);
+        ok &= WriteSizeProbeProject(out + "/turned1" + suffix + ".grvp", 1, false, v.side, INT_MAX);
+        ok &= WriteSizeProbeTemplate(out, QStringLiteral("Claims") + suffix, v.side, INT_MAX);
+    }
+    return ok ? 0 : 1;
+}

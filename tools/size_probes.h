@@ -1,0 +1,97 @@
+#pragma once
+// Projects and a template whose layer records claim sizes and angles far
+// beyond what their pictures hold: every file is small, what it claims is
+// not. A 400 x 300 template; photo or text layers of one pixel claiming
+// side x side and the angle; a template side file whose record claims them
+// (offsets 1028, 1040, 1044). Used by tools/make_size_probes and
+// bench/bench_size_claims.
+
+#include "documents/FileGRVP.h"
+#include "documents/FileGRVT.h"
+#include "documents/PhotoData.h"
+#include "imaging/PictureIO.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace sizeprobes {
+
+inline constexpr int kTemplateW = 400, kTemplateH = 300;
+
+inline imaging::Layer SizeProbePicture(int w, int h, std::uint32_t colour)
+{
+    imaging::Layer l;
+    l.reset(w, h, colour, 255);
+    return l;
+}
+
+inline PhotoData SizeProbeTemplateRecord()
+{
+    PhotoData r = DefaultPhotoData();
+    r.CropRect = PixelBox{0, 0, kTemplateW - 1, kTemplateH - 1};
+    r.Width = kTemplateW;
+    r.Height = kTemplateH;
+    r.Aspect = double(kTemplateW) / kTemplateH;
+    return r;
+}
+
+inline bool WriteSizeProbeProject(const QString& path, int layers, bool text, std::int32_t side, std::int32_t angle)
+{
+    imaging::LayerStack originals, masks;
+    std::vector<PhotoData> records;
+    for (int i = 0; i < 3 + layers; ++i) {
+        const bool templ = i < 3;
+        imaging::Layer picture = templ ? SizeProbePicture(kTemplateW, kTemplateH, imaging::MakePixel(90, 140, 200))
+                                         : SizeProbePicture(1, 1, imaging::MakePixel(200, 60, 40));
+        imaging::Layer mask = picture;
+        if (i == 0) {
+            originals[0] = picture;
+            masks[0] = mask;
+        } else {
+            originals.append(picture);
+            masks.append(mask);
+        }
+        PhotoData r = templ ? SizeProbeTemplateRecord() : DefaultPhotoData();
+        if (!templ) {
+            r.CropRect = PixelBox{0, 0, 0, 0};
+            r.Width = side;
+            r.Height = side;
+            r.Aspect = 1.0;
+            r.Angle = angle;
+            r.X = 10 * i;
+            r.Y = 10 * i;
+            r.IsText = text;
+            if (!text)
+                r.setFileName(QStringLiteral("dot.png"));
+        }
+        records.push_back(r);
+    }
+    ProjectHeader header;
+    header.FaceLayerIndex = -1;
+    TFileGRVP file;
+    if (!file.SaveToFile(path, originals, masks, records, header)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(file.ErrorString()));
+        return false;
+    }
+    return true;
+}
+
+inline bool WriteSizeProbeTemplate(const QString& folder, const QString& name, std::int32_t side, std::int32_t angle)
+{
+    const QString picture = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!imaging::SavePicture(picture.toStdString(), SizeProbePicture(kTemplateW, kTemplateH, imaging::MakePixel(90, 140, 200))))
+        return false;
+    imaging::Plane mask(kTemplateW, kTemplateH, 255);
+    for (int y = 100; y < 200; ++y)
+        for (int x = 150; x < 250; ++x)
+            mask.row(y)[x] = 0;
+    PhotoData r = SizeProbeTemplateRecord();
+    r.setFileName(name + QStringLiteral(".png"));
+    r.Width = side;
+    r.Height = side;
+    r.Angle = angle;
+    TFileGRVT side_;
+    return side_.WriteToFile(SideFilePath(picture), mask, r);
+}
+
+} // namespace sizeprobes
