@@ -2,6 +2,7 @@
 
 #include "documents/BinaryIO.h"
 #include "documents/MaskHelpers.h"
+#include "documents/PictureHelpers.h"
 #include "documents/Placeholders.h"
 #include "documents/SaveFileWrite.h"
 #include "imaging/Colour.h"
@@ -10,6 +11,7 @@
 #include "imaging/Merge.h"
 #include "imaging/PictureIO.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -152,6 +155,121 @@ QString SideFilePath(const QString& picturePath)
     const qsizetype dot = picturePath.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > slash ? picturePath.left(dot) : picturePath;
     return stem + QStringLiteral(".grvt");
+}
+
+namespace {
+
+bool NameTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The names of the pictures in folder whose side file is called sideName
+// (any picture extension, in any letter case).
+QStringList PicturesSharing(const QString& folder, const QString& sideName)
+{
+    QStringList pictures;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : names) {
+        if (IsPictureFileName(name) && SideFilePath(name) == sideName)
+            pictures << name;
+    }
+    return pictures;
+}
+
+// Of the pictures standing (names), the one the record names (recorded, a
+// path): its exact name, else one differing from it in letter case only.
+QString NamedAmong(const QStringList& names, const QString& recorded)
+{
+    const QString wanted = QFileInfo(recorded).fileName();
+    if (wanted.isEmpty())
+        return QString();
+    if (names.contains(wanted))
+        return wanted;
+    for (const QString& name : names) {
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString RecordedPicture(const QString& sideFile, const PhotoData& record)
+{
+    const QFileInfo side(sideFile);
+    const QString folder = side.path() + QLatin1Char('/');
+    const QString stored = RecordFileNamePart(record.fileName());
+    const qsizetype dot = stored.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString own = folder + side.completeBaseName() + stored.mid(dot);
+        if (QFileInfo::exists(own))
+            return own;
+    }
+    return stored.isEmpty() ? QString() : folder + stored;
+}
+
+QString RecordedPicture(const QString& sideFile)
+{
+    TFileGRVT check;
+    if (!check.IsValid(sideFile))
+        return QString();
+    const imaging::OpenResult in = imaging::OpenRegularFile(QFile::encodeName(sideFile).toStdString());
+    if (in.fd < 0)
+        return QString();
+    unsigned char bytes[kPhotoDataSize];
+    const ssize_t got = ::pread(in.fd, bytes, kPhotoDataSize, kGrvtRecordOffset);
+    ::close(in.fd);
+    if (got != kPhotoDataSize)
+        return QString();
+    return RecordedPicture(sideFile, ReadPhotoData(bytes));
+}
+
+namespace {
+
+// SideFileOwner, with the picture the side file's record names at hand.
+QString OwnerOf(const QString& sideFile, const std::function<QString()>& recorded)
+{
+    const QFileInfo side(sideFile);
+    const QStringList pictures = PicturesSharing(side.path(), side.fileName());
+    if (pictures.size() == 1)
+        return side.dir().filePath(pictures.front());
+    if (pictures.isEmpty())
+        return QString();
+    const QString named = NamedAmong(pictures, recorded());
+    return named.isEmpty() ? QString() : side.dir().filePath(named);
+}
+
+} // namespace
+
+QString SideFileOwner(const QString& sideFile)
+{
+    return OwnerOf(sideFile, [&] { return RecordedPicture(sideFile); });
+}
+
+QString SideFilePicture(const QString& sideFile, const PhotoData& record)
+{
+    const QString owner = OwnerOf(sideFile, [&] { return RecordedPicture(sideFile, record); });
+    return owner.isEmpty() ? RecordedPicture(sideFile, record) : owner;
+}
+
+QString OwnedSideFile(const QString& picture)
+{
+    const QString side = SideFilePath(picture);
+    if (!NameTaken(side))
+        return QString();
+    const QFileInfo info(picture);
+    const QStringList pictures = PicturesSharing(info.path(), QFileInfo(side).fileName());
+    // Alone under its base name (standing or not), the picture owns it.
+    if (std::all_of(pictures.cbegin(), pictures.cend(), [&](const QString& name) { return name == info.fileName(); }))
+        return side;
+    return NamedAmong(pictures, RecordedPicture(side)) == info.fileName() ? side : QString();
+}
+
+bool SideFileOfAnotherPicture(const QString& picture)
+{
+    return NameTaken(SideFilePath(picture)) && OwnedSideFile(picture).isEmpty();
 }
 
 TFileGRVT::TFileGRVT()
@@ -346,17 +464,7 @@ bool TFileGRVT::RewriteThumbSection(bool withThumb)
 
 QString TFileGRVT::FindPicture(const PhotoData& record) const
 {
-    const QFileInfo side(FileName);
-    const QString folder = side.path() + QLatin1Char('/');
-    const QString stored = RecordFileNamePart(record.fileName());
-    // A copied or renamed picture carries its side file under its own name.
-    const qsizetype dot = stored.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        const QString own = folder + side.completeBaseName() + stored.mid(dot);
-        if (QFileInfo::exists(own))
-            return own;
-    }
-    return folder + stored;
+    return SideFilePicture(FileName, record);
 }
 
 bool TFileGRVT::TakePicture(const QString& path, imaging::Layer& out)

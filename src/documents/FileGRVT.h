@@ -37,6 +37,45 @@ inline constexpr std::int64_t kGrvtMinSize = 5057;      // 0 x 0 mask, no thumb
 // The side file beside a picture: same path with the extension ".grvt".
 QString SideFilePath(const QString& picturePath);
 
+// Which picture a side file belongs to. Pictures of one base name (cat.jpg,
+// cat.png) share the one side file name (cat.grvt), but the side file
+// belongs to one picture only; every reader and writer of "the side file of
+// this picture" goes through OwnedSideFile, so that a picture never shows,
+// uses or overwrites the side file of another.
+
+// The picture a side file's record names: the picture under the side file's
+// own base name with the record's extension when that exists (a renamed
+// copy keeps its old record), else the record's file name, both in the side
+// file's folder. Empty when the record names no file.
+QString RecordedPicture(const QString& sideFile, const PhotoData& record);
+// The same, with the record read from the side file; empty when it cannot
+// be read.
+QString RecordedPicture(const QString& sideFile);
+
+// The picture that owns sideFile among the pictures standing beside it under
+// its base name: the only one, or, when several stand, the one its record
+// names (a name that differs from a standing picture's only in letter case
+// names that picture when the exact name does not stand). Empty when none
+// stands or the record names none of them.
+QString SideFileOwner(const QString& sideFile);
+
+// The picture a side file with this record goes with (its thumb is made of
+// it): its owner (SideFileOwner), else, when none of its pictures stands,
+// the one its record names.
+QString SideFilePicture(const QString& sideFile, const PhotoData& record);
+
+// picture's side file when it belongs to picture, else empty. It belongs to
+// it when the picture is the only one of its base name in its folder, or
+// when its record names it (SideFileOwner); with cat.jpg and cat.png beside
+// one cat.grvt, only the one its record names owns it, and a side file that
+// names neither belongs to neither while both stand.
+QString OwnedSideFile(const QString& picture);
+
+// True when a side file stands under picture's side file name but is not
+// picture's (OwnedSideFile is empty): writing picture's side file would
+// overwrite another picture's, so a writer refuses.
+bool SideFileOfAnotherPicture(const QString& picture);
+
 class TFileGRVT {
 public:
     TFileGRVT();

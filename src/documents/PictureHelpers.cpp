@@ -129,8 +129,9 @@ bool LoadTemplateIntoView(const QString& path, imaging::LayerStack& view)
     record.IsText = false;
     record.setFileName(path);
 
-    const QString sidePath = SideFilePath(path);
-    if (QFileInfo::exists(sidePath)) {
+    // Only the picture a side file belongs to shows its record and hole.
+    const QString sidePath = OwnedSideFile(path);
+    if (!sidePath.isEmpty() && QFileInfo::exists(sidePath)) {
         TFileGRVT side;
         side.SkipThumb = true; // a preview has no use for the thumb
         if (!side.LoadFromFile(sidePath)) {
@@ -212,7 +213,9 @@ imaging::Bitmap MakeThumb(const QString& path, int minSide, ThumbSource* source)
         return PlaceholderPicture(name);
     };
     const bool pictureExists = !path.isEmpty() && QFileInfo::exists(path);
-    const QString sidePath = path.isEmpty() ? QString() : SideFilePath(path);
+    // Another picture's side file under this base name is not read: the
+    // picture then shows as a plain picture.
+    const QString sidePath = path.isEmpty() ? QString() : OwnedSideFile(path);
 
     if (!sidePath.isEmpty() && QFileInfo::exists(sidePath)) {
         TFileGRVT side;

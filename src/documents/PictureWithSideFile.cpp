@@ -87,10 +87,26 @@ void FinishPendingSideFiles(const QString& folder)
         SettleFolder(folder, QString());
 }
 
+QString SideFileWriteRefusal(const QString& picturePath)
+{
+    if (!SideFileOfAnotherPicture(picturePath))
+        return QString();
+    const QString side = QDir::toNativeSeparators(SideFilePath(picturePath));
+    const QString owner = SideFileOwner(SideFilePath(picturePath));
+    const QString whose = owner.isEmpty() ? QStringLiteral("another picture of the same name")
+                                          : QDir::toNativeSeparators(owner);
+    return QStringLiteral("Unable to write to %1: it is the side file of %2. Give %3 a name of its own to keep "
+                          "a crop or mask for it.")
+        .arg(side, whose, QFileInfo(picturePath).fileName());
+}
+
 bool WritePictureWithSideFile(const QString& picturePath, const imaging::Layer& picture, const imaging::Plane& mask,
                               const PhotoData& record, QString& error)
 {
     FinishPendingSideFile(picturePath);
+    error = SideFileWriteRefusal(picturePath);
+    if (!error.isEmpty())
+        return false;
     const QString sidePath = SideFilePath(picturePath);
     const QString pendingPicture = PendingPairName(picturePath), pendingSide = PendingPairName(sidePath);
     auto fail = [&](const QString& path, const QString& why) {

@@ -25,11 +25,19 @@
 // The pending name of a file of the pair.
 QString PendingPairName(const QString& path);
 
+// Empty when picturePath's side file may be written; else the message for
+// the user that refuses it: a side file stands under that name and belongs
+// to another picture of the same base name (SideFileOfAnotherPicture), which
+// a write would rob of its mask and record. Every writer of a picture's
+// side file asks this first and writes nothing when refused.
+QString SideFileWriteRefusal(const QString& picturePath);
+
 // Writes picture over picturePath (format by the path's extension) and mask
 // and record over its side file. False, with a message for the user in error,
 // when it could not: both files are then as they were, unless the very last
 // step (the side file's rename) failed, which the next FinishPendingSideFile
-// completes.
+// completes. Refused before anything is written when SideFileWriteRefusal
+// says so.
 bool WritePictureWithSideFile(const QString& picturePath, const imaging::Layer& picture, const imaging::Plane& mask,
                               const PhotoData& record, QString& error);
 

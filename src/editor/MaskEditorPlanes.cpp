@@ -2,6 +2,7 @@
 
 #include "documents/FileGRVT.h"
 #include "documents/MaskHelpers.h"
+#include "documents/PictureWithSideFile.h"
 #include "imaging/Colour.h"
 #include "imaging/Geometry.h"
 #include "imaging/Parallel.h"
@@ -181,8 +182,9 @@ MaskEditorPlanes::FileOpen MaskEditorPlanes::OpenFile(const QString& path)
     // A picture without a side file starts with nothing painted.
     fileMask_ = imaging::Plane(w, h, 255);
     FileOpen result = FileOpen::Ok;
-    const QString side = sideFilePath();
-    if (QFileInfo::exists(side)) {
+    // Another picture's side file under this base name is not read.
+    const QString side = OwnedSideFile(path);
+    if (!side.isEmpty() && QFileInfo::exists(side)) {
         TFileGRVT file;
         file.SkipThumb = true; // the thumb would decode the whole picture again
         if (file.LoadFromFile(side)) {
@@ -425,6 +427,12 @@ MaskEditorPlanes::SaveResult MaskEditorPlanes::Save(int edge, QString* errorText
     PhotoData out = fileRecord_;
     out.EdgeBlur = blur;
     out.setFileName(filePath_);
+    const QString refusal = SideFileWriteRefusal(filePath_);
+    if (!refusal.isEmpty()) {
+        if (errorText)
+            *errorText = refusal;
+        return SaveResult::WriteFailed;
+    }
     TFileGRVT file;
     // No thumb: it would decode the whole picture again, and nothing here shows it.
     if (!file.WriteToFile(sideFilePath(), whole, out)) {

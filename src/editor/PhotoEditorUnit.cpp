@@ -174,8 +174,9 @@ TPhotoEditor::TPhotoEditor(const QString& path) : QDialog(nullptr)
     WorkRecord.IsText = false;
     WorkRecord.setFileName(path);
 
-    const QString sidePath = SideFilePath(path);
-    if (pictureLoaded_ && QFileInfo(sidePath).isFile()) {
+    // Another picture's side file under this base name is not read.
+    const QString sidePath = OwnedSideFile(path);
+    if (pictureLoaded_ && !sidePath.isEmpty() && QFileInfo(sidePath).isFile()) {
         TFileGRVT side;
         side.SkipThumb = true; // the thumb would decode the whole picture again
         if (side.LoadFromFile(sidePath)) {
@@ -572,6 +573,11 @@ bool TPhotoEditor::WriteFiles()
         if (WritePictureWithSideFile(FilePath, FullView[0], FullView[1].alpha, WorkRecord, error))
             return true;
         TellWriteFailure(error);
+        return false;
+    }
+    const QString refusal = SideFileWriteRefusal(FilePath);
+    if (!refusal.isEmpty()) {
+        TellWriteFailure(refusal);
         return false;
     }
     const QString sidePath = SideFilePath(FilePath);

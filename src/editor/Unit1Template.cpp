@@ -32,8 +32,10 @@ struct SavedFace {
 
 bool TForm1::LoadSideFile(const QString& path, bool keepPicture)
 {
-    const QString sidePath = SideFilePath(path);
-    if (!QFileInfo::exists(sidePath))
+    // A side file of another picture of the same base name is not this
+    // picture's: it loads as a picture without one.
+    const QString sidePath = OwnedSideFile(path);
+    if (sidePath.isEmpty() || !QFileInfo::exists(sidePath))
         return true;
     SideFile = std::make_unique<TFileGRVT>();
     SideFile->KeepPicture = keepPicture;

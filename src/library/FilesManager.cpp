@@ -54,8 +54,9 @@ int FindTrashFolder(const QStringList& names)
 
 qint64 TFilesManager::PictureDate(const QString& path)
 {
-    const QFileInfo side(SideFilePath(path));
-    const QDateTime t = (side.isFile() ? side : QFileInfo(path)).lastModified();
+    const QString owned = OwnedSideFile(path);
+    const QFileInfo side(owned);
+    const QDateTime t = (!owned.isEmpty() && side.isFile() ? side : QFileInfo(path)).lastModified();
     // Whole seconds since the epoch (UTC): two files written within the same second have equal dates.
     return t.isValid() ? t.toSecsSinceEpoch() : 0;
 }

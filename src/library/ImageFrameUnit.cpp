@@ -398,7 +398,7 @@ QStringList TImageFrame::RewriteThumbs(bool add)
             if (add && grvt.ThumbIsPlaceholder()) {
                 // The picture the side file names is the one that failed,
                 // which need not be the picture listed here.
-                const QString named = RecordedPicture(side);
+                const QString named = SideFilePicture(side, grvt.GetPhotoData());
                 failed << QDir::toNativeSeparators(side) + QStringLiteral(": its picture ") +
                               QDir::toNativeSeparators(named) +
                               (QFileInfo::exists(named) ? QStringLiteral(" cannot be read.")

@@ -93,8 +93,8 @@ void TImgPreviewForm::LoadFile(const QString& path)
     const QuietPrompts quiet;
 
     // The side file, when there is one, must be accepted, and the picture must read.
-    const QString side = SideFilePath(path);
-    if (QFileInfo(side).isFile() && !TFileGRVT().IsValid(side)) {
+    const QString side = OwnedSideFile(path);
+    if (!side.isEmpty() && QFileInfo(side).isFile() && !TFileGRVT().IsValid(side)) {
         loadFailed_ = true;
         return;
     }

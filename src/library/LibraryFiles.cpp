@@ -197,57 +197,6 @@ QString FreeLibraryName(const QString& folder, const QString& fileName)
     }
 }
 
-QString RecordedPicture(const QString& sideFile)
-{
-    TFileGRVT check;
-    if (!check.IsValid(sideFile))
-        return QString();
-    const imaging::OpenResult in = imaging::OpenRegularFile(Native(sideFile).toStdString());
-    if (in.fd < 0)
-        return QString();
-    unsigned char bytes[kPhotoDataSize];
-    const ssize_t got = ::pread(in.fd, bytes, kPhotoDataSize, kGrvtRecordOffset);
-    ::close(in.fd);
-    if (got != kPhotoDataSize)
-        return QString();
-    const QFileInfo side(sideFile);
-    const QString folder = side.path() + QLatin1Char('/');
-    const QString stored = RecordFileNamePart(ReadPhotoData(bytes).fileName());
-    const qsizetype dot = stored.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        const QString own = folder + side.completeBaseName() + stored.mid(dot);
-        if (QFileInfo::exists(own))
-            return own;
-    }
-    return stored.isEmpty() ? QString() : folder + stored;
-}
-
-QString OwnedSideFile(const QString& picture)
-{
-    const QString side = SideFilePath(picture);
-    if (!LibraryNameTaken(side))
-        return QString();
-    const QFileInfo info(picture);
-    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden | QDir::System);
-    const QString sideName = SideFilePath(info.fileName());
-    const bool alone = std::none_of(names.cbegin(), names.cend(), [&](const QString& name) {
-        return name != info.fileName() && IsPictureFileName(name) && SideFilePath(name) == sideName;
-    });
-    if (alone)
-        return side;
-    // Several pictures could use it: it is the one its record names. A name
-    // that differs from an existing picture only in the extension's letter
-    // case (cat.JPG for cat.jpg) names that picture.
-    const QString named = RecordedPicture(side);
-    if (named.isEmpty())
-        return QString();
-    if (QFileInfo(named).fileName() == info.fileName())
-        return side;
-    if (!LibraryNameTaken(named) && QFileInfo(named).fileName().compare(info.fileName(), Qt::CaseInsensitive) == 0)
-        return side;
-    return QString();
-}
-
 bool IsLibraryTemporary(const QString& fileName)
 {
     return fileName.startsWith(kTemporaryPrefix) && fileName.endsWith(kTemporarySuffix);

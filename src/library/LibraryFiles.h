@@ -1,12 +1,13 @@
 #pragma once
 // Copying, moving and trashing library pictures together with their side
 // files (".grvt" beside the picture). A side file belongs to the one picture
-// its record names (OwnedSideFile) and travels only with that picture, as a
-// pair; another picture of the same base name travels as a plain picture. A
-// name in a category is free only when no picture of its base name (any
-// picture type, any letter case) and no side file of it stands there, and an
-// operation that fails half way is undone, so the pair is never split. Every
-// failure is described with the path it concerns and the reason.
+// its record names (OwnedSideFile, documents/FileGRVT.h) and travels only
+// with that picture, as a pair; another picture of the same base name
+// travels as a plain picture. A name in a category is free only when no
+// picture of its base name (any picture type, any letter case) and no side
+// file of it stands there, and an operation that fails half way is undone,
+// so the pair is never split. Every failure is described with the path it
+// concerns and the reason.
 //
 // A stop at any moment (the program killed) never leaves a picture without
 // its side file nor a truncated file under a library name: data is written
@@ -70,19 +71,6 @@ bool LibraryNameTaken(const QString& path);
 // extension, any letter case), no side file of it and nothing else of the
 // name itself stands in folder.
 QString FreeLibraryName(const QString& folder, const QString& fileName);
-
-// The picture a side file names by its record: the picture under the side
-// file's own base name with the record's extension when that exists (a
-// renamed copy keeps its old record), else the record's file name, both in
-// the side file's folder. Empty when the side file cannot be read.
-QString RecordedPicture(const QString& sideFile);
-
-// picture's side file when it belongs to picture, else empty. It belongs to
-// it when the picture is the only one of its base name in its folder, or
-// when its record names it (RecordedPicture); with cat.jpg and cat.png
-// beside one cat.grvt, only the one its record names owns it, and a side
-// file that names neither belongs to neither while both stand.
-QString OwnedSideFile(const QString& picture);
 
 // True for the name of a temporary file of an unfinished copy or move.
 bool IsLibraryTemporary(const QString& fileName);

@@ -6,6 +6,7 @@
 #include "PanelFixture.h"
 
 #include "documents/DialogFolders.h"
+#include "documents/FileGRVT.h"
 #include "documents/PictureHelpers.h"
 #include "documents/Prompt.h"
 #include "library/FilesManager.h"

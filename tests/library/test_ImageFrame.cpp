@@ -308,9 +308,15 @@ TEST_F(PanelTest, AddAndRemoveThumbsRewriteEverySideFile)
     libtest::WriteSideFile(feature[0]);
     libtest::WriteSideFile(animals[1]);
     libtest::WriteDamagedSideFile(feature[1]);
-    // cat.png shares cat.grvt, whose record names cat.jpg, which is gone.
+    // cat.png and cat.bmp share cat.grvt, whose record names cat.jpg, which
+    // is gone: it belongs to neither.
     const QString catPng = lib.addPicture("Animals", "cat.png");
+    const QString catBmp = lib.addPicture("Animals", "cat.bmp");
     libtest::WriteSideFileNaming(lib.folder("Animals") + "/cat.grvt", "C:\\Old\\cat.jpg");
+    // dog.png stands alone beside a side file naming a dog.jpg that is gone:
+    // the side file is its own.
+    const QString dogPng = lib.addPicture("Animals", "dog.png");
+    libtest::WriteSideFileNaming(lib.folder("Animals") + "/dog.grvt", "dog.jpg");
     OpenPanel(true, true);
     const qint64 plain = QFileInfo(SideFilePath(feature[0])).size();
 
@@ -336,7 +342,8 @@ TEST_F(PanelTest, AddAndRemoveThumbsRewriteEverySideFile)
     const QString gone = lib.folder("Animals") + "/cat.jpg";
     EXPECT_TRUE(all.contains(SideFilePath(catPng) + ": its picture " + gone + " does not exist.")) << all.toStdString();
     EXPECT_FALSE(all.contains(catPng));
-    for (const QString& p : {feature[0], animals[1]}) {
+    EXPECT_FALSE(all.contains(catBmp));
+    for (const QString& p : {feature[0], animals[1], dogPng}) {
         TFileGRVT grvt;
         ASSERT_TRUE(grvt.LoadFromFile(SideFilePath(p)));
         EXPECT_TRUE(grvt.HasThumb) << p.toStdString();
