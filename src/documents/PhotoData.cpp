@@ -316,7 +316,9 @@ bool RecordSizesPossible(const PhotoData& record, int pictureWidth, int pictureH
 {
     const std::int64_t largest = std::max({std::int64_t(kMaxLayerSide), std::int64_t(pictureWidth),
                                            std::int64_t(pictureHeight)});
-    auto possible = [&](std::int32_t side) { return side >= 0 && side <= largest; };
+    // A side <= 0 means "keep the cropped size": it costs nothing beyond the
+    // stored picture, so only a side larger than any file of ours holds is refused.
+    auto possible = [&](std::int32_t side) { return side <= largest; };
     return possible(record.Width) && possible(record.Height);
 }
 

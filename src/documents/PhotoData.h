@@ -172,9 +172,9 @@ void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int
 int NormalizedAngle(std::int32_t angle);
 // Whether a record's values are ones this program could have written for a
 // layer whose stored picture (or side-file mask) is pictureWidth x
-// pictureHeight: a displayed side is 0 ("keep the size") or more, and at most
-// the larger of kMaxLayerSide and the picture's longer side (a template's
-// record takes the picture's own size). A file holding anything else is
+// pictureHeight: a displayed side is at most the larger of kMaxLayerSide and
+// the picture's longer side (a template's record takes the picture's own
+// size); a side <= 0 keeps the cropped size. A file holding a larger side is
 // damaged and is refused before any of its pixels are read.
 bool RecordSizesPossible(const PhotoData& record, int pictureWidth, int pictureHeight);
 // The size a composed picture of w x h is made at: w x h itself when it fits

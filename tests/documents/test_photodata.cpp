@@ -271,8 +271,8 @@ TEST(PhotoDataTest, RecordSizesAFileCanHold)
         {30000, 2000, 30000, 2000, true},
         {30001, 2000, 30000, 2000, false},
         {INT_MAX, INT_MAX, 1, 1, false},
-        {-1, 10, 1, 1, false},
-        {10, INT_MIN, 1, 1, false},
+        {-1, 10, 1, 1, true},      // keep the cropped size
+        {10, INT_MIN, 1, 1, true},
     };
     for (const auto& c : cases) {
         PhotoData r = DefaultPhotoData();
