@@ -109,8 +109,8 @@ void ApplyLayerMaskCrop(const Layer& source, const Layer& mask, const PhotoData&
 void ApplyLayerMaskCropAt(const Layer& source, const Layer& mask, const PhotoData& record, Layer& target)
 {
     ApplyLayerMaskCrop(source, mask, record, target);
-    target.posX = record.X;
-    target.posY = record.Y;
+    target.posX = ClampedLayerPosition(record.X);
+    target.posY = ClampedLayerPosition(record.Y);
 }
 
 void ApplyLayerAll(const Layer& source, const Layer& mask, const PhotoData& record, Layer& target,
@@ -124,6 +124,6 @@ void ApplyLayerAll(const Layer& source, const Layer& mask, const PhotoData& reco
     AdjustColours(work, record);
     FlipIfSet(work, record);
     Deliver(work, target);
-    target.posX = record.X;
-    target.posY = record.Y;
+    target.posX = ClampedLayerPosition(record.X);
+    target.posY = ClampedLayerPosition(record.Y);
 }

@@ -355,3 +355,7 @@ int WrappedHue(std::int32_t hue)
 }
 
 int ClampedColourOffset(std::int32_t value) { return std::clamp<std::int32_t>(value, -100, 100); }
+int ClampedLayerPosition(std::int32_t value)
+{
+    return std::clamp<std::int32_t>(value, -kMaxLayerPosition, kMaxLayerPosition);
+}

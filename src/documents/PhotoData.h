@@ -185,6 +185,10 @@ QSize MadeOutputSize(std::int64_t w, std::int64_t h);
 int ClampedEdgeBlur(std::int32_t edgeBlur);       // 0..50
 int WrappedHue(std::int32_t hue);                 // -180..180
 int ClampedColourOffset(std::int32_t value);      // -100..100
+// A layer's position from its record, kept within +-kMaxLayerPosition so that
+// a position plus any layer size stays far inside an int.
+constexpr int kMaxLayerPosition = 1 << 24;
+int ClampedLayerPosition(std::int32_t value);
 // Copies the four colour fields (brightness, contrast, saturation, hue).
 inline void TakeColours(PhotoData& target, const PhotoData& from)
 {

@@ -208,8 +208,8 @@ bool TForm1::LoadProjectFromFile(const QString& path)
                 ApplyLayerAdjustments(ViewWork->at(0), record, shown, bound);
             }
             shown.fitDisplayToBitmap();
-            shown.posX = record.X;
-            shown.posY = record.Y;
+            shown.posX = ClampedLayerPosition(record.X);
+            shown.posY = ClampedLayerPosition(record.Y);
             shown.locked = i < kTemplateLayers;
             shown.selectable = true;
         }

@@ -306,6 +306,21 @@ TEST(LayerRenderTest, LayersAreDrawnWithinTheCompositionBound)
         }
     }
 
+    // Positions at the ends of the int range stay where a layer's size can be
+    // added to them without overflow.
+    for (const std::int32_t at : {INT_MAX, INT_MIN}) {
+        PhotoData r = WholeRecord(pixel);
+        r.X = at;
+        r.Y = at;
+        Layer all, work;
+        ApplyLayerAll(pixel, Mask(1, 1, 255), r, all, bound);
+        ApplyLayerMaskCropAt(pixel, Mask(1, 1, 255), r, work);
+        for (const Layer* out : {&all, &work}) {
+            EXPECT_EQ(out->posX, at > 0 ? kMaxLayerPosition : -kMaxLayerPosition);
+            EXPECT_EQ(out->posY, out->posX);
+        }
+    }
+
     // The largest angle is the angle it comes to, 127 degrees.
     const Layer src = Picture(20, 10);
     PhotoData r = WholeRecord(src);
