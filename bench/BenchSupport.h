@@ -4,6 +4,8 @@
 // and the offscreen platform unless another one is asked for. Also the
 // picture they work on, the main of a benchmark on one scene, and the
 // pieces the benchmarks that compare the editor with ImageMagick share.
+// The end of every benchmark's main comes with BenchMain.h.
+#include "BenchMain.h"
 #include "documents/FileGRVT.h"
 #include "documents/PhotoData.h"
 #include "editor/Unit1.h"

@@ -9,6 +9,7 @@
 // The figures are medians of whole runs; the summary line checks the first
 // screenful against 150 ms.
 
+#include "BenchMain.h"
 #include "imaging/PictureIO.h"
 #include "library/ImageFrameUnit.h"
 #include "library/ImageReaderUnit.h"
@@ -201,11 +202,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, &reporter);
 }

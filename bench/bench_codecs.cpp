@@ -5,6 +5,7 @@
 // figure includes starting its process. Every figure is the median of single
 // runs. Full decode and quality-80 encode are reported beside them.
 
+#include "BenchMain.h"
 #include "imaging/PictureIO.h"
 
 #include <benchmark/benchmark.h>
@@ -302,11 +303,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, &reporter);
 }

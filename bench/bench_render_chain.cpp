@@ -6,6 +6,7 @@
 // Run with --benchmark_repetitions=15 --benchmark_report_aggregates_only=true
 // and read the medians.
 
+#include "BenchMain.h"
 #include "imaging/Colour.h"
 #include "imaging/Geometry.h"
 #include "imaging/Image.h"
@@ -153,10 +154,5 @@ BENCHMARK(BM_Step)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime
 int main(int argc, char** argv)
 {
     imaging::KeepFreedPictureMemory();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }
