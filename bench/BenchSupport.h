@@ -49,6 +49,14 @@ inline double ProcStatusMB(const char* key)
     return 0;
 }
 
+// Starts a new resident peak (VmHWM) at what is resident now; false when
+// the kernel refuses.
+inline bool ResetResidentPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
 // A w x h picture of two gradients and a fine pattern, so that no two
 // neighbouring pixels are alike.
 inline imaging::Layer BenchPicture(int w, int h)

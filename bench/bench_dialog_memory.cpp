@@ -32,12 +32,6 @@ constexpr double kPictureMB = kWidth * double(kHeight) * 4 / (1024.0 * 1024.0);
 constexpr int kRuns = 3;
 const QRect kHole(1500, 600, 1000, 1300);
 
-bool ResetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 void Settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -49,7 +43,7 @@ double PeakOver(const std::function<void()>& run)
 {
     Settle();
     const double before = ProcStatusMB("VmRSS:");
-    if (!ResetPeak())
+    if (!ResetResidentPeak())
         return -1;
     run();
     Settle();

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -46,14 +45,6 @@ const Files& ProbeFiles()
         return f;
     }();
     return *files;
-}
-
-// Starts a new resident peak (VmHWM) at what is resident now.
-void ResetResidentPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 // Opens name (a project, or a template picture) in a fresh editor and

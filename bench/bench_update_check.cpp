@@ -61,18 +61,12 @@ private:
     QByteArray head_, piece_;
 };
 
-bool ResetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 void Run(const char* what, const QByteArray& head, const QByteArray& piece)
 {
     EndlessServer server(head, piece);
     QCoreApplication::processEvents();
     const double before = ProcStatusMB("VmRSS:");
-    const bool reset = ResetPeak();
+    const bool reset = ResetResidentPeak();
     TCheckUpdateThread check;
     bool finished = false;
     QObject::connect(&check, &TCheckUpdateThread::Terminated, [&] { finished = true; });
