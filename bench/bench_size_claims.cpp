@@ -34,14 +34,8 @@ const Files& ProbeFiles()
 {
     static const std::unique_ptr<Files> files = [] {
         auto f = std::make_unique<Files>();
-        for (const auto& [suffix, side] : {std::pair{"-limit", kMaxLayerSide}, std::pair{"-max", INT_MAX}}) {
-            const QString s = QString::fromLatin1(suffix);
-            sizeprobes::WriteSizeProbeProject(f->dir() + "/photos40" + s + ".grvp", 40, false, side, 0);
-            sizeprobes::WriteSizeProbeProject(f->dir() + "/photos8" + s + ".grvp", 8, false, side, 0);
-            sizeprobes::WriteSizeProbeProject(f->dir() + "/texts8" + s + ".grvp", 8, true, side, 0);
-            sizeprobes::WriteSizeProbeProject(f->dir() + "/turned1" + s + ".grvp", 1, false, side, INT_MAX);
-            sizeprobes::WriteSizeProbeTemplate(f->dir(), "Claims" + s, side, INT_MAX);
-        }
+        for (const auto& [suffix, side] : {std::pair{"-limit", kMaxLayerSide}, std::pair{"-max", INT_MAX}})
+            sizeprobes::WriteSizeProbeSet(f->dir(), QString::fromLatin1(suffix), side);
         return f;
     }();
     return *files;

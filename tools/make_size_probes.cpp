@@ -38,13 +38,7 @@ int main(int argc, char** argv)
         std::int32_t side;
     } variants[] = {{"max", INT_MAX}, {"limit", kMaxLayerSide}};
     bool ok = true;
-    for (const auto& v : variants) {
-        const QString suffix = QLatin1Char('-') + QLatin1String(v.name);
-        ok &= WriteSizeProbeProject(out + "/photos40" + suffix + ".grvp", 40, false, v.side, 0);
-        ok &= WriteSizeProbeProject(out + "/photos8" + suffix + ".grvp", 8, false, v.side, 0);
-        ok &= WriteSizeProbeProject(out + "/texts8" + suffix + ".grvp", 8, true, v.side, 0);
-        ok &= WriteSizeProbeProject(out + "/turned1" + suffix + ".grvp", 1, false, v.side, INT_MAX);
-        ok &= WriteSizeProbeTemplate(out, QStringLiteral("Claims") + suffix, v.side, INT_MAX);
-    }
+    for (const auto& v : variants)
+        ok &= WriteSizeProbeSet(out, QLatin1Char('-') + QLatin1String(v.name), v.side);
     return ok ? 0 : 1;
 }
