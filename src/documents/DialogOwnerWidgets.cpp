@@ -17,8 +17,6 @@ void SetMainWindow(QWidget* window)
         QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
-QWidget* MainWindow() { return g_mainWindow.data(); }
-
 void QuitWithMainWindow() { QCoreApplication::quit(); }
 
 QWidget* DialogOwner(const QWidget* self)

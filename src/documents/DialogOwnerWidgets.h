@@ -16,7 +16,6 @@ class QWidget;
 // closing of the last visible window no longer ends the program: the main
 // window ends it when it closes (QuitWithMainWindow).
 void SetMainWindow(QWidget* window);
-QWidget* MainWindow();
 
 // Ends the event loop: called by the main window once it has agreed to close.
 void QuitWithMainWindow();

@@ -584,9 +584,9 @@ private:
     imaging::Layer FaceAsDrawn() const;
     // The upload dialog, owned by the window the command came from.
     void ShowFaceBookForm();
-    // The window a command's own windows belong to: the dialog open over the
-    // main window (Export, the wizard), else the main window. Qt takes no
-    // input in a window whose owner a modal dialog blocks.
+    // The window a command's own windows belong to (DialogOwner): the dialog
+    // open over the main window (Export, the wizard), else the main window.
+    // Qt takes no input in a window whose owner a modal dialog blocks.
     QWidget* CommandOwner();
     // The hidden "Mug Tee" button: the mug and T-shirt order.
     void CustomPrintClick();

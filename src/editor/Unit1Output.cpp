@@ -3,6 +3,7 @@
 // and the export dialog share.
 #include "editor/Unit1.h"
 
+#include "documents/DialogOwnerWidgets.h"
 #include "documents/Endpoints.h"
 #include "documents/LayerRender.h"
 #include "documents/ProjectDir.h"
@@ -13,7 +14,6 @@
 #include "output/OpenFileFormUnit.h"
 #include "output/UploadPage.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -29,8 +29,8 @@ void TForm1::ConnectOutputForms()
 
 QWidget* TForm1::CommandOwner()
 {
-    if (QWidget* dialog = QApplication::activeModalWidget())
-        return dialog;
+    if (QWidget* owner = DialogOwner())
+        return owner;
     return this;
 }
 
