@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -48,6 +49,9 @@ void TForm1::RunWizard()
     if (!NewProject())
         return;
     hide();
+    // This window alone ends the program, so it comes back however the
+    // wizard ends, an error on the way included.
+    const auto showAgain = qScopeGuard([this] { show(); });
     {
         MainWindowWizardHost host(*this);
         TWizardForm wizard(host, this);
@@ -58,7 +62,6 @@ void TForm1::RunWizard()
     RestoreView();
     SetHandlesEnabled(true);
     SetLayerMoveEnabled(true);
-    show();
 }
 
 void TForm1::RunStartupWizard()

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <stdexcept>
 
 using namespace editortest;
 using wizardtest::Choose;
@@ -431,6 +432,17 @@ TEST_F(WizardHostTest, RunWizardHidesTheMainWindowAndShowsItAgain)
     };
     form->RunWizard();
     EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(ViewPanel()->parentWidget(), form->centralWidget());
+}
+
+// The main window alone ends the program: a wizard that fails on the way
+// never leaves it hidden, with nothing on the screen.
+TEST_F(WizardHostTest, RunWizardShowsTheMainWindowAgainAfterAnError)
+{
+    wizard.reset();
+    form->ExecModal = [](QDialog&) -> int { throw std::runtime_error("the wizard failed"); };
+    EXPECT_THROW(form->RunWizard(), std::runtime_error);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(ViewPanel()->parentWidget(), form->centralWidget());
 }
