@@ -17,12 +17,14 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -165,11 +167,44 @@ bool NameTaken(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+// True when something other than a folder (or a link to one) stands at path,
+// as a folder listing of files counts it.
+bool EntryStands(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode))
+        return ::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode);
+    return !S_ISDIR(st.st_mode);
+}
+
 // The names of the pictures in folder whose side file is called sideName
 // (any picture extension, in any letter case).
 QStringList PicturesSharing(const QString& folder, const QString& sideName)
 {
+    // Every name such a picture can have is looked up, so that a large
+    // folder is not listed for each of its pictures. Only when more than one
+    // stands (several pictures, or one on a file system that ignores letter
+    // case) is the folder listed, for the names as they are stored.
+    const QString base = sideName.left(sideName.size() - qsizetype(std::strlen(".grvt")));
+    const QString stem = folder + QLatin1Char('/') + base;
     QStringList pictures;
+    for (const char* type : kPictureFileTypes) {
+        const QByteArray lower(type); // ".jpg"
+        for (unsigned variant = 0; variant < (1u << (lower.size() - 1)); ++variant) {
+            QByteArray ext = lower;
+            for (qsizetype i = 1; i < ext.size(); ++i) {
+                if (variant & (1u << (i - 1)))
+                    ext[i] = char(std::toupper(static_cast<unsigned char>(ext[i])));
+            }
+            if (EntryStands(QFile::encodeName(stem + QLatin1String(ext))))
+                pictures << base + QLatin1String(ext);
+        }
+    }
+    if (pictures.size() <= 1)
+        return pictures;
+    pictures.clear();
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString& name : names) {
         if (IsPictureFileName(name) && SideFilePath(name) == sideName)

@@ -55,7 +55,7 @@ void StretchMask(const imaging::Plane& mask, imaging::Plane& plane)
 
 bool IsPictureFileName(const QString& path)
 {
-    for (const char* known : {".jpg", ".bmp", ".png", ".psd", ".gif"}) {
+    for (const char* known : kPictureFileTypes) {
         if (path.endsWith(QLatin1String(known), Qt::CaseInsensitive))
             return true;
     }

@@ -18,8 +18,11 @@
 // runs out.
 QImage PictureMemoryImage(QSize size, QImage::Format format);
 
-// True when the file name ends in a picture type the program opens (.jpg,
-// .bmp, .png, .psd, .gif, in any case).
+// The extensions of the picture types the program opens, in lower case.
+inline constexpr const char* kPictureFileTypes[] = {".jpg", ".bmp", ".png", ".psd", ".gif"};
+
+// True when the file name ends in a picture type the program opens
+// (kPictureFileTypes, in any case).
 bool IsPictureFileName(const QString& path);
 
 // True when the picture file can be decoded.
