@@ -278,6 +278,12 @@ QString OwnerOf(const QString& sideFile, const std::function<QString()>& recorde
 
 } // namespace
 
+QStringList PicturesBesideSideFile(const QString& sideFile)
+{
+    const QFileInfo side(sideFile);
+    return PicturesSharing(side.path(), side.fileName());
+}
+
 QString SideFileOwner(const QString& sideFile)
 {
     return OwnerOf(sideFile, [&] { return RecordedPicture(sideFile); });

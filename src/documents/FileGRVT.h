@@ -15,6 +15,7 @@
 #include "imaging/Image.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -51,6 +52,10 @@ QString RecordedPicture(const QString& sideFile, const PhotoData& record);
 // The same, with the record read from the side file; empty when it cannot
 // be read.
 QString RecordedPicture(const QString& sideFile);
+
+// The names of the pictures standing beside sideFile under its base name
+// (any picture extension, any letter case): the pictures that may own it.
+QStringList PicturesBesideSideFile(const QString& sideFile);
 
 // The picture that owns sideFile among the pictures standing beside it under
 // its base name: the only one, or, when several stand, the one its record

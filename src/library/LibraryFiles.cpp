@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -300,10 +301,19 @@ bool PlainName(const QString& name, bool side)
 // library) is dropped, so a settled move never removes anything there.
 bool ReadNote(const QString& path, const QString& folder, Note& n)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
+    // A pipe or device under a note's name is never opened the ordinary way:
+    // that would wait for a writer and stop the start-up for good.
+    const imaging::OpenResult in = imaging::OpenRegularFile(Native(path).toStdString());
+    if (in.fd < 0)
         return false;
-    const QList<QByteArray> lines = f.readAll().split('\n');
+    QByteArray text;
+    if (in.size <= 64 * 1024) {
+        text.resize(qsizetype(in.size));
+        if (::pread(in.fd, text.data(), std::size_t(text.size()), 0) != ssize_t(text.size()))
+            text.clear();
+    }
+    ::close(in.fd);
+    const QList<QByteArray> lines = text.split('\n');
     if (lines.isEmpty() || lines.first() != kNoteHeading)
         return false;
     QString kind;
@@ -340,10 +350,24 @@ bool ReadNote(const QString& path, const QString& folder, Note& n)
     return true;
 }
 
-bool SameSize(const QString& a, const QString& b)
+// True when a and b are regular files of the same bytes: the one can go
+// without anything being lost.
+bool SameContent(const QString& a, const QString& b)
 {
-    const QFileInfo x(a), y(b);
-    return x.isFile() && y.isFile() && x.size() == y.size();
+    const imaging::OpenResult x = imaging::OpenRegularFile(Native(a).toStdString());
+    const imaging::OpenResult y = imaging::OpenRegularFile(Native(b).toStdString());
+    bool same = x.fd >= 0 && y.fd >= 0 && x.size == y.size;
+    char bx[1 << 16], by[1 << 16];
+    for (off_t at = 0; same && at < off_t(x.size);) {
+        const ssize_t n = ::pread(x.fd, bx, sizeof bx, at);
+        same = n > 0 && ::pread(y.fd, by, std::size_t(n), at) == n && std::memcmp(bx, by, std::size_t(n)) == 0;
+        at += n;
+    }
+    for (const int fd : {x.fd, y.fd}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return same;
 }
 
 // One library operation in progress: its note, and the names it has made so
@@ -571,15 +595,18 @@ int SettleLibraryFolder(const QString& folder)
             const QString targetSide = n.targetSide.isEmpty() ? QString() : dir.filePath(n.targetSide);
             if (!LibraryNameTaken(target)) {
                 // The picture never reached its name: the old pair stands,
-                // and a side file placed ahead of it goes again.
-                if (!targetSide.isEmpty() && QFileInfo(targetSide).isFile())
+                // and a side file placed ahead of it goes again. The name
+                // was free when the operation began, so a side file that a
+                // picture stands beside is not the one placed: it stays.
+                if (!targetSide.isEmpty() && QFileInfo(targetSide).isFile() &&
+                    PicturesBesideSideFile(targetSide).isEmpty())
                     done = fs.Remove(targetSide).ok;
             } else if (!n.source.isEmpty()) {
                 // The new pair stands: what is left of the old one goes,
                 // when it is what was copied.
-                if (SameSize(n.source, target))
+                if (SameContent(n.source, target))
                     done = fs.Remove(n.source).ok;
-                if (!n.sourceSide.isEmpty() && SameSize(n.sourceSide, targetSide))
+                if (!n.sourceSide.isEmpty() && SameContent(n.sourceSide, targetSide))
                     done = fs.Remove(n.sourceSide).ok && done;
             }
             ++settled;

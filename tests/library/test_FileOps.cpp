@@ -737,6 +737,12 @@ TEST(LibraryFiles, NotesThatCannotBeTrustedChangeNothingButGo)
          {"cat.grvt", "cat.jpg", "dog.jpg"}, pair},
         {"a copy whose side file was placed but not its picture",
          "grinvale library operation\nkind=copy\ntarget=owl.jpg\ntargetSide=owl.grvt\n", 1, pair, pair},
+        {"a copy whose picture is missing, naming the side file of a picture that stands",
+         "grinvale library operation\nkind=copy\ntarget=cat.png\ntargetSide=cat.grvt\n", 1, pair, pair},
+        {"a source of the target's size but other bytes",
+         "grinvale library operation\nkind=move\nsource=FEATURE/twin.jpg\ntarget=cat.jpg\n", 1,
+         {"cat.grvt", "cat.jpg", "twin.jpg"}, pair},
+        {"a pipe under a note's name", "PIPE", 0, pair, pair},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -756,10 +762,24 @@ TEST(LibraryFiles, NotesThatCannotBeTrustedChangeNothingButGo)
         QByteArray note = c.note;
         note.replace("OUTSIDE", QFile::encodeName(outside.path()));
         note.replace("FEATURE", QFile::encodeName(lib.folder("feature")));
-        QFile f(lib.folder("Animals") + "/.grinvale-9.intent");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(note);
-        f.close();
+        if (note.contains("twin")) {
+            QFile original(animal);
+            ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+            QByteArray bytes = original.readAll();
+            bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 1);
+            QFile twin(lib.folder("feature") + "/twin.jpg");
+            ASSERT_TRUE(twin.open(QIODevice::WriteOnly));
+            twin.write(bytes);
+        }
+        const QString notePath = lib.folder("Animals") + "/.grinvale-9.intent";
+        if (note == "PIPE") {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(notePath).constData(), 0600), 0);
+        } else {
+            QFile f(notePath);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(note);
+            f.close();
+        }
         if (!note.contains("owl"))
             QFile::remove(lib.folder("Animals") + "/owl.grvt");
 
