@@ -159,13 +159,13 @@ QString SideFilePath(const QString& picturePath)
     return stem + QStringLiteral(".grvt");
 }
 
-namespace {
-
-bool NameTaken(const QString& path)
+bool PathTaken(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
 }
+
+namespace {
 
 // True when something other than a folder (or a link to one) stands at path,
 // as a folder listing of files counts it.
@@ -298,7 +298,7 @@ QString SideFilePicture(const QString& sideFile, const PhotoData& record)
 QString OwnedSideFile(const QString& picture)
 {
     const QString side = SideFilePath(picture);
-    if (!NameTaken(side))
+    if (!PathTaken(side))
         return QString();
     const QFileInfo info(picture);
     const QStringList pictures = PicturesSharing(info.path(), QFileInfo(side).fileName());
@@ -310,7 +310,7 @@ QString OwnedSideFile(const QString& picture)
 
 bool SideFileOfAnotherPicture(const QString& picture)
 {
-    return NameTaken(SideFilePath(picture)) && OwnedSideFile(picture).isEmpty();
+    return PathTaken(SideFilePath(picture)) && OwnedSideFile(picture).isEmpty();
 }
 
 TFileGRVT::TFileGRVT()

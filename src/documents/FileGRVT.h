@@ -69,6 +69,9 @@ QString SideFileOwner(const QString& sideFile);
 // the one its record names.
 QString SideFilePicture(const QString& sideFile, const PhotoData& record);
 
+// True when a file, a folder or a link (even a dangling one) has this name.
+bool PathTaken(const QString& path);
+
 // picture's side file when it belongs to picture, else empty. It belongs to
 // it when the picture is the only one of its base name in its folder, or
 // when its record names it (SideFileOwner); with cat.jpg and cat.png beside

@@ -168,12 +168,6 @@ void SetLibraryFileSystem(LibraryFileSystem* fs)
     g_fileSystem.store(fs ? fs : &g_realFileSystem);
 }
 
-bool LibraryNameTaken(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 QString FreeLibraryName(const QString& folder, const QString& fileName)
 {
     const QFileInfo info(fileName);
@@ -191,8 +185,8 @@ QString FreeLibraryName(const QString& folder, const QString& fileName)
     QString name = fileName;
     for (int n = 1;; ++n) {
         const QString target = folder + QLatin1Char('/') + name;
-        if (!taken.contains(QFileInfo(name).completeBaseName().toLower()) && !LibraryNameTaken(target) &&
-            !LibraryNameTaken(SideFilePath(target)))
+        if (!taken.contains(QFileInfo(name).completeBaseName().toLower()) && !PathTaken(target) &&
+            !PathTaken(SideFilePath(target)))
             return target;
         name = base + QStringLiteral(" copy of ") + QString::number(n) + ext;
     }
@@ -428,7 +422,7 @@ public:
         bool all = true;
         while (!made_.isEmpty()) {
             const QString path = made_.takeLast();
-            if (LibraryNameTaken(path) && !fs_.Remove(path).ok)
+            if (PathTaken(path) && !fs_.Remove(path).ok)
                 all = false;
         }
         return all;
@@ -593,7 +587,7 @@ int SettleLibraryFolder(const QString& folder)
         if (ReadNote(notePath, folder, n)) {
             const QString target = dir.filePath(n.target);
             const QString targetSide = n.targetSide.isEmpty() ? QString() : dir.filePath(n.targetSide);
-            if (!LibraryNameTaken(target)) {
+            if (!PathTaken(target)) {
                 // The picture never reached its name: the old pair stands,
                 // and a side file placed ahead of it goes again. The name
                 // was free when the operation began, so a side file that a

@@ -62,9 +62,6 @@ LibraryFileSystem& CurrentLibraryFileSystem();
 // Installs fs (not owned); nullptr restores the real one.
 void SetLibraryFileSystem(LibraryFileSystem* fs);
 
-// True when a file, a folder or a link (even a dangling one) has this name.
-bool LibraryNameTaken(const QString& path);
-
 // The first free name for a picture called fileName in folder: the name
 // itself, then "<name without extension> copy of <n><extension>" for
 // n = 1, 2, ... Free means that no picture of that base name (any picture

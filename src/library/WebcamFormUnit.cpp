@@ -467,7 +467,7 @@ QString TWebcamForm::FreeSaveName(const QString& folder)
 {
     for (qint64 n = 0;; ++n) {
         const QString path = folder + QStringLiteral("/Webcam") + QString::number(n) + QStringLiteral(".bmp");
-        if (!LibraryNameTaken(path) && !LibraryNameTaken(SideFilePath(path)))
+        if (!PathTaken(path) && !PathTaken(SideFilePath(path)))
             return path;
     }
 }
