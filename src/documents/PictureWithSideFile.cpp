@@ -14,6 +14,7 @@
 
 namespace {
 
+const QLatin1String kPendingMark(".grinvale-");
 const QLatin1String kPendingSuffix(".new");
 const QLatin1String kSideSuffix(".grvt");
 
@@ -30,7 +31,8 @@ bool RenameOver(const QString& from, const QString& to)
 // pendingPictures are the pending pictures found with that stem.
 void Settle(const QString& stem, const QStringList& pendingPictures)
 {
-    const QString pendingSide = stem + kSideSuffix + kPendingSuffix;
+    const QString side = stem + kSideSuffix;
+    const QString pendingSide = PendingPairName(side);
     if (!pendingPictures.isEmpty()) {
         // The picture was never switched: the old pair stays. The side file
         // goes first, so a stop here leaves a state settled the same way.
@@ -39,8 +41,15 @@ void Settle(const QString& stem, const QStringList& pendingPictures)
             QFile::remove(p);
         return;
     }
-    if (QFileInfo(pendingSide).isFile())
-        RenameOver(pendingSide, stem + kSideSuffix);
+    if (!QFileInfo(pendingSide).isFile())
+        return;
+    // The picture was switched. Its side file follows it only when it reads
+    // as one: nothing else ever replaces the side file in place.
+    TFileGRVT check;
+    if (check.LoadFromFile(pendingSide))
+        RenameOver(pendingSide, side);
+    else
+        QFile::remove(pendingSide);
 }
 
 // Settles the pending files of folder, of every stem or only of onlyStem.
@@ -49,20 +58,22 @@ void Settle(const QString& stem, const QStringList& pendingPictures)
 void SettleFolder(const QString& folder, const QString& onlyStem)
 {
     const QDir dir(folder);
-    const QStringList names = dir.entryList(QStringList{QStringLiteral("*") + kPendingSuffix},
-                                            QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        dir.entryList(QStringList{kPendingMark + QLatin1Char('*') + kPendingSuffix},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::Unsorted);
     QMap<QString, QStringList> pictures; // stem -> pending pictures
     QStringList sides;                   // stems with a pending side file
     for (const QString& name : names) {
-        const QString path = dir.filePath(name);
-        const QString target = path.chopped(kPendingSuffix.size());
-        const QString stem = Stem(target);
+        const QString targetName = name.mid(kPendingMark.size()).chopped(kPendingSuffix.size());
+        if (targetName.isEmpty())
+            continue;
+        const QString stem = Stem(dir.filePath(targetName));
         if (!onlyStem.isEmpty() && stem != onlyStem)
             continue;
-        if (target.endsWith(kSideSuffix))
+        if (targetName.endsWith(kSideSuffix))
             sides << stem;
         else
-            pictures[stem] << path;
+            pictures[stem] << dir.filePath(name);
     }
     for (const QString& stem : std::as_const(sides))
         Settle(stem, pictures.take(stem));
@@ -72,7 +83,11 @@ void SettleFolder(const QString& folder, const QString& onlyStem)
 
 } // namespace
 
-QString PendingPairName(const QString& path) { return path + kPendingSuffix; }
+QString PendingPairName(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return path.left(slash + 1) + kPendingMark + path.mid(slash + 1) + kPendingSuffix;
+}
 
 void FinishPendingSideFile(const QString& picturePath)
 {

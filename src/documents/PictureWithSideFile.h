@@ -5,17 +5,20 @@
 // the old side file.
 //
 // Both new files are first written complete under pending names beside their
-// targets (the target's name + ".new"): the picture, then the side file. The
-// picture then replaces the old one (one rename: the moment the new pair
-// counts), then the side file replaces its old one. What a stop can leave is
-// settled by FinishPendingSideFile at the next open:
+// targets, hidden under the program's own mark (".grinvale-" + the target's
+// name + ".new"): the picture, then the side file. The picture then replaces
+// the old one (one rename: the moment the new pair counts), then the side
+// file replaces its old one. What a stop can leave is settled by
+// FinishPendingSideFile at the next open:
 //   pending picture (with or without a pending side file): the switch never
 //     happened; both pending files go, the old pair stays;
 //   a pending side file alone: the picture was switched; the side file
-//     follows it.
+//     follows it, when the side-file reader takes it (one it refuses goes,
+//     and the side file in place stays).
 // The pending side file is removed before the pending picture when the old
 // pair is kept, so that a stop in the middle of that leaves a state that is
-// settled the same way again. The side file keeps its format.
+// settled the same way again. The side file keeps its format. Only names
+// under the mark are ever settled: a user's "photo.jpg.new" is not ours.
 
 #include "documents/PhotoData.h"
 #include "imaging/Image.h"

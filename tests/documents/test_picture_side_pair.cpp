@@ -113,6 +113,47 @@ TEST_F(PictureSidePair, APendingPictureOfAnotherTypeKeepsTheSharedSideFileOld)
     EXPECT_EQ(Files(), (QStringList{"face.grvt", "face.jpg", "face.png"}));
 }
 
+TEST_F(PictureSidePair, OnlyItsOwnPendingFilesAreSettled)
+{
+    // A user's files that merely end in ".new", in any letter case, are not
+    // pending files of a write, whatever they hold: none goes, and none
+    // replaces the picture or its side file.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"readme.txt.new", "my notes"},
+        {"Holiday.NEW", "holiday"},
+        {"beach.png.new", newPair.picture},
+        {"face.png.new", newPair.picture},
+        {"face.grvt.new", newPair.side},
+        {"face.GRVT.NEW", newPair.side},
+        {".face.grvt.new", newPair.side},
+        {".GRINVALE-face.grvt.new", newPair.side},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        WriteAll(path, c.bytes);
+        FinishPendingSideFiles(dir.path());
+        FinishPendingSideFile(picture);
+        EXPECT_EQ(ReadAll(path), c.bytes);
+        EXPECT_EQ(OnDisk(), oldPair);
+        QFile::remove(path);
+    }
+
+    // A pending side file of ours that the side-file reader refuses (junk, a
+    // cut copy) never replaces the side file in place; it goes.
+    const QByteArray junk[] = {QByteArray(5000, '\x5a'), newPair.side.left(newPair.side.size() - 1)};
+    for (const QByteArray& bytes : junk) {
+        WriteAll(PendingPairName(side), bytes);
+        FinishPendingSideFiles(dir.path());
+        EXPECT_EQ(OnDisk(), oldPair);
+        EXPECT_EQ(Files(), (QStringList{"face.grvt", "face.png"}));
+    }
+}
+
 TEST_F(PictureSidePair, ASideFileThatCannotBeReplacedChangesNothing)
 {
     ASSERT_TRUE(QFile::remove(side));

@@ -3,6 +3,7 @@
 #include "library/FilesManager.h"
 
 #include "LibraryFixture.h"
+#include "documents/PictureWithSideFile.h"
 #include "documents/test_settings_files.h"
 
 #include <QFileInfo>
@@ -231,15 +232,16 @@ TEST(FilesManager, OpeningSettlesAPictureThatWasTurnedWhenTheProgramStopped)
     const QString a = lib.addPicture("Faces", "a.png");
     const QString b = lib.addPicture("Faces", "b.png");
     WriteAll(lib.folder("Faces") + "/a.grvt", "old a");
-    WriteAll(lib.folder("Faces") + "/a.grvt.new", "new a");
+    libtest::WriteSideFileNaming(PendingPairName(lib.folder("Faces") + "/a.grvt"), "a.png");
+    const QByteArray newA = ReadAll(PendingPairName(lib.folder("Faces") + "/a.grvt"));
     WriteAll(lib.folder("Faces") + "/b.grvt", "old b");
-    WriteAll(lib.folder("Faces") + "/b.grvt.new", "new b");
-    WriteAll(b + ".new", "new picture b");
+    WriteAll(PendingPairName(lib.folder("Faces") + "/b.grvt"), "new b");
+    WriteAll(PendingPairName(b), "new picture b");
     TFilesManager fm;
     fm.Open(lib.root());
-    EXPECT_EQ(ReadAll(lib.folder("Faces") + "/a.grvt"), "new a");
+    EXPECT_EQ(ReadAll(lib.folder("Faces") + "/a.grvt"), newA);
     EXPECT_EQ(ReadAll(lib.folder("Faces") + "/b.grvt"), "old b");
-    EXPECT_EQ(QDir(lib.folder("Faces")).entryList(QDir::Files, QDir::Name),
+    EXPECT_EQ(QDir(lib.folder("Faces")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               (QStringList{"a.grvt", "a.png", "b.grvt", "b.png"}));
     EXPECT_EQ(fm.Files.size(), 2);
 }
