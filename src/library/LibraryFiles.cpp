@@ -17,7 +17,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
@@ -124,13 +123,6 @@ FileStep LibraryFileSystem::Rename(const QString& from, const QString& to)
     if (::lstat(b.constData(), &st) == 0)
         return StepFailed(EEXIST);
     if (::rename(a.constData(), b.constData()) != 0)
-        return StepFailed(errno);
-    return FileStep{};
-}
-
-FileStep LibraryFileSystem::Link(const QString& from, const QString& to)
-{
-    if (::link(Native(from).constData(), Native(to).constData()) != 0)
         return StepFailed(errno);
     return FileStep{};
 }
@@ -260,11 +252,75 @@ FileStep WriteNewFile(const QString& path, const QByteArray& data)
     return FileStep{};
 }
 
-// What one copy or move is about to do, as its note says it.
+// What tells one file from another over time: a file under the same name
+// with another identity is another file (replaced, rewritten or never the
+// one meant).
+struct FileIdentity {
+    bool known = false;
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, modified = 0; // modified: nanoseconds since the epoch
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the regular file at path (a link is followed); unknown
+// for anything else. Only the file's entry is looked at, never its bytes.
+FileIdentity IdentityOf(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return FileIdentity{};
+    return FileIdentity{true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// True when path is the regular file the identity recorded, unchanged.
+bool StillIs(const QString& path, const FileIdentity& recorded)
+{
+    return recorded.known && IdentityOf(path) == recorded;
+}
+
+// True when a and b are one file under two names (a linked folder, a second
+// link, a volume that ignores letter case): removing the one would lose the
+// other.
+bool OneFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return !a.isEmpty() && !b.isEmpty() && ::stat(Native(a).constData(), &sa) == 0 &&
+           ::stat(Native(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+QByteArray IdentityText(const FileIdentity& id)
+{
+    return QByteArray::number(id.device) + ' ' + QByteArray::number(id.inode) + ' ' + QByteArray::number(id.size) +
+           ' ' + QByteArray::number(id.modified);
+}
+
+FileIdentity IdentityFromText(const QByteArray& text)
+{
+    const QList<QByteArray> parts = text.split(' ');
+    FileIdentity id;
+    bool ok[4] = {};
+    if (parts.size() != 4)
+        return FileIdentity{};
+    id.device = parts[0].toULongLong(&ok[0]);
+    id.inode = parts[1].toULongLong(&ok[1]);
+    id.size = parts[2].toLongLong(&ok[2]);
+    id.modified = parts[3].toLongLong(&ok[3]);
+    id.known = ok[0] && ok[1] && ok[2] && ok[3] && id.size >= 0;
+    return id.known ? id : FileIdentity{};
+}
+
+// What one copy or move is about to do, as its note says it. Whatever a
+// later start may remove is recorded by identity before it can reach a
+// library name: the sources before the operation's first step, each file it
+// places before the step that places it. A note without these records
+// removes nothing.
 struct Note {
     bool move = false;
     QString source, sourceSide; // full paths; a move only
     QString target, targetSide; // names in the note's folder; targetSide empty without side file
+    FileIdentity sourceId, sourceSideId;
+    FileIdentity targetId, targetSideId; // what the operation places there
 };
 
 QByteArray NoteText(const Note& n)
@@ -275,10 +331,18 @@ QByteArray NoteText(const Note& n)
         if (!value.isEmpty())
             text += key + QByteArray("=") + value.toUtf8() + '\n';
     };
+    auto identity = [&](const char* key, const FileIdentity& id) {
+        if (id.known)
+            text += key + QByteArray("=") + IdentityText(id) + '\n';
+    };
     line("source", n.source);
     line("sourceSide", n.sourceSide);
     line("target", n.target);
     line("targetSide", n.targetSide);
+    identity("sourceId", n.sourceId);
+    identity("sourceSideId", n.sourceSideId);
+    identity("targetId", n.targetId);
+    identity("targetSideId", n.targetSideId);
     return text;
 }
 
@@ -327,6 +391,14 @@ bool ReadNote(const QString& path, const QString& folder, Note& n)
             n.target = value;
         else if (key == "targetSide")
             n.targetSide = value;
+        else if (key == "sourceId")
+            n.sourceId = IdentityFromText(line.mid(eq + 1));
+        else if (key == "sourceSideId")
+            n.sourceSideId = IdentityFromText(line.mid(eq + 1));
+        else if (key == "targetId")
+            n.targetId = IdentityFromText(line.mid(eq + 1));
+        else if (key == "targetSideId")
+            n.targetSideId = IdentityFromText(line.mid(eq + 1));
     }
     if ((kind != QLatin1String("copy") && kind != QLatin1String("move")) || !PlainName(n.target, false) ||
         (!n.targetSide.isEmpty() && n.targetSide != QFileInfo(SideFilePath(n.target)).fileName()))
@@ -342,26 +414,6 @@ bool ReadNote(const QString& path, const QString& folder, Note& n)
     if (n.source.isEmpty() || n.sourceSide != SideFilePath(n.source))
         n.sourceSide.clear();
     return true;
-}
-
-// True when a and b are regular files of the same bytes: the one can go
-// without anything being lost.
-bool SameContent(const QString& a, const QString& b)
-{
-    const imaging::OpenResult x = imaging::OpenRegularFile(Native(a).toStdString());
-    const imaging::OpenResult y = imaging::OpenRegularFile(Native(b).toStdString());
-    bool same = x.fd >= 0 && y.fd >= 0 && x.size == y.size;
-    char bx[1 << 16], by[1 << 16];
-    for (off_t at = 0; same && at < off_t(x.size);) {
-        const ssize_t n = ::pread(x.fd, bx, sizeof bx, at);
-        same = n > 0 && ::pread(y.fd, by, std::size_t(n), at) == n && std::memcmp(bx, by, std::size_t(n)) == 0;
-        at += n;
-    }
-    for (const int fd : {x.fd, y.fd}) {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    return same;
 }
 
 // One library operation in progress: its note, and the names it has made so
@@ -380,18 +432,9 @@ public:
     // before any of its steps.
     FileStep Announce(const Note& note)
     {
+        note_ = note;
         const QString stem = QString::number(QRandomGenerator::global()->generate64(), 16);
-        const QString written = NewTemporaryName(folder_, stem);
-        const QString path = folder_ + QLatin1Char('/') + kTemporaryPrefix + stem + kNoteSuffix;
-        FileStep step = WriteNewFile(written, NoteText(note));
-        if (step.ok) {
-            step = LibraryFileSystem().Rename(written, path);
-            if (step.ok)
-                notePath_ = path;
-            else
-                ::unlink(Native(written).constData());
-        }
-        return step;
+        return WriteNote(folder_ + QLatin1Char('/') + kTemporaryPrefix + stem + kNoteSuffix);
     }
     // Copies from into a new temporary file in the target folder; its name
     // is returned, empty on failure (step says why).
@@ -403,16 +446,18 @@ public:
         step = fs_.Copy(from, temporary);
         return step.ok ? temporary : QString();
     }
-    // Renames a file this operation made (a temporary) to its final name.
-    FileStep Place(const QString& temporary, const QString& target)
+    // Renames a file this operation made (a temporary) to its final name,
+    // after the note has recorded its identity in placed.
+    FileStep Place(const QString& temporary, const QString& target, FileIdentity Note::*placed)
     {
-        const FileStep step = fs_.Rename(temporary, target);
+        note_.*placed = IdentityOf(temporary);
+        FileStep step = WriteNote(notePath_);
+        if (step.ok)
+            step = fs_.Rename(temporary, target);
         if (step.ok)
             made_.replace(made_.indexOf(temporary), target);
         return step;
     }
-    // A name made by other means (a link) that a failure removes.
-    void Made(const QString& path) { made_ << path; }
     // Keeps everything made so far.
     void Commit() { made_.clear(); }
     // Removes everything made so far, newest first; false when something
@@ -435,36 +480,63 @@ public:
     }
 
 private:
+    // Writes the note as it stands to path: whole under a temporary name,
+    // then renamed to path, a new name the first time and over the note
+    // itself later, so that a stop leaves one whole note or the other.
+    FileStep WriteNote(const QString& path)
+    {
+        const QString written =
+            NewTemporaryName(folder_, QString::number(QRandomGenerator::global()->generate64(), 16));
+        FileStep step = WriteNewFile(written, NoteText(note_));
+        if (!step.ok)
+            return step;
+        if (notePath_.isEmpty())
+            step = LibraryFileSystem().Rename(written, path);
+        else if (::rename(Native(written).constData(), Native(path).constData()) != 0)
+            step = StepFailed(errno);
+        if (step.ok)
+            notePath_ = path;
+        else
+            ::unlink(Native(written).constData());
+        return step;
+    }
+
     LibraryFileSystem& fs_ = CurrentLibraryFileSystem();
     QString folder_;
     QString notePath_;
+    Note note_;
     QStringList made_;
 };
 
 // Copies source into the target folder under target, both whole or neither:
 // the side file first (into sideTarget), then the picture, each through a
 // temporary file, and the side file is renamed into place before the picture.
-// A failure is told as "could not be <verb>" ("copied", or "moved" for the
-// copy that a move makes).
+// Either may be empty (a plain picture; a side file alone). A failure is told
+// as "could not be <verb>" ("copied", or "moved" for the copy that a move
+// makes).
 QString CopyPair(Transaction& t, const char* verb, const QString& source, const QString& sourceSide,
                  const QString& target, const QString& sideTarget)
 {
     FileStep step;
-    QString sideTemporary;
+    QString sideTemporary, temporary;
     if (!sourceSide.isEmpty()) {
         sideTemporary = t.CopyToTemporary(sourceSide, step);
         if (sideTemporary.isEmpty())
             return CouldNot(verb, sourceSide, sideTarget, step);
     }
-    const QString temporary = t.CopyToTemporary(source, step);
-    if (temporary.isEmpty())
-        return CouldNot(verb, source, target, step);
+    if (!source.isEmpty()) {
+        temporary = t.CopyToTemporary(source, step);
+        if (temporary.isEmpty())
+            return CouldNot(verb, source, target, step);
+    }
     if (!sideTemporary.isEmpty()) {
-        if (step = t.Place(sideTemporary, sideTarget); !step.ok)
+        if (step = t.Place(sideTemporary, sideTarget, &Note::targetSideId); !step.ok)
             return CouldNot(verb, sourceSide, sideTarget, step);
     }
-    if (step = t.Place(temporary, target); !step.ok)
-        return CouldNot(verb, source, target, step);
+    if (!temporary.isEmpty()) {
+        if (step = t.Place(temporary, target, &Note::targetId); !step.ok)
+            return CouldNot(verb, source, target, step);
+    }
     return QString();
 }
 
@@ -486,9 +558,10 @@ LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folde
     const QString sourceSide = OwnedSideFile(source);
     const QString targetSide = sourceSide.isEmpty() ? QString() : SideFilePath(target);
     Transaction t(folder);
-    if (const FileStep step = t.Announce(Note{false, QString(), QString(), QFileInfo(target).fileName(),
-                                              QFileInfo(targetSide).fileName()});
-        !step.ok)
+    Note note;
+    note.target = QFileInfo(target).fileName();
+    note.targetSide = QFileInfo(targetSide).fileName();
+    if (const FileStep step = t.Announce(note); !step.ok)
         return Failed(CouldNot("copied", source, target, step));
     if (QString error = CopyPair(t, "copied", source, sourceSide, target, targetSide); !error.isEmpty())
         return Failed(error);
@@ -506,13 +579,25 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
     // picture's stays with it.
     const QString sourceSide = OwnedSideFile(source);
     const QString targetSide = sourceSide.isEmpty() ? QString() : SideFilePath(target);
+    // The note names what a later start may remove, as it is now. Within one
+    // file system the picture is renamed, which keeps its identity: that is
+    // the identity it will have under its new name.
+    const bool sameFileSystem = SameFileSystem(QFileInfo(source).absolutePath(), folder);
+    Note note;
+    note.move = true;
+    note.source = source;
+    note.sourceSide = sourceSide;
+    note.target = QFileInfo(target).fileName();
+    note.targetSide = QFileInfo(targetSide).fileName();
+    note.sourceId = IdentityOf(source);
+    note.sourceSideId = IdentityOf(sourceSide);
+    if (sameFileSystem)
+        note.targetId = note.sourceId;
     Transaction t(folder);
-    if (const FileStep step = t.Announce(Note{true, source, sourceSide, QFileInfo(target).fileName(),
-                                              QFileInfo(targetSide).fileName()});
-        !step.ok)
+    if (const FileStep step = t.Announce(note); !step.ok)
         return Failed(CouldNot("moved", source, target, step));
 
-    if (!SameFileSystem(QFileInfo(source).absolutePath(), folder)) {
+    if (!sameFileSystem) {
         // Copy both into temporary files there, rename them into place, and
         // only then remove the originals.
         if (QString error = CopyPair(t, "moved", source, sourceSide, target, targetSide); !error.isEmpty())
@@ -521,15 +606,11 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
             return Failed(CouldNot("moved", source, target, removed));
     } else {
         // The side file reaches its new place before the picture does, so
-        // that the picture is never seen without it: as a second name of the
-        // same file, or as a copy when it cannot be linked.
-        if (!sourceSide.isEmpty()) {
-            if (fs.Link(sourceSide, targetSide).ok)
-                t.Made(targetSide);
-            else if (QString error = CopyPair(t, "moved", sourceSide, QString(), targetSide, QString());
-                     !error.isEmpty())
-                return Failed(error);
-        }
+        // that the picture is never seen without it. It is copied, never
+        // linked: the old one and the new one stay two files, so that the
+        // old one can go without the new one ever being at stake.
+        if (QString error = CopyPair(t, "moved", QString(), sourceSide, QString(), targetSide); !error.isEmpty())
+            return Failed(error);
         if (const FileStep renamed = fs.Rename(source, target); !renamed.ok) {
             if (!renamed.crossDevice)
                 return Failed(CouldNot("moved", source, target, renamed));
@@ -571,9 +652,59 @@ LibraryFileResult TrashLibraryPicture(const QString& path)
     return LibraryFileResult{true, true, pictureInTrash, QString()};
 }
 
-int SettleLibraryFolder(const QString& folder)
+namespace {
+
+// True when a picture standing beside sideFile is the one its record names:
+// the side file is that picture's, whatever a note says.
+bool BelongsToAPictureBeside(const QString& sideFile)
+{
+    const QStringList beside = PicturesBesideSideFile(sideFile);
+    if (beside.isEmpty())
+        return false;
+    const QString named = QFileInfo(RecordedPicture(sideFile)).fileName();
+    return !named.isEmpty() && std::any_of(beside.cbegin(), beside.cend(), [&](const QString& name) {
+        return name.compare(named, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Settles the operation of note n in folder: the old pair or the new one
+// stands afterwards. A file goes only when it is still the file the note
+// recorded and is not the one kept under another name; anything else stays.
+// False when a removal failed.
+bool SettleNote(const QString& folder, const Note& n)
 {
     LibraryFileSystem& fs = CurrentLibraryFileSystem();
+    const QDir dir(folder);
+    const QString target = dir.filePath(n.target);
+    const QString targetSide = n.targetSide.isEmpty() ? QString() : dir.filePath(n.targetSide);
+    bool done = true;
+    if (!StillIs(target, n.targetId)) {
+        // The picture never reached its name: the old pair stands, and the
+        // side file placed ahead of it goes again, unless a picture stands
+        // beside it now (then it is that picture's).
+        if (!targetSide.isEmpty() && StillIs(targetSide, n.targetSideId) &&
+            PicturesBesideSideFile(targetSide).isEmpty() && !OneFile(targetSide, n.sourceSide))
+            done = fs.Remove(targetSide).ok;
+        return done;
+    }
+    if (n.source.isEmpty())
+        return done;
+    // The new pair stands: what is left of the old one goes.
+    if (StillIs(n.source, n.sourceId) && !OneFile(n.source, target))
+        done = fs.Remove(n.source).ok;
+    // The old side file goes only after its own picture, and only when its
+    // copy stands in the target.
+    if (!n.sourceSide.isEmpty() && !PathTaken(n.source) && StillIs(n.sourceSide, n.sourceSideId) &&
+        StillIs(targetSide, n.targetSideId) && !OneFile(n.sourceSide, targetSide) &&
+        !BelongsToAPictureBeside(n.sourceSide))
+        done = fs.Remove(n.sourceSide).ok && done;
+    return done;
+}
+
+} // namespace
+
+int SettleLibraryFolder(const QString& folder)
+{
     const QDir dir(folder);
     int settled = 0;
     const QStringList notes =
@@ -585,24 +716,7 @@ int SettleLibraryFolder(const QString& folder)
         // A step that fails keeps the note, so the next start tries again.
         bool done = true;
         if (ReadNote(notePath, folder, n)) {
-            const QString target = dir.filePath(n.target);
-            const QString targetSide = n.targetSide.isEmpty() ? QString() : dir.filePath(n.targetSide);
-            if (!PathTaken(target)) {
-                // The picture never reached its name: the old pair stands,
-                // and a side file placed ahead of it goes again. The name
-                // was free when the operation began, so a side file that a
-                // picture stands beside is not the one placed: it stays.
-                if (!targetSide.isEmpty() && QFileInfo(targetSide).isFile() &&
-                    PicturesBesideSideFile(targetSide).isEmpty())
-                    done = fs.Remove(targetSide).ok;
-            } else if (!n.source.isEmpty()) {
-                // The new pair stands: what is left of the old one goes,
-                // when it is what was copied.
-                if (SameContent(n.source, target))
-                    done = fs.Remove(n.source).ok;
-                if (!n.sourceSide.isEmpty() && SameContent(n.sourceSide, targetSide))
-                    done = fs.Remove(n.sourceSide).ok && done;
-            }
+            done = SettleNote(folder, n);
             ++settled;
         }
         if (done)

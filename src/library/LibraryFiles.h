@@ -14,10 +14,16 @@
 // into temporary files in the target folder and renamed into place, the side
 // file before its picture, and the old copies go only after the new ones
 // stand. Before its first step an operation leaves a hidden note in the
-// target folder naming what it does; SettleLibraryFolder, run when the
-// library opens, reads the notes a stop left and completes or undoes each
-// operation, so that the old pair or the new pair stands and nothing else.
-// Temporary files are hidden, are never listed as pictures and go too.
+// target folder naming what it does and the identity (device, inode, size,
+// modification time) of each file a later start may remove: the sources,
+// and each file it places before placing it. SettleLibraryFolder, run when
+// the library opens, reads the notes a stop left and completes or undoes
+// each operation, so that the old pair or the new pair stands and nothing
+// else. Settling touches only what the operation left: a file goes only when
+// it still has its recorded identity and is not the kept file under another
+// name, never because another file holds the same bytes, and a note without
+// these records removes nothing. Temporary files are hidden, are never
+// listed as pictures and go too.
 //
 // Only regular files are read: a named pipe, a device or a link to one is
 // refused instead of being copied.
@@ -30,8 +36,8 @@
 // The outcome of one file-system step.
 struct FileStep {
     bool ok = true;
-    // A rename or link failed only because the two paths lie on different
-    // file systems.
+    // A rename failed only because the two paths lie on different file
+    // systems.
     bool crossDevice = false;
     QString why; // the reason, when not ok
 };
@@ -47,8 +53,6 @@ public:
     // Renames within one file system; never replaces an existing target and
     // never falls back to copying.
     virtual FileStep Rename(const QString& from, const QString& to);
-    // A second name for the file from (same file system only).
-    virtual FileStep Link(const QString& from, const QString& to);
     // Deletes a file.
     virtual FileStep Remove(const QString& path);
     // Moves a file into the desktop's trash; pathInTrash receives where it went.
@@ -77,8 +81,10 @@ int RemoveLibraryTemporaries(const QString& folder);
 // Settles what a stop left half done in folder (a category): every copy or
 // move into it whose note is there ends as the old pair (nothing new in
 // folder, the source untouched) when its picture had not reached its name
-// yet, else as the new pair (the side file in place, a moved source gone);
-// then the temporaries go. The number of operations settled.
+// yet, else as the new pair (the side file in place, a moved source gone),
+// removing only files the note recorded that are unchanged since; then the
+// notes and temporaries go. Looks at file entries only, never compares
+// contents. The number of operations settled.
 int SettleLibraryFolder(const QString& folder);
 
 struct LibraryFileResult {

@@ -4,6 +4,7 @@
 // manager and the choosers' adds.
 
 #include "PanelFixture.h"
+#include "documents/test_settings_files.h"
 
 #include "documents/DialogFolders.h"
 #include "documents/FileGRVT.h"
@@ -40,7 +41,7 @@ namespace {
 // real. A failing copy may leave a partial file behind, as a full disk does.
 class FailingFileSystem : public LibraryFileSystem {
 public:
-    QString failKind;     // "copy", "rename", "link", "remove", "trash", "restore", "mkdir"
+    QString failKind;     // "copy", "rename", "remove", "trash", "restore", "mkdir"
     QString failPath;     // the end of the path the operation acts on (its source or its target)
     QString failPathAlso; // a second operation to fail, as "kind:file name" (optional)
     bool partialCopy = false;
@@ -74,10 +75,6 @@ public:
     FileStep Rename(const QString& a, const QString& b) override
     {
         return Fails("rename", a, b) ? Injected() : LibraryFileSystem::Rename(a, b);
-    }
-    FileStep Link(const QString& a, const QString& b) override
-    {
-        return Fails("link", a, b) ? Injected() : LibraryFileSystem::Link(a, b);
     }
     FileStep Remove(const QString& p) override { return Fails("remove", p) ? Injected() : LibraryFileSystem::Remove(p); }
     FileStep MoveToTrash(const QString& p, QString* t) override
@@ -238,18 +235,16 @@ TEST(LibraryFiles, CopyAndMoveWithAndWithoutSideFileAndFailedSteps)
          "cat copy of 1.jpg", "", false, false, false, pair, {}, "cat copy of 1.jpg"},
         {"move", true, false, false, "", "", "", false, true, true, {}, {"cat copy of 1.jpg"}, ""},
         {"move with side", true, true, false, "", "", "", false, true, true, {}, copies, ""},
-        {"move, picture fails: the linked side file goes again", true, true, false, "rename", "cat.jpg", "", false,
-         false, false, pair, {}, "cat.jpg"},
-        {"move, side cannot be linked: it is copied", true, true, false, "link", "cat.grvt", "", false, true, true,
-         {}, copies, ""},
-        {"move, side can be neither linked nor copied", true, true, false, "link", "cat.grvt", "copy:cat.grvt",
-         false, false, false, pair, {}, "cat.grvt"},
+        {"move, picture fails: the side file placed ahead of it goes again", true, true, false, "rename", "cat.jpg",
+         "", false, false, false, pair, {}, "cat.jpg"},
+        {"move, the side file cannot be copied", true, true, false, "copy", "cat.grvt", "", false, false, false, pair,
+         {}, "cat.grvt"},
         {"move, the old side file cannot be removed", true, true, false, "remove", "feature/cat.grvt", "", false,
          false, true, {"cat.grvt"}, copies, "cat.grvt"},
         {"move, cat.png beside: the side file goes with the picture it names", true, true, true, "", "", "", false,
          true, true, {"cat.png"}, copies, ""},
-        {"move, cat.png beside, side can be neither linked nor copied", true, true, true, "link", "cat.grvt",
-         "copy:cat.grvt", true, false, false, {"cat.grvt", "cat.jpg", "cat.png"}, {}, "cat.grvt"},
+        {"move, cat.png beside, the disk fills during the side file", true, true, true, "copy", "cat.grvt", "", true,
+         false, false, {"cat.grvt", "cat.jpg", "cat.png"}, {}, "cat.grvt"},
         {"copy, cat.png beside", false, true, true, "", "", "", false, true, false, {"cat.grvt", "cat.jpg", "cat.png"},
          copies, ""},
     };
@@ -440,7 +435,6 @@ public:
     virtual void Before() = 0;
     FileStep Copy(const QString& a, const QString& b) override { return Before(), LibraryFileSystem::Copy(a, b); }
     FileStep Rename(const QString& a, const QString& b) override { return Before(), LibraryFileSystem::Rename(a, b); }
-    FileStep Link(const QString& a, const QString& b) override { return Before(), LibraryFileSystem::Link(a, b); }
     FileStep Remove(const QString& p) override { return Before(), LibraryFileSystem::Remove(p); }
 };
 
@@ -716,77 +710,195 @@ TEST(LibraryFiles, AStopAtAnyStepIsSettledAtTheNextOpenToTheOldOrTheNewPair)
     }
 }
 
+namespace {
+
+// The identity a note records for the file at path: device, inode, size and
+// modification time in nanoseconds.
+QByteArray IdentityText(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return "0 0 0 0";
+    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + ' ' +
+           QByteArray::number(qint64(st.st_size)) + ' ' +
+           QByteArray::number(qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+}
+
+// Bytes this process has read so far (every read call, cached or not).
+qint64 BytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return 0;
+}
+
+} // namespace
+
 TEST(LibraryFiles, NotesThatCannotBeTrustedChangeNothingButGo)
 {
+    // Every library has feature/cat.jpg and Animals/cat.jpg, each with its
+    // side file, and a picture with its side file outside the library. In a
+    // note, FEATURE, ANIMALS, LINKED and OUTSIDE stand for those folders, and
+    // @{path} for the identity of the file at path once the row is set up.
+    using Setup = void (*)(const Library&);
     struct Case {
         const char* what;
         QByteArray note;
         int settled; // 0: the note is refused as a whole
         QStringList sourceAfter, targetAfter;
+        Setup setup = nullptr;
+        const char* noteFolder = "Animals";
     };
     const QStringList pair{"cat.grvt", "cat.jpg"};
+    const QByteArray ownIds = "sourceId=@{FEATURE/cat.jpg}\nsourceSideId=@{FEATURE/cat.grvt}\n"
+                              "targetId=@{ANIMALS/cat.jpg}\ntargetSideId=@{ANIMALS/cat.grvt}\n";
+    const QByteArray moveCat = "grinvale library operation\nkind=move\nsource=FEATURE/cat.jpg\n"
+                               "sourceSide=FEATURE/cat.grvt\ntarget=cat.jpg\ntargetSide=cat.grvt\n";
+    // The link made before the note is read: LINKED is a category that is Animals under another name.
+    const Setup linkedAnimals = [](const Library& lib) {
+        ASSERT_TRUE(QFile::link(lib.folder("Animals"), lib.folder("Linked")));
+    };
     const Case cases[] = {
         {"not a note", "hello\nkind=move\ntarget=cat.jpg\n", 0, pair, pair},
         {"a target outside its folder", "grinvale library operation\nkind=copy\ntarget=../feature/cat.jpg\n", 0,
          pair, pair},
-        {"a source outside the library", "grinvale library operation\nkind=move\nsource=OUTSIDE/cat.jpg\n"
-                                         "sourceSide=OUTSIDE/cat.grvt\ntarget=cat.jpg\ntargetSide=cat.grvt\n",
+        {"a source outside the library",
+         "grinvale library operation\nkind=move\nsource=OUTSIDE/cat.jpg\nsourceSide=OUTSIDE/cat.grvt\n"
+         "target=cat.jpg\ntargetSide=cat.grvt\nsourceId=@{OUTSIDE/cat.jpg}\nsourceSideId=@{OUTSIDE/cat.grvt}\n"
+         "targetId=@{ANIMALS/cat.jpg}\ntargetSideId=@{ANIMALS/cat.grvt}\n",
          1, pair, pair},
         {"a source that differs from what stands in the target",
          "grinvale library operation\nkind=move\nsource=FEATURE/dog.jpg\ntarget=cat.jpg\n", 1,
-         {"cat.grvt", "cat.jpg", "dog.jpg"}, pair},
-        {"a copy whose side file was placed but not its picture",
-         "grinvale library operation\nkind=copy\ntarget=owl.jpg\ntargetSide=owl.grvt\n", 1, pair, pair},
+         {"cat.grvt", "cat.jpg", "dog.jpg"}, pair,
+         [](const Library& lib) { libtest::WritePicture(lib.folder("feature") + "/dog.jpg", 7, 5); }},
+        {"a hand-made copy note naming a side file whose picture is absent",
+         "grinvale library operation\nkind=copy\ntarget=owl.jpg\ntargetSide=owl.grvt\n", 1, pair,
+         {"cat.grvt", "cat.jpg", "owl.grvt"},
+         [](const Library& lib) { libtest::WriteSideFileNaming(lib.folder("Animals") + "/owl.grvt", "owl.jpg"); }},
+        {"a copy note through a linked category naming a side file whose picture is absent",
+         "grinvale library operation\nkind=copy\ntarget=owl.jpg\ntargetSide=owl.grvt\n", 1, pair,
+         {"cat.grvt", "cat.jpg", "owl.grvt"},
+         [](const Library& lib) {
+             libtest::WriteSideFileNaming(lib.folder("Animals") + "/owl.grvt", "owl.jpg");
+             ASSERT_TRUE(QFile::link(lib.folder("Animals"), lib.folder("Linked")));
+         },
+         "Linked"},
         {"a copy whose picture is missing, naming the side file of a picture that stands",
-         "grinvale library operation\nkind=copy\ntarget=cat.png\ntargetSide=cat.grvt\n", 1, pair, pair},
+         "grinvale library operation\nkind=copy\ntarget=cat.png\ntargetSide=cat.grvt\n"
+         "targetSideId=@{ANIMALS/cat.grvt}\n",
+         1, pair, pair},
         {"a source of the target's size but other bytes",
          "grinvale library operation\nkind=move\nsource=FEATURE/twin.jpg\ntarget=cat.jpg\n", 1,
-         {"cat.grvt", "cat.jpg", "twin.jpg"}, pair},
+         {"cat.grvt", "cat.jpg", "twin.jpg"}, pair,
+         [](const Library& lib) {
+             QByteArray bytes = ReadAll(lib.folder("Animals") + "/cat.jpg");
+             bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 1);
+             WriteAll(lib.folder("feature") + "/twin.jpg", bytes);
+         }},
+        {"a byte-identical twin in another category, named by a note without records",
+         "grinvale library operation\nkind=move\nsource=FEATURE/twin.jpg\ntarget=cat.jpg\n", 1,
+         {"cat.grvt", "cat.jpg", "twin.jpg"}, pair,
+         [](const Library& lib) {
+             ASSERT_TRUE(QFile::copy(lib.folder("Animals") + "/cat.jpg", lib.folder("feature") + "/twin.jpg"));
+         }},
+        {"a byte-identical twin in another category, with the records of the file it twins",
+         "grinvale library operation\nkind=move\nsource=FEATURE/twin.jpg\ntarget=cat.jpg\n"
+         "sourceId=@{ANIMALS/cat.jpg}\ntargetId=@{ANIMALS/cat.jpg}\n",
+         1, {"cat.grvt", "cat.jpg", "twin.jpg"}, pair,
+         [](const Library& lib) {
+             ASSERT_TRUE(QFile::copy(lib.folder("Animals") + "/cat.jpg", lib.folder("feature") + "/twin.jpg"));
+         }},
+        {"the target's own pair under a second name: a linked category",
+         "grinvale library operation\nkind=move\nsource=LINKED/cat.jpg\nsourceSide=LINKED/cat.grvt\n"
+         "target=cat.jpg\ntargetSide=cat.grvt\nsourceId=@{ANIMALS/cat.jpg}\nsourceSideId=@{ANIMALS/cat.grvt}\n"
+         "targetId=@{ANIMALS/cat.jpg}\ntargetSideId=@{ANIMALS/cat.grvt}\n",
+         1, pair, pair, linkedAnimals},
+        {"the target's own pair under a second name: hard links", moveCat + ownIds, 1, pair, pair,
+         [](const Library& lib) {
+             for (const char* name : {"cat.jpg", "cat.grvt"}) {
+                 const QByteArray from = QFile::encodeName(lib.folder("Animals") + "/" + name);
+                 const QByteArray to = QFile::encodeName(lib.folder("feature") + "/" + name);
+                 ASSERT_EQ(::unlink(to.constData()), 0);
+                 ASSERT_EQ(::link(from.constData(), to.constData()), 0);
+             }
+         }},
+        {"the target's own pair under a second name: the target links to the source", moveCat + ownIds, 1, pair,
+         pair,
+         [](const Library& lib) {
+             for (const char* name : {"cat.jpg", "cat.grvt"}) {
+                 const QString target = lib.folder("Animals") + "/" + name;
+                 ASSERT_TRUE(QFile::remove(target));
+                 ASSERT_TRUE(QFile::link(lib.folder("feature") + "/" + name, target));
+             }
+         }},
+        {"a pair split: the source picture is gone and its side file is the picture beside it's",
+         "grinvale library operation\nkind=move\nsource=FEATURE/cat.jpg\nsourceSide=FEATURE/cat.grvt\n"
+         "target=cat.jpg\ntargetSide=cat.grvt\nsourceId=@{ANIMALS/cat.jpg}\nsourceSideId=@{FEATURE/cat.grvt}\n"
+         "targetId=@{ANIMALS/cat.jpg}\ntargetSideId=@{ANIMALS/cat.grvt}\n",
+         1, {"cat.grvt", "cat.png"}, pair,
+         [](const Library& lib) {
+             ASSERT_TRUE(QFile::rename(lib.folder("feature") + "/cat.jpg", lib.folder("feature") + "/cat.png"));
+             libtest::WriteSideFileNaming(lib.folder("feature") + "/cat.grvt", "cat.png");
+             // The same bytes in the target, as a finished move would leave them.
+             ASSERT_TRUE(QFile::remove(lib.folder("Animals") + "/cat.grvt"));
+             ASSERT_TRUE(QFile::copy(lib.folder("feature") + "/cat.grvt", lib.folder("Animals") + "/cat.grvt"));
+         }},
+        {"two 16 GB sparse files of the same bytes, named by a note without records",
+         "grinvale library operation\nkind=move\nsource=FEATURE/big.jpg\ntarget=big.jpg\n", 1,
+         {"big.jpg", "cat.grvt", "cat.jpg"}, {"big.jpg", "cat.grvt", "cat.jpg"},
+         [](const Library& lib) {
+             for (const QString& folder : {lib.folder("feature"), lib.folder("Animals")}) {
+                 QFile big(folder + "/big.jpg");
+                 ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+                 ASSERT_TRUE(big.resize(qint64(16) << 30));
+             }
+         }},
         {"a pipe under a note's name", "PIPE", 0, pair, pair},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Library lib;
         QTemporaryDir outside;
-        const QString own = lib.addPicture("feature", "cat.jpg");
-        libtest::WriteSideFile(own);
-        const QString dog = lib.addPicture("feature", "dog.jpg");
-        libtest::WritePicture(dog, 7, 5);
-        if (!QByteArray(c.note).contains("dog"))
-            QFile::remove(dog);
+        libtest::WriteSideFile(lib.addPicture("feature", "cat.jpg"));
+        libtest::WriteSideFile(lib.addPicture("Animals", "cat.jpg"));
         libtest::WritePicture(outside.path() + "/cat.jpg");
         libtest::WriteSideFile(outside.path() + "/cat.jpg");
-        const QString animal = lib.addPicture("Animals", "cat.jpg");
-        libtest::WriteSideFile(animal);
-        libtest::WriteSideFileNaming(lib.folder("Animals") + "/owl.grvt", "owl.jpg");
+        if (c.setup)
+            c.setup(lib);
         QByteArray note = c.note;
         note.replace("OUTSIDE", QFile::encodeName(outside.path()));
         note.replace("FEATURE", QFile::encodeName(lib.folder("feature")));
-        if (note.contains("twin")) {
-            QFile original(animal);
-            ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-            QByteArray bytes = original.readAll();
-            bytes[bytes.size() - 1] = char(bytes[bytes.size() - 1] ^ 1);
-            QFile twin(lib.folder("feature") + "/twin.jpg");
-            ASSERT_TRUE(twin.open(QIODevice::WriteOnly));
-            twin.write(bytes);
+        note.replace("ANIMALS", QFile::encodeName(lib.folder("Animals")));
+        note.replace("LINKED", QFile::encodeName(lib.folder("Linked")));
+        for (qsizetype at; (at = note.indexOf("@{")) >= 0;) {
+            const qsizetype end = note.indexOf('}', at);
+            note.replace(at, end + 1 - at, IdentityText(QFile::decodeName(note.mid(at + 2, end - at - 2))));
         }
-        const QString notePath = lib.folder("Animals") + "/.grinvale-9.intent";
+        const QString folder = lib.folder(c.noteFolder);
+        const QString notePath = folder + "/.grinvale-9.intent";
         if (note == "PIPE") {
             ASSERT_EQ(::mkfifo(QFile::encodeName(notePath).constData(), 0600), 0);
         } else {
-            QFile f(notePath);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(note);
-            f.close();
+            WriteAll(notePath, note);
         }
-        if (!note.contains("owl"))
-            QFile::remove(lib.folder("Animals") + "/owl.grvt");
 
-        EXPECT_EQ(SettleLibraryFolder(lib.folder("Animals")), c.settled);
+        // Settling looks at file entries: it reads the note and a side
+        // file's record at most, never a picture's bytes.
+        const qint64 readBefore = BytesRead();
+        EXPECT_EQ(SettleLibraryFolder(folder), c.settled);
+        EXPECT_LT(BytesRead() - readBefore, 1 << 20);
         EXPECT_EQ(AllFilesIn(lib.folder("feature")), c.sourceAfter);
         EXPECT_EQ(AllFilesIn(lib.folder("Animals")), c.targetAfter);
         EXPECT_EQ(AllFilesIn(outside.path()), pair);
+        EXPECT_FALSE(PathTaken(notePath) && note != "PIPE");
+        // What stands is what was there: every side file still reads.
+        for (const QString& side : {lib.folder("feature") + "/cat.grvt", lib.folder("Animals") + "/cat.grvt"})
+            EXPECT_TRUE(TFileGRVT().IsValid(side)) << side.toStdString();
     }
 }
 
@@ -799,7 +911,8 @@ TEST(LibraryFiles, ASettlingStepThatFailsKeepsTheNoteForTheNextStart)
     const QString note = lib.folder("Animals") + "/.grinvale-9.intent";
     QFile f(note);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("grinvale library operation\nkind=copy\ntarget=owl.jpg\ntargetSide=owl.grvt\n");
+    f.write("grinvale library operation\nkind=copy\ntarget=owl.jpg\ntargetSide=owl.grvt\ntargetSideId=" +
+            IdentityText(side) + "\n");
     f.close();
     {
         FailingFileSystem fs;
@@ -1038,9 +1151,8 @@ TEST_F(FileOpsTest, AFailedMoveToTheTrashCategoryChangesNothing)
     libtest::WriteSideFile(feature[0]);
     Open(true);
     FailingFileSystem fs;
-    fs.failKind = "link";
-    fs.failPath = ".grvt";
-    fs.failPathAlso = "copy:f1.grvt";
+    fs.failKind = "copy";
+    fs.failPath = "f1.grvt";
     FileSystemGuard fsGuard(&fs);
     grid()->SetSelectedItem(0);
     frame->ClickRemove();
