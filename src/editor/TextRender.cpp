@@ -43,6 +43,31 @@ Qt::Alignment HorizontalAlignment(std::int32_t alignment)
     }
 }
 
+// Qt lays out one drawText call in one direction. The text takes the
+// direction of its first paragraph (from its first strong character, as the
+// dialog's memo decides for each of its lines); a paragraph of the other
+// direction is wrapped in an embedding (RLE or LRE ... PDF) so that it reads
+// in its own direction too.
+QString WithParagraphDirections(const QString& text, bool& rightToLeft)
+{
+    const QList<QStringView> paragraphs = QStringView(text).split(QLatin1Char('\n'));
+    rightToLeft = paragraphs.first().isRightToLeft();
+    QString out;
+    out.reserve(text.size() + 2 * paragraphs.size());
+    for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char('\n');
+        const QStringView p = paragraphs[i];
+        const bool own = p.isRightToLeft();
+        if (own != rightToLeft)
+            out += QChar(own ? 0x202B : 0x202A);
+        out += p;
+        if (own != rightToLeft)
+            out += QChar(0x202C);
+    }
+    return out;
+}
+
 } // namespace
 
 std::uint32_t ColorToArgb(int alpha, std::int32_t color)
@@ -92,10 +117,16 @@ void RenderTextLayer(imaging::Layer& layer, const TextData& text)
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
+    // Right-to-left text reads as in the dialog, while left, centre and
+    // right keep meaning what the alignment buttons show.
+    bool rightToLeft = false;
+    s = WithParagraphDirections(s, rightToLeft);
+
     const double sx = text.ShadowX, sy = text.ShadowY;
     const QRectF textRect(0.0, 0.0, w - sx, h - sy);
     const QRectF shadowRect(sx, sy, w + sx, h + sy);
-    QTextOption option(HorizontalAlignment(text.Alignment) | Qt::AlignBottom);
+    QTextOption option(HorizontalAlignment(text.Alignment) | Qt::AlignAbsolute | Qt::AlignBottom);
+    option.setTextDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
     auto pass = [&](QImage& image, const QColor& shadowColour, const QColor& textColour) {

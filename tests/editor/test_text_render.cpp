@@ -137,6 +137,39 @@ TEST(TextRender, HorizontalAlignment)
     }
 }
 
+// Each paragraph reads in the direction of its first strong character, as the
+// dialog's memo shows it: a text is drawn exactly like the left-to-right text
+// that looks the same, at every alignment.
+TEST(TextRender, ParagraphsReadInTheirOwnDirection)
+{
+    const struct Case {
+        const char* name;
+        const char* typed;
+        const char* seen; // the same picture, written left to right
+    } cases[] = {
+        {"Hebrew, emoji, Latin", "שלום עולם 😀🎃 Hello", "Hello 🎃😀 שלום עולם"},
+        {"a right-to-left second paragraph", "Hello world\nשלום 😀 Hi", "Hello world\nHi 😀 שלום"},
+        {"a left-to-right second paragraph", "שלום Hi\nHello 😀 world", "Hi שלום\nHello 😀 world"},
+    };
+    for (const Case& c : cases) {
+        for (int alignment : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", alignment " << alignment);
+            const imaging::Layer typed = Rendered(400, 80, Text(c.typed, 14, alignment, true, 1, 1));
+            const imaging::Layer seen = Rendered(400, 80, Text(c.seen, 14, alignment, true, 1, 1));
+            int covered = 0, differing = 0;
+            for (int y = 0; y < typed.height(); ++y) {
+                for (int x = 0; x < typed.width(); ++x) {
+                    const int a = typed.alpha.row(y)[x], b = seen.alpha.row(y)[x];
+                    covered += a > 0;
+                    differing += std::abs(a - b) > 64;
+                }
+            }
+            EXPECT_GT(covered, 300);
+            EXPECT_LE(differing, covered / 100);
+        }
+    }
+}
+
 TEST(TextRender, PointSizesAreAt96DotsPerInch)
 {
     // A capital H is about 0.72 em high; 72 points at 96 dpi are 96 pixels.
