@@ -3,10 +3,13 @@
 // change to the repainted preview (the inset rebuilt, or for the width the
 // picture resampled to the new size, then the view painted at its fit zoom).
 // Each repetition is one step, so the median reported is the median step.
+// A width past the picture caps (20000, the height following to 15000) is
+// refused with a note; its step reports the resident peak it added in MB.
 //
 //   QT_QPA_PLATFORM=offscreen bench_export
 #include "BenchSupport.h"
 
+#include "documents/Prompt.h"
 #include "views/LayerView.h"
 #include "imaging/Memory.h"
 #include "imaging/Parallel.h"
@@ -83,6 +86,32 @@ void BM_ExportFieldWidth(benchmark::State& state)
     state.counters["width"] = gScene->form->ImageEn1->layers()[0].width();
 }
 BENCHMARK(BM_ExportFieldWidth)->Iterations(1)->Repetitions(41)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond)->UseRealTime();
+
+// The width typed past the caps: refused, the preview kept. Between steps
+// the width goes back to 4000 (untimed).
+void BM_ExportWidthPastTheCaps(benchmark::State& state)
+{
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+    double peakMB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        gScene->form->sDecimalSpinEdit1->setText("4000");
+        gScene->Paint();
+        const double before = ProcStatusMB("VmRSS:");
+        ResetResidentPeak();
+        state.ResumeTiming();
+        gScene->form->sDecimalSpinEdit1->setText("20000");
+        gScene->Paint();
+        state.PauseTiming();
+        peakMB = std::max(peakMB, ProcStatusMB("VmHWM:") - before);
+        state.ResumeTiming();
+    }
+    state.counters["refused"] = double(prompter.shown.size());
+    state.counters["peak_MB"] = peakMB;
+}
+BENCHMARK(BM_ExportWidthPastTheCaps)->Iterations(1)->Repetitions(11)->ReportAggregatesOnly(true)->Unit(
     benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

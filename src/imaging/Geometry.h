@@ -18,8 +18,8 @@ enum class Filter {
     Lanczos3,
 };
 
-// Resamples to w x h (w, h clamped to 0..kMaxSide and the pixel cap; <= 0
-// gives 0 x 0). Same size is the identity. The displayed size follows.
+// Resamples to w x h. A side <= 0, or a size past kMaxSide or the pixel cap,
+// gives 0 x 0 without allocating anything. Same size is the identity. The displayed size follows.
 // Colour and alpha are resampled alike, never premultiplied (colour under
 // alpha 0 is kept as it is); an empty source stays empty.
 void Resample(Layer& layer, int w, int h, Filter filter);
@@ -28,9 +28,8 @@ Plane Resampled(const Plane& src, int w, int h, Filter filter);
 // A resampled copy of src (position, transparency and flags kept), without
 // copying the full-size source first.
 Layer Resampled(const Layer& src, int w, int h, Filter filter);
-// The size a resample to w x h really makes: a side <= 0 gives 0 x 0, sides
-// are clamped to kMaxSide, and a size over the pixel cap is scaled down,
-// keeping its proportions, until it fits.
+// The size a resample to w x h really makes: w x h itself, or 0 x 0 for a
+// side <= 0 and for a size that SizeAllowed refuses.
 void ResampleSize(int& w, int& h);
 
 enum class RotateQuality { Bilinear, Bicubic };

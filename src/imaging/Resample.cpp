@@ -394,23 +394,10 @@ Image ResampleImage(const Image& src, int w, int h, Filter filter)
 
 void ResampleSize(int& w, int& h)
 {
-    if (w <= 0 || h <= 0) {
+    // A size that cannot be made is refused whole, before anything is
+    // allocated; it never comes out at some other size.
+    if (w <= 0 || h <= 0 || !SizeAllowed(w, h))
         w = h = 0;
-        return;
-    }
-    w = std::min(w, kMaxSide);
-    h = std::min(h, kMaxSide);
-    if ((long long)w * h <= kMaxPixels)
-        return;
-    const double f = std::sqrt(double(kMaxPixels) / (double(w) * double(h)));
-    w = std::max(1, int(w * f));
-    h = std::max(1, int(h * f));
-    while ((long long)w * h > kMaxPixels) {
-        if (w >= h)
-            --w;
-        else
-            --h;
-    }
 }
 
 Bitmap Resampled(const Bitmap& src, int w, int h, Filter filter)

@@ -351,6 +351,12 @@ void TExportForm::RenderPreview()
         const bool newBase = f.W != baseW_ || f.H != baseH_ || preview[0].width() != f.W ||
                              preview[0].height() != f.H;
         if (newBase) {
+            // Refused before a pixel is made: a picture past the caps would
+            // cost its whole size only to be thrown away.
+            if (!imaging::SizeAllowed(f.W, f.H)) {
+                TellTooLarge(f.W, f.H);
+                return;
+            }
             base = imaging::Resampled(PictureView->at(0), f.W, f.H, imaging::Filter::FastLinear);
             if (base.width() != f.W || base.height() != f.H) {
                 TellTooLarge(f.W, f.H);

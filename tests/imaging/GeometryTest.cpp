@@ -190,11 +190,14 @@ TEST(Rotate, SizesAndHostileAngles)
 
 TEST(Resample, SizeRules)
 {
+    // A size is made as asked or not at all: nothing past a cap comes out
+    // at some other size.
     struct Case {
         int w, h, ew, eh;
     } cases[] = {
         {0, 5, 0, 0}, {5, 0, 0, 0}, {-3, 4, 0, 0}, {INT_MIN, INT_MIN, 0, 0},
-        {7, 3, 7, 3}, {1, 1, 1, 1}, {INT_MAX, 1, kMaxSide, 1}, {100000, 2, kMaxSide, 2},
+        {7, 3, 7, 3}, {1, 1, 1, 1}, {kMaxSide, 1, kMaxSide, 1}, {kMaxSide + 1, 1, 0, 0},
+        {INT_MAX, 1, 0, 0}, {20000, 10000, 20000, 10000}, {20000, 10001, 0, 0}, {kMaxSide, kMaxSide / 2, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -203,12 +206,13 @@ TEST(Resample, SizeRules)
         EXPECT_EQ(w, c.ew);
         EXPECT_EQ(h, c.eh);
     }
-    // Over the pixel cap: scaled down into it, proportions kept.
-    int w = kMaxSide, h = kMaxSide / 2;
-    ResampleSize(w, h);
-    EXPECT_LE((long long)w * h, kMaxPixels);
-    EXPECT_GT((long long)w * h, kMaxPixels * 99 / 100);
-    EXPECT_NEAR(double(w) / h, 2.0, 0.01);
+    // A refused size makes an empty picture, whatever the filter.
+    for (Filter f : {Filter::FastLinear, Filter::Bicubic, Filter::Lanczos3}) {
+        const Layer l = Numbered(7, 3);
+        EXPECT_TRUE(Resampled(l, 20000, 15000, f).empty());
+        EXPECT_TRUE(Resampled(l.bitmap, kMaxSide + 1, 2, f).empty());
+        EXPECT_TRUE(Resampled(l.alpha, 2, kMaxSide + 1, f).empty());
+    }
 
     // The layer follows the rule; the display size follows the layer.
     for (Filter f : {Filter::FastLinear, Filter::Bicubic, Filter::Lanczos3}) {

@@ -161,14 +161,31 @@ TEST_F(ExportDialog, NoFaceMeansNoInset)
 
 TEST_F(ExportDialog, SizeThatCannotBeMadeKeepsTheLastPreviewAndSaysSo)
 {
+    const struct Case {
+        const char* h; // typed first, with Constrain up; null: left as it is
+        const char* w; // typed last, with Constrain down when h is null
+        const char* told;
+    } cases[] = {
+        {"60000", "60000", "60000 x 60000"},
+        {nullptr, "20000", "20000 x 16000"}, // sides allowed, too many pixels
+        {"20", "65536", "65536 x 20"},
+    };
     Open();
-    form.sSpeedButton1->setChecked(false);
-    form.sDecimalSpinEdit1->setText("60000");
-    form.sDecimalSpinEdit2->setText("60000");
-    ASSERT_FALSE(prompter.shown.isEmpty());
-    EXPECT_TRUE(prompter.shown.last().text.contains("60000 x 60000")) << prompter.shown.last().text.toStdString();
-    EXPECT_EQ(preview()[0].height(), 800);
-    EXPECT_EQ(preview().count(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        form.sSpeedButton2->click(); // Reset
+        form.sSpeedButton1->setChecked(c.h == nullptr);
+        if (c.h)
+            form.sDecimalSpinEdit2->setText(c.h);
+        const int lastW = preview()[0].width(), lastH = preview()[0].height();
+        prompter.shown.clear();
+        form.sDecimalSpinEdit1->setText(c.w);
+        ASSERT_FALSE(prompter.shown.isEmpty());
+        EXPECT_TRUE(prompter.shown.last().text.contains(c.told)) << prompter.shown.last().text.toStdString();
+        EXPECT_EQ(preview()[0].width(), lastW);
+        EXPECT_EQ(preview()[0].height(), lastH);
+        EXPECT_EQ(preview().count(), 2);
+    }
 }
 
 TEST_F(ExportDialog, DraggingTheInsetWritesItsPlaceWithoutRebuilding)
