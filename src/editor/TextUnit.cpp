@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
@@ -54,6 +55,32 @@ constexpr qsizetype kStorableBytes = kRecordTextBytes - 1;
 // Bytes the text takes in a record: UTF-8, each line break stored as CR LF.
 qsizetype StoredBytes(QStringView text) { return text.toUtf8().size() + text.count(QLatin1Char('\n')); }
 
+// Where to cut text[from, to) back from its end, whole characters (grapheme
+// clusters) at a time, so that `over` more bytes are gone; never before from.
+int CutStart(const QString& text, int from, int to, qsizetype over)
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(to);
+    int cut = to;
+    while (over > 0 && cut > from) {
+        const int previous = std::max(from, int(characters.toPreviousBoundary()));
+        over -= StoredBytes(QStringView(text).mid(previous, cut - previous));
+        cut = previous;
+    }
+    return cut;
+}
+
+// The text as far as a record keeps it, cut at the end at a character
+// boundary; true when it was cut.
+bool CutToStorable(QString& text)
+{
+    const qsizetype over = StoredBytes(text) - kStorableBytes;
+    if (over <= 0)
+        return false;
+    text.truncate(CutStart(text, 0, int(text.size()), over));
+    return true;
+}
+
 // A font name is refused, key or paste, where the record could not keep it.
 class StorableTextValidator : public QValidator {
 public:
@@ -94,9 +121,12 @@ TTextForm::TTextForm(PhotoData* record, QWidget* parent)
     connect(ui_->Memo1->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { lastInsert_ = {position, added}; });
     connect(ui_->Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        // A cut changes the text again, and that change is stored.
-        if (!KeepTextStorable())
-            ComboBox1Change();
+        // The cut's own change comes back here; it is stored with the edit
+        // that caused it, once.
+        if (cutting_)
+            return;
+        KeepTextStorable();
+        ComboBox1Change();
     });
     ui_->ComboBox1->setValidator(new StorableTextValidator(ui_->ComboBox1));
     connect(ui_->ComboBox1, &QComboBox::editTextChanged, this, store);
@@ -145,10 +175,24 @@ void TTextForm::LoadControls()
     const TextData& t = work_->TextInfo;
     loading_ = true;
 
+    // Text from an older file may be longer as UTF-8 than a record keeps:
+    // the memo shows, and OK stores, what the record can keep, and says so.
     QString text = t.text();
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     ui_->Memo1->setPlainText(text);
-    ui_->ComboBox1->setEditText(t.fontName());
+    text = ui_->Memo1->toPlainText();
+    QString font = t.fontName();
+    const bool textCut = CutToStorable(text);
+    const bool fontCut = CutToStorable(font);
+    if (textCut) {
+        ui_->Memo1->setPlainText(text);
+        work_->TextInfo.setText(QString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")));
+    }
+    if (fontCut)
+        work_->TextInfo.setFontName(font);
+    if (textCut || fontCut)
+        ShowLimitNote();
+    ui_->ComboBox1->setEditText(font);
     ui_->ComboBox2->setEditText(QString::number(t.Size));
 
     textColour_ = ColorFromRecord(t.Color);
@@ -221,43 +265,41 @@ void TTextForm::StoreControls(const QObject* changed)
 
 void TTextForm::ComboBox1Change() { StoreControls(sender()); }
 
-bool TTextForm::KeepTextStorable()
+void TTextForm::KeepTextStorable()
 {
     if (loading_)
-        return false;
+        return;
     QPlainTextEdit* memo = ui_->Memo1;
     const QString text = memo->toPlainText();
-    qsizetype over = StoredBytes(text) - kStorableBytes;
+    const qsizetype over = StoredBytes(text) - kStorableBytes;
     if (over <= 0) {
         ui_->LimitNote->hide();
-        return false;
+        return;
     }
-    // Take back the end of what came in last, whole characters at a time;
-    // when nothing came in (text from an older file that is longer as
-    // UTF-8), the end of the text.
-    int start = std::clamp(lastInsert_.position, 0, int(text.size()));
-    int end = std::clamp(start + lastInsert_.added, start, int(text.size()));
-    if (end == start) {
-        start = 0;
-        end = int(text.size());
+    // Only what came in last is taken back, from its end, so an edit never
+    // removes text that was there before it.
+    const int start = std::clamp(lastInsert_.position, 0, int(text.size()));
+    const int end = std::clamp(start + lastInsert_.added, start, int(text.size()));
+    const int cut = CutStart(text, start, end, over);
+    if (cut < end) {
+        const QScopedValueRollback<bool> quiet(cutting_, true);
+        QTextCursor cursor(memo->document());
+        // Part of the edit that brought the text in: one Undo takes back both.
+        cursor.joinPreviousEditBlock();
+        cursor.setPosition(cut);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
+        memo->setTextCursor(cursor);
     }
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    characters.setPosition(end);
-    int cut = end;
-    while (over > 0 && cut > start) {
-        const int previous = std::max(start, int(characters.toPreviousBoundary()));
-        over -= StoredBytes(QStringView(text).mid(previous, cut - previous));
-        cut = previous;
-    }
-    QTextCursor cursor(memo->document());
-    cursor.setPosition(cut);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    memo->setTextCursor(cursor);
+    ShowLimitNote();
+}
+
+void TTextForm::ShowLimitNote()
+{
     ui_->LimitNote->setText(QStringLiteral("A text layer holds at most %1 bytes of text; the rest was left out.")
                                 .arg(kStorableBytes));
     ui_->LimitNote->show();
-    return true;
 }
 
 void TTextForm::CheckBox1MouseUp()

@@ -73,9 +73,11 @@ public slots:
     void done(int result) override;
 
 private:
-    // Cuts what the memo got beyond what a record keeps (at a character
-    // boundary) and says so in the dialog; true when it cut.
-    bool KeepTextStorable();
+    // Cuts what the memo's last edit brought in beyond what a record keeps
+    // (at a character boundary, as part of that edit for Undo) and says so in
+    // the dialog.
+    void KeepTextStorable();
+    void ShowLimitNote();
     void AlignmentClicked(QToolButton* button);
     void PickSwatchColour(QFrame* swatch, QColor& colour);
     void ShowSwatch(QFrame* swatch, const QColor& colour);
@@ -89,6 +91,7 @@ private:
     QColor textColour_;
     QColor shadowColour_;
     bool loading_ = false;
+    bool cutting_ = false;
     // The memo's last change: where, and how many characters came in.
     struct {
         int position = 0;

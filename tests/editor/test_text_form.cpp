@@ -4,7 +4,9 @@
 #include "documents/Prompt.h"
 #include "editor/TextUnit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -19,6 +21,8 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -347,6 +351,123 @@ TEST(TextForm, TypingStopsAtTheLimitAndDeletingMakesRoom)
     QTest::keyClicks(font->lineEdit(), "gh");
     EXPECT_EQ(font->currentText(), QString(510, QLatin1Char('f')) + "g");
     EXPECT_EQ(h.record.TextInfo.fontName(), QString(510, QLatin1Char('f')) + "g");
+}
+
+// A record from an older file holds Windows-1252 text that may be longer as
+// UTF-8 than a record keeps. The dialog opens on what a record can keep, cut
+// at the end with the note, and that is what any change and OK store; Cancel
+// gives back the record untouched.
+TEST(TextForm, TextFromAnOlderFileOpensAsARecordKeepsIt)
+{
+    const QString e = QString(QChar(0xE9)), euro = QString(QChar(0x20AC));
+    const struct Case {
+        const char* name;
+        QByteArray text, font; // as stored
+        QString memo, shownFont;
+        bool note;
+    } cases[] = {
+        {"500 letters of two bytes", QByteArray(500, '\xE9'), "Arial", e.repeated(255), "Arial", true},
+        {"three-byte letters", QByteArray(200, '\x80'), "Arial", euro.repeated(170), "Arial", true},
+        {"line breaks take two bytes", QByteArray("\xE9\r\n").repeated(170), "Arial",
+         (e + "\n").repeated(127) + e, "Arial", true},
+        {"what fits opens whole", QByteArray(255, '\xE9'), "Arial", e.repeated(255), "Arial", false},
+        {"a long font name", "x", QByteArray(300, '\xE9'), "x", e.repeated(255), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotoData start = TextRecord(1, 1);
+        SetRecordBytes(start.TextInfo.Text, c.text);
+        SetRecordBytes(start.TextInfo.FontName, c.font);
+        Harness h(start);
+        h.form.show();
+        EXPECT_EQ(h.get<QPlainTextEdit>("Memo1")->toPlainText(), c.memo);
+        EXPECT_EQ(h.get<QComboBox>("ComboBox1")->currentText(), c.shownFont);
+        EXPECT_EQ(h.get<QLabel>("LimitNote")->isVisible(), c.note);
+        EXPECT_EQ(h.refreshes, 0);
+        EXPECT_EQ(h.record, start) << "opening changes nothing";
+
+        h.button("sp2")->click();
+        EXPECT_EQ(h.record.TextInfo.Style, 3);
+        EXPECT_EQ(h.record.TextInfo.text().replace("\r\n", "\n"), c.memo) << "stored is what is shown";
+        EXPECT_EQ(h.record.TextInfo.fontName(), c.shownFont);
+        h.form.Button1Click();
+        EXPECT_EQ(h.record.TextInfo.text().replace("\r\n", "\n"), c.memo);
+
+        Harness cancelled(start);
+        cancelled.form.show();
+        cancelled.button("sp2")->click();
+        cancelled.get<QPushButton>("Button2")->click();
+        EXPECT_EQ(cancelled.record, start);
+    }
+}
+
+// Collects Qt's warnings while it lives.
+struct WarningLog {
+    WarningLog() { previous = qInstallMessageHandler(&WarningLog::Handle); }
+    ~WarningLog() { qInstallMessageHandler(previous); }
+    static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            lines.push_back(text.toStdString());
+    }
+    static inline std::vector<std::string> lines;
+    QtMessageHandler previous = nullptr;
+};
+
+// In a text at the limit, what an edit brings in beyond it is taken back, and
+// nothing else: neither the text after it nor the end of the text.
+TEST(TextForm, AnEditInAFullTextRemovesNothingElse)
+{
+    PhotoData start = TextRecord(1, 1);
+    SetRecordBytes(start.TextInfo.Text, QByteArray(500, '\xE9'));
+    Harness h(start);
+    h.form.show();
+    auto* memo = h.get<QPlainTextEdit>("Memo1");
+    const QString opened = memo->toPlainText(); // 255 letters, 510 bytes
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(10);
+    memo->setTextCursor(cursor);
+    QTest::keyClicks(memo, "xy"); // room for the x only
+    const QString expected = opened.left(10) + "x" + opened.mid(10);
+    EXPECT_EQ(memo->toPlainText(), expected);
+    EXPECT_EQ(h.record.TextInfo.text(), expected);
+    EXPECT_TRUE(h.get<QLabel>("LimitNote")->isVisible());
+    EXPECT_EQ(memo->textCursor().position(), 11);
+}
+
+// A paste cut at the limit is one edit: Undo takes back the whole paste, Redo
+// brings back what was kept of it, and the record follows each step.
+TEST(TextForm, UndoTakesBackACutPaste)
+{
+    WarningLog log;
+    Harness h(TextRecord(1, 1));
+    h.form.show();
+    auto* memo = h.get<QPlainTextEdit>("Memo1");
+    const QString before = QString::fromUtf8("\xd7\x90").repeated(250); // 500 bytes
+    memo->selectAll();
+    memo->insertPlainText(before);
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(5);
+    memo->setTextCursor(cursor);
+    QApplication::clipboard()->setText("abcdefghijklmnopqrstuvwxyz");
+    log.lines.clear();
+
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    const QString pasted = before.left(5) + "abcdefghijk" + before.mid(5);
+    ASSERT_EQ(memo->toPlainText(), pasted);
+    EXPECT_EQ(h.record.TextInfo.text(), pasted);
+
+    QTest::keyClick(memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), before);
+    EXPECT_EQ(h.record.TextInfo.text(), before);
+    EXPECT_FALSE(h.get<QLabel>("LimitNote")->isVisible());
+
+    memo->redo();
+    EXPECT_EQ(memo->toPlainText(), pasted);
+    EXPECT_EQ(h.record.TextInfo.text(), pasted);
+    memo->undo();
+    EXPECT_EQ(memo->toPlainText(), before);
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
 } // namespace
