@@ -19,7 +19,8 @@ enum class Filter {
 };
 
 // Resamples to w x h. A side <= 0, or a size past kMaxSide or the pixel cap,
-// gives 0 x 0 without allocating anything. Same size is the identity. The displayed size follows.
+// gives 0 x 0 without allocating anything. Same size is the identity. The
+// displayed size follows.
 // Colour and alpha are resampled alike, never premultiplied (colour under
 // alpha 0 is kept as it is); an empty source stays empty.
 void Resample(Layer& layer, int w, int h, Filter filter);
