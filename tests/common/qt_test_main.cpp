@@ -13,10 +13,26 @@ using TestApplication = QApplication;
 using TestApplication = QGuiApplication;
 #endif
 
+#include "common/ApplicationStateGuard.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// Puts application-wide state back after every test, so that the tests of
+// one program pass the same whether they run together or one at a time.
+class RestoreApplicationState : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { guard_ = std::make_unique<ApplicationStateGuard>(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { guard_.reset(); }
+    std::unique_ptr<ApplicationStateGuard> guard_;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -40,5 +56,6 @@ int main(int argc, char** argv)
                                                                      : qgetenv("QT_QPA_PLATFORM"));
     ::testing::InitGoogleTest(&argc, argv);
     TestApplication app(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new RestoreApplicationState);
     return RUN_ALL_TESTS();
 }

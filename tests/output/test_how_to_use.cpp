@@ -1,5 +1,6 @@
 // The how-to-use window: its pages, the key tables and links that open windows.
 #include "documents/ProjectDir.h"
+#include "editor/EditorTestSupport.h"
 #include "output/HowToUseFormUnit.h"
 
 #include <gtest/gtest.h>
@@ -116,11 +117,13 @@ TEST_F(HowToUse, TheTutorialLoadsAndItsLinksOpenWindows)
 
 TEST_F(HowToUse, AWindowOpenedByALinkDoesNotKeepTheProgramRunning)
 {
-    QWidget mainWindow;
-    mainWindow.show();
+    // The program's main window; the how-to window reads its pages from the
+    // test's folder.
+    editortest::Editor editor;
+    ProjectDir().SetAppDataDir(dir.path());
     QPointer<QWebEngineView> opened;
     {
-        THowToUseForm form(&mainWindow);
+        THowToUseForm form(editor.form.get());
         form.show();
         QSignalSpy loaded(form.CppWebBrowser1, &QWebEngineView::loadFinished);
         ASSERT_TRUE(loaded.wait(30000));
@@ -128,18 +131,21 @@ TEST_F(HowToUse, AWindowOpenedByALinkDoesNotKeepTheProgramRunning)
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.OpenedWindows().size() == 1; }, 30000));
         opened = form.OpenedWindows().front();
     }
+    // The link's window outlives the how-to window.
     ASSERT_TRUE(opened);
     ASSERT_TRUE(opened->isVisible());
 
-    // Closing the main window ends the event loop, and the link's window goes.
+    // Closing the main window ends the program with the link's window still
+    // open, and that window goes with it.
     bool stillRunning = false;
-    QTimer::singleShot(0, &mainWindow, [&] { mainWindow.close(); });
+    QTimer::singleShot(0, editor.form.get(), [&] { editor.form->close(); });
     QTimer::singleShot(10000, qApp, [&] {
         stillRunning = true;
         QApplication::quit();
     });
     QApplication::exec();
     EXPECT_FALSE(stillRunning);
+    EXPECT_FALSE(editor.form->isVisible());
     EXPECT_FALSE(opened);
 }
 
