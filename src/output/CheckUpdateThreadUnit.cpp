@@ -45,6 +45,28 @@ int GoOn(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<TCheckUpdateThread::Transfer*>(user)->cancelled ? 1 : 0;
 }
 
+// The requests of one download, redirects included.
+struct RequestChain {
+    CURL* easy = nullptr;
+    bool onHttps = false;
+};
+
+// Runs before every request of a download, each redirect's too: once the
+// download has been on https, no request goes out over plain http, however
+// the download began.
+int NeverBackToHttp(void* user, char*, char*, int, int)
+{
+    auto& chain = *static_cast<RequestChain*>(user);
+    char* url = nullptr;
+    if (curl_easy_getinfo(chain.easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || !url)
+        return CURL_PREREQFUNC_ABORT;
+    const bool https = qstrnicmp(url, "https:", 6) == 0;
+    if (chain.onHttps && !https)
+        return CURL_PREREQFUNC_ABORT;
+    chain.onHttps = chain.onHttps || https;
+    return CURL_PREREQFUNC_OK;
+}
+
 // True when the version file came whole with status 200.
 bool Download(TCheckUpdateThread::Transfer& transfer)
 {
@@ -52,10 +74,13 @@ bool Download(TCheckUpdateThread::Transfer& transfer)
     if (!easy)
         return false;
     const bool https = transfer.address.startsWith("https:");
+    RequestChain chain{easy, false};
     curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
     curl_easy_setopt(easy, CURLOPT_URL, transfer.address.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, NeverBackToHttp);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &chain);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, long(TCheckUpdateThread::kMaxRedirects));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, transfer.timeoutMs);

@@ -457,9 +457,9 @@ TEST_F(UpdateCheck, ARedirectIsFollowed)
     EXPECT_EQ(moved.requests.size(), TCheckUpdateThread::kMaxRedirects + 1);
 }
 
-// A check that starts on https stays on https: a redirect to plain http is
-// refused, one to another https address is followed.
-TEST_F(UpdateCheck, ARedirectFromHttpsToHttpIsRefused)
+// Once a check has been on https it stays there, however it began: a
+// redirect to plain http is refused, one to another https address is followed.
+TEST_F(UpdateCheck, ADownloadThatWasOnHttpsNeverStepsDownToHttp)
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend";
@@ -481,26 +481,44 @@ TEST_F(UpdateCheck, ARedirectFromHttpsToHttpIsRefused)
     VersionServer secure(sslServer);
     VersionServer plain;
     plain.reply = VersionServer::Http(200, kVersion18);
-
+    const QByteArray secureAt = "https://127.0.0.1:" + QByteArray::number(secure.Port());
+    const QByteArray plainAt = "http://127.0.0.1:" + QByteArray::number(plain.Port());
+    const auto redirect = [](const QByteArray& to) -> QByteArray {
+        return "HTTP/1.1 302 Found\r\nLocation: " + to + "\r\nContent-Length: 0\r\n\r\n";
+    };
+    plain.replyFor["GET /start.txt HTTP/1.1"] = redirect(secureAt + "/version.txt");
     secure.replyFor["GET /files/version.txt HTTP/1.1"] = VersionServer::Http(200, kVersion18);
-    for (const bool toHttps : {true, false}) {
-        SCOPED_TRACE(toHttps ? "to https" : "to http");
-        const QByteArray target =
-            toHttps ? "/files/version.txt" : "http://127.0.0.1:" + QByteArray::number(plain.Port()) + "/version.txt";
-        secure.reply = "HTTP/1.1 302 Found\r\nLocation: " + target + "\r\nContent-Length: 0\r\n\r\n";
+
+    const struct {
+        const char* what;
+        QByteArray start;    // where the check begins
+        QByteArray secureTo; // where the https server sends it on
+        bool success;
+    } cases[] = {
+        {"https to https", secureAt + "/version.txt", "/files/version.txt", true},
+        {"https to http", secureAt + "/version.txt", plainAt + "/version.txt", false},
+        {"http to https to https", plainAt + "/start.txt", "/files/version.txt", true},
+        {"http to https to http", plainAt + "/start.txt", plainAt + "/version.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        secure.reply = redirect(c.secureTo);
         secure.requests.clear();
         plain.requests.clear();
         TCheckUpdateThread thread;
         thread.TrustedCertificates = certPem;
         bool finished = false;
         QObject::connect(&thread, &TCheckUpdateThread::Terminated, [&] { finished = true; });
-        thread.Start(QString("https://127.0.0.1:%1/version.txt").arg(secure.Port()));
+        thread.Start(QString::fromLatin1(c.start));
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 20000));
-        EXPECT_EQ(thread.Success, toHttps);
-        EXPECT_TRUE(plain.requests.isEmpty());
-        ASSERT_EQ(secure.requests.size(), toHttps ? 2 : 1);
-        if (toHttps)
+        EXPECT_EQ(thread.Success, c.success);
+        // Plain http is asked only where the check began there.
+        const bool startedPlain = c.start.startsWith("http:");
+        EXPECT_EQ(plain.requests, startedPlain ? QList<QByteArray>{"GET /start.txt HTTP/1.1"} : QList<QByteArray>{});
+        EXPECT_EQ(secure.requests.size(), c.success ? 2 : 1);
+        if (c.success) {
             EXPECT_EQ(thread.Version, "1.8");
+        }
     }
 }
 
