@@ -93,14 +93,11 @@ bool IsWritableFolder(const QString& folder)
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(path.constData(), W_OK | X_OK) == 0;
 }
 
-namespace {
-
-// Makes folder and the folders above it that are missing; the message when
-// that fails or the folder cannot be written, empty when all is well.
 QString MakeWritableFolder(const QString& folder)
 {
     const QString clean = QDir::cleanPath(folder);
     const QString shown = QDir::toNativeSeparators(clean);
+    const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
     const auto why = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
     const QStringList parts = clean.split(u'/');
     QString path;
@@ -110,6 +107,10 @@ QString MakeWritableFolder(const QString& folder)
         path += parts[i];
         if (path.isEmpty() || QFileInfo(path).isDir())
             continue;
+        // The home folder is the system's to make, and so is every folder
+        // above it.
+        if (home == path || home.startsWith(path + u'/'))
+            return QStringLiteral("The home folder %1 does not exist.").arg(QDir::toNativeSeparators(home));
         if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
             return QStringLiteral("The folder %1 could not be made (%2).").arg(shown, why(errno));
     }
@@ -120,8 +121,6 @@ QString MakeWritableFolder(const QString& folder)
     return QString();
 }
 
-} // namespace
-
 QString PrepareDataRoots(const TProjectDir& dir)
 {
     QStringList lines;
@@ -131,7 +130,7 @@ QString PrepareDataRoots(const TProjectDir& dir)
             continue;
         seen << root;
         const QString failure = MakeWritableFolder(root);
-        if (!failure.isEmpty())
+        if (!failure.isEmpty() && !lines.contains(failure))
             lines << failure;
     }
     if (lines.isEmpty())

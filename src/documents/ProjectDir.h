@@ -70,6 +70,12 @@ bool SetHomeFromAccountWhenUnset();
 // root that could not be made or written and why.
 QString PrepareDataRoots(const TProjectDir& dir);
 
+// Makes folder and the folders above it that are missing, but never the
+// home folder (HOME) or one above it: a missing home is reported, not made.
+// Empty when folder exists and can be written; else the message saying why
+// not.
+QString MakeWritableFolder(const QString& folder);
+
 // True when folder exists and this process may write into it.
 bool IsWritableFolder(const QString& folder);
 

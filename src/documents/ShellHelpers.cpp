@@ -1,5 +1,6 @@
 #include "documents/ShellHelpers.h"
 
+#include "documents/ProjectDir.h"
 #include "documents/SaveFileWrite.h"
 
 #include <QDateTime>
@@ -120,7 +121,7 @@ QString TrashFor(const QString& folder, dev_t dev, QString* why)
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty()) {
         struct stat st {};
-        QDir().mkpath(data);
+        MakeWritableFolder(data); // never the home folder itself
         if (::stat(QFile::encodeName(data).constData(), &st) == 0 && st.st_dev == dev) {
             const QString home = data + QStringLiteral("/Trash");
             return UsableTrash(home, dev, why) ? home : QString();

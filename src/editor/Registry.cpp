@@ -1,8 +1,8 @@
 #include "editor/Registry.h"
 
 #include "documents/ProgramResources.h"
+#include "documents/ProjectDir.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -44,7 +44,7 @@ QString RegReadString(const QString& settingsFile, const QString& valueName)
 
 bool RegWriteString(const QString& settingsFile, const QString& valueName, const QString& text)
 {
-    if (settingsFile.isEmpty() || !QDir().mkpath(QFileInfo(settingsFile).absolutePath()))
+    if (settingsFile.isEmpty() || !MakeWritableFolder(QFileInfo(settingsFile).absolutePath()).isEmpty())
         return false;
     QSettings settings(settingsFile, QSettings::IniFormat);
     settings.setValue(valueName, text);
@@ -125,7 +125,7 @@ bool WriteIfChanged(const QString& path, const QByteArray& content, bool& change
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
         return true;
     existing.close();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    if (!MakeWritableFolder(QFileInfo(path).absolutePath()).isEmpty())
         return false;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size() || !out.commit())

@@ -10,7 +10,6 @@
 #include "output/WebLinks.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -296,9 +295,8 @@ void TmenuForm::FormCreate()
     connect(form_, &TForm1::projectFileUsed, this, &TmenuForm::AddRecentProject);
     connect(form_, &TForm1::menuKeyboardRequested, this, &TmenuForm::TakeKeyboard);
 
+    // Their folder was made at start-up, or reported once if it could not be.
     const TProjectDir& dir = ProjectDir();
-    // Both lists are written at once; their folder may not exist yet.
-    QDir().mkpath(dir.AppDataDir);
     auto open = [this](const QString& path) { OpenRecentProject(path); };
 
     RecentList = std::make_unique<TRecentList>(dir.AppDataDir + "/RecetProject.ini");

@@ -206,6 +206,32 @@ TEST(ProjectDirTest, DataRootsThatCannotBeMadeGiveOneMessageNamingThem)
     }
 }
 
+// The home folder is the system's to make: roots below a missing one are
+// told once, as one line, and nothing is made.
+TEST(ProjectDirTest, AMissingHomeFolderIsToldOnceAndNeverMade)
+{
+    QTemporaryDir temp;
+    const QByteArray saved = qgetenv("HOME");
+    for (const bool homeExists : {true, false}) {
+        SCOPED_TRACE(homeExists ? "home exists" : "home missing");
+        const QString home = temp.filePath(homeExists ? "here/home" : "gone/home");
+        ASSERT_TRUE(!homeExists || QDir().mkpath(home));
+        qputenv("HOME", QFile::encodeName(home));
+        TProjectDir dir;
+        SetUpProjectDir(dir, {home + "/Documents/Grinvale", home + "/.local/share/Grinvale"});
+        const QString message = PrepareDataRoots(dir);
+        qputenv("HOME", saved);
+        if (homeExists) {
+            EXPECT_EQ(message, QString());
+            EXPECT_TRUE(IsWritableFolder(dir.AppDataDir));
+        } else {
+            EXPECT_EQ(message.count("The home folder " + home + " does not exist."), 1) << message.toStdString();
+            EXPECT_EQ(message.count("The folder "), 0) << message.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(temp.filePath("gone")));
+        }
+    }
+}
+
 TEST(ProjectDirTest, AReadOnlyDataRootIsToldAsSuch)
 {
     if (geteuid() == 0)

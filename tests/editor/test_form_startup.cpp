@@ -2,11 +2,14 @@
 #include "EditorTestSupport.h"
 
 #include "documents/ProjectDir.h"
+#include "documents/Prompt.h"
 #include "editor/Registry.h"
+#include "editor/menuUnit.h"
 #include "library/ImageFrameUnit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QToolButton>
 
@@ -106,6 +109,37 @@ TEST(StartUp, FileAssociationIsWrittenForTheUser)
     }
     EXPECT_TRUE(tools.isEmpty());
     RunRegistryTool = nullptr;
+}
+
+// Started with a home folder that does not exist: told once, and nothing
+// makes it, not the data roots, the installation id, the file association
+// nor the menu's lists.
+TEST(StartUp, AMissingHomeFolderIsToldOnceAndNeverMade)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/gone/home";
+    TForm1Startup startup = TestStartup(dir);
+    startup.documentsRoot = home + "/Documents/Grinvale";
+    startup.appDataRoot = home + "/.local/share/Grinvale";
+    startup.settingsFile = home + "/.config/Grinvale/Grinvale.conf";
+    startup.userDataFolder = home + "/.local/share";
+    RunRegistryTool = [](const QString&, const QStringList&) { return true; };
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home));
+    ScriptedPrompter prompter;
+    {
+        PrompterGuard guard(&prompter);
+        TForm1 form(startup);
+        TmenuForm menu(&form);
+        form.show();
+        QApplication::processEvents();
+    }
+    qputenv("HOME", saved);
+    RunRegistryTool = nullptr;
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("The home folder " + home + " does not exist."))
+        << prompter.shown[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/gone"));
 }
 
 TEST(CommandLine, PathFromCommandLine)
