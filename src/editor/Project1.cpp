@@ -82,7 +82,7 @@ int main(int argc, char** argv)
         // hand-off arrives while nobody takes it. An instance that did not
         // answer this start in time still holds the name: this one takes it
         // over once that one has ended.
-        QObject::connect(&instance, &SingleInstance::commandLineReceived, &form, &TForm1::WMCopyData);
+        form.TakeHandOffsFrom(instance);
         instance.ListenWhenFree();
         TmenuForm menu(&form);
         // With "Show the Wizard on start" the wizard runs before the window shows.

@@ -1,7 +1,10 @@
 #include "editor/SingleInstance.h"
 
+#include "documents/ProjectDir.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -10,13 +13,19 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kHeaderBytes = 8;
 constexpr int kLockWaitMs = 200;
+// How long a second start that was answered may take to send its commit (it
+// sends it at once) when the hand-offs are turned off.
+constexpr int kCommitWaitMs = 1000;
+const QString kSocketName = QStringLiteral("Grinvale Class");
 
 // The user id of the process at the other end of a local socket; false when
 // the system does not tell.
@@ -62,19 +71,52 @@ NameHolder FindNameHolder(const QString& name)
 
 int Remaining(const QDeadlineTimer& deadline) { return int(qMax<qint64>(0, deadline.remainingTime())); }
 
+// True when QLockFile may open path: nothing there, or a regular file. A
+// fifo would hold the open (or the read of a stale lock) for good.
+bool LockIsOpenable(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
 } // namespace
 
 QString SingleInstance::DefaultServerName()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        return QStringLiteral("Grinvale Class");
-    return dir + QStringLiteral("/Grinvale Class");
+    const QString folder =
+        PrivateFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Grinvale"));
+    return folder.isEmpty() ? QString() : folder + u'/' + kSocketName;
+}
+
+bool SingleInstance::IsPrivateFolder(const QString& folder)
+{
+    struct stat st {};
+    return !folder.isEmpty() && ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0 && (st.st_mode & S_IRWXU) == S_IRWXU;
+}
+
+QString SingleInstance::PrivateFolder(const QString& runtimeDir, const QString& dataDir)
+{
+    if (QFileInfo(runtimeDir).isAbsolute() && IsPrivateFolder(runtimeDir))
+        return QDir::cleanPath(runtimeDir);
+    if (!QFileInfo(dataDir).isAbsolute() || !MakeWritableFolder(dataDir).isEmpty())
+        return QString();
+    const QString own = QDir::cleanPath(dataDir) + QStringLiteral("/.grinvale-instance");
+    // A folder that is there already is taken only as it would have been made.
+    if (::mkdir(QFile::encodeName(own).constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return QString();
+    return IsPrivateFolder(own) ? own : QString();
 }
 
 SingleInstance::SingleInstance(const QString& serverName, QObject* parent)
-    : QObject(parent), serverName_(serverName), allowedUid_(getuid())
+    : QObject(parent), allowedUid_(getuid())
 {
+    const QFileInfo name(serverName);
+    if (name.isAbsolute() && IsPrivateFolder(name.path()))
+        serverName_ = serverName;
 }
 
 SingleInstance::~SingleInstance()
@@ -83,25 +125,31 @@ SingleInstance::~SingleInstance()
         // Closing removes the socket file; under the lock, so that an
         // instance taking the name over never has its new socket removed.
         QLockFile lock(LockPath());
-        lock.tryLock(kLockWaitMs);
+        if (LockIsOpenable(LockPath()))
+            lock.tryLock(kLockWaitMs);
         server_->close();
     }
 }
 
-QString SingleInstance::LockPath() const
-{
-    // A bare name lives in the temporary folder, as the local server puts it.
-    const QString path = QFileInfo(serverName_).isAbsolute() ? serverName_ : QDir::tempPath() + u'/' + serverName_;
-    return path + QStringLiteral(".lock");
-}
+QString SingleInstance::LockPath() const { return serverName_ + QStringLiteral(".lock"); }
 
-bool SingleInstance::SendMessage(const QString& serverName, quint32 kind, const QByteArray& payload, int timeoutMs)
+bool SingleInstance::SendMessage(const QString& serverName, quint32 kind, const QByteArray& payload, int timeoutMs,
+                                 uid_t serverUid)
 {
+    if (serverName.isEmpty())
+        return false;
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(Remaining(deadline)))
         return false;
+    // Whoever listens under the name must be this user before it learns
+    // anything.
+    uid_t uid = 0;
+    if (!PeerUid(socket.socketDescriptor(), uid) || uid != serverUid) {
+        socket.abort();
+        return false;
+    }
     QByteArray message(kHeaderBytes, '\0');
     qToLittleEndian<quint32>(kind, message.data());
     qToLittleEndian<quint32>(quint32(payload.size()), message.data() + 4);
@@ -131,21 +179,16 @@ bool SingleInstance::SendMessage(const QString& serverName, quint32 kind, const 
 
 bool SingleInstance::HandOff(const QString& commandLine, int timeoutMs)
 {
-    if (commandLine.isEmpty()) {
-        // Nothing to hand over: end when an instance runs.
-        QLocalSocket probe;
-        probe.connectToServer(serverName_);
-        const bool found = probe.waitForConnected(timeoutMs);
-        probe.abort();
-        return found;
-    }
-    return SendMessage(serverName_, kHandOffKind, commandLine.toUtf8(), timeoutMs);
+    // Without a command line too: only an instance that answers counts.
+    return SendMessage(serverName_, kHandOffKind, commandLine.toUtf8(), timeoutMs, allowedUid_);
 }
 
 bool SingleInstance::Listen()
 {
     if (server_ && server_->isListening())
         return true;
+    if (serverName_.isEmpty() || !LockIsOpenable(LockPath()))
+        return false;
     // One instance at a time looks at the name and takes it.
     QLockFile lock(LockPath());
     if (!lock.tryLock(kLockWaitMs))
@@ -165,7 +208,7 @@ bool SingleInstance::Listen()
 
 void SingleInstance::ListenWhenFree(int retryMs)
 {
-    if (Listen())
+    if (Listen() || serverName_.isEmpty())
         return;
     if (!retry_) {
         retry_ = new QTimer(this);
@@ -217,6 +260,11 @@ void SingleInstance::OnReadyRead(QLocalSocket* socket)
         }
         if (it->buffer.size() < kHeaderBytes + qsizetype(length))
             return;
+        if (!takingHandOffs_) {
+            // Unanswered, the second start opens its project itself.
+            Drop(socket);
+            return;
+        }
         it->commandLine = QString::fromUtf8(it->buffer.mid(kHeaderBytes, qsizetype(length)));
         it->buffer.remove(0, kHeaderBytes + qsizetype(length));
         it->answered = true;
@@ -232,8 +280,36 @@ void SingleInstance::OnReadyRead(QLocalSocket* socket)
     const bool committed = it->buffer.at(0) == kCommitByte;
     const QString commandLine = it->commandLine;
     Drop(socket);
-    if (committed)
+    // A start without a command line only wanted to know that one runs.
+    if (committed && !commandLine.isEmpty())
         emit commandLineReceived(commandLine);
+}
+
+void SingleInstance::SetTakingHandOffs(bool take)
+{
+    takingHandOffs_ = take;
+    if (take)
+        return;
+    // A second start that was answered sends its commit at once, or gives up
+    // and closes; wait for either, so that nothing it handed over is left
+    // for later. Messages not answered yet are refused when they are read.
+    const QDeadlineTimer deadline(kCommitWaitMs);
+    const QList<QLocalSocket*> sockets = connections_.keys();
+    for (QLocalSocket* socket : sockets) {
+        auto answered = [this, socket] {
+            const auto it = connections_.constFind(socket);
+            return it != connections_.constEnd() && it->answered;
+        };
+        while (answered()) {
+            if (socket->bytesAvailable() > 0)
+                OnReadyRead(socket);
+            else if (deadline.hasExpired() || socket->state() != QLocalSocket::ConnectedState ||
+                     !socket->waitForReadyRead(Remaining(deadline)))
+                break;
+        }
+        if (answered())
+            Drop(socket);
+    }
 }
 
 void SingleInstance::OnStalled(QLocalSocket* socket)

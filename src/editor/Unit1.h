@@ -43,6 +43,7 @@ class QPrinter;
 class QScrollBar;
 class QTimer;
 class QToolButton;
+class SingleInstance;
 class TAutoCloseForm;
 class TColorForm;
 class TCustomPrintForm;
@@ -173,6 +174,9 @@ public:
     // ---------------------------------------------------------------- command line and second start
     // A second start handed over its command line.
     void WMCopyData(const QString& commandLine);
+    // Receives the command lines instance takes, and has it refuse them while
+    // the window is being closed.
+    void TakeHandOffsFrom(SingleInstance& instance);
     void ProjectOpenTimerTimer();
     // ConfirmSaveChanges and LoadProjectFromFile, set at construction.
     std::function<bool()> ConfirmSaveChangesHook;              // false: cancelled
@@ -443,6 +447,9 @@ signals:
     void projectFileUsed(const QString& path);
     // F10: the keyboard goes to the menu bar.
     void menuKeyboardRequested();
+    // Off while the window is being closed: a second start then opens its
+    // project itself. Turning it off delivers every hand-off taken so far.
+    void takingHandOffs(bool take);
 
 public:
     // Sends menuKeyboardRequested; false when no menu bar listens.
@@ -483,6 +490,7 @@ private:
     void BringToFront();
     std::deque<PendingHandOff> PendingHandOffs;
     bool HandOffBusy = false;
+    bool Closing = false; // hand-offs wait: the close decides what happens to them
     bool CommandLineTaken = false; // the command-line project was looked at
 
     // ---------------------------------------------------------------- layer stack and pointer

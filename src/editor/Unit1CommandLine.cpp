@@ -8,7 +8,13 @@
 // a time, so one arriving while another's save question is up waits its turn.
 // The queue is looked at again whenever a modal window closes (and, as a
 // safety net, on a slow timer while anything waits).
+//
+// While the window is being closed no hand-off is taken: the second start
+// opens its project itself. One taken before the close began is opened
+// instead of quitting.
 #include "editor/Unit1.h"
+
+#include "editor/SingleInstance.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -65,6 +71,12 @@ void TForm1::WMCopyData(const QString& commandLine)
     ProcessHandOffs();
 }
 
+void TForm1::TakeHandOffsFrom(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::commandLineReceived, this, &TForm1::WMCopyData);
+    connect(this, &TForm1::takingHandOffs, &instance, &SingleInstance::SetTakingHandOffs);
+}
+
 void TForm1::ProjectOpenTimerTimer()
 {
     ProjectOpenTimer->stop();
@@ -83,7 +95,7 @@ void TForm1::ProjectOpenTimerTimer()
 
 void TForm1::ProcessHandOffs()
 {
-    if (HandOffBusy)
+    if (HandOffBusy || Closing)
         return;
     while (!PendingHandOffs.empty()) {
         if (QApplication::activeModalWidget()) {

@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -132,8 +133,18 @@ bool TForm1::FormCloseQuery() { return ConfirmSaveChanges(); }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery()) {
+    bool quit = false;
+    {
+        // No hand-off is taken while the save question is up; one taken
+        // before is opened instead of quitting.
+        const QScopedValueRollback<bool> closing(Closing, true);
+        emit takingHandOffs(false);
+        quit = PendingHandOffs.empty() && FormCloseQuery();
+    }
+    if (!quit) {
         event->ignore();
+        emit takingHandOffs(true);
+        ProcessHandOffs();
         return;
     }
     QMainWindow::closeEvent(event);

@@ -1,22 +1,29 @@
 // Projects handed over by a second start wait for every modal window and are
 // opened one at a time; exceptions out of event handlers are shown and the
 // program runs on.
+#include "ClientThread.h"
 #include "EditorTestSupport.h"
 
 #include "documents/Prompt.h"
+#include "editor/SingleInstance.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 using namespace editortest;
 
@@ -189,6 +196,121 @@ TEST(HandOff, CommandLineProjectWaitsForAModalWindowToo)
     EXPECT_EQ(h.loaded, QStringList{project});
     EXPECT_EQ(h.questions, 0);
     CommandLine.clear();
+}
+
+namespace {
+
+// The main window with a running instance behind it, as the program starts.
+struct ClosingWithHandOffs : HandOffs {
+    QTemporaryDir socketDir;
+    QString name = socketDir.path() + "/Grinvale Class";
+    SingleInstance instance{name};
+
+    ClosingWithHandOffs()
+    {
+        form->TakeHandOffsFrom(instance);
+        EXPECT_TRUE(instance.Listen());
+        form->Modified = true;
+    }
+    // A second start handing over path; true when it may end.
+    bool SecondStart(const QString& path)
+    {
+        return RunClient([&] { return SingleInstance(name).HandOff('"' + path + '"', 2000); });
+    }
+};
+
+// Answers the quit question after running whileAsked.
+struct QuitQuestion : Prompter {
+    PromptAnswer answer = PromptAnswer::No;
+    std::function<void()> whileAsked;
+    int asked = 0;
+    PromptAnswer Ask(const QString&, const QString&, PromptIcon, PromptButtons) override
+    {
+        ++asked;
+        if (whileAsked)
+            whileAsked();
+        return answer;
+    }
+};
+
+} // namespace
+
+// While the quit question is up no hand-off is taken: the second start opens
+// its project itself, whatever the answer. A close that was cancelled takes
+// hand-offs again.
+TEST(HandOff, ASecondStartDuringTheQuitQuestionOpensItsProjectItself)
+{
+    struct Case {
+        const char* name;
+        PromptAnswer answer;
+        bool closes;
+    };
+    for (const Case& c : {Case{"No", PromptAnswer::No, true}, Case{"Cancel", PromptAnswer::Cancel, false}}) {
+        SCOPED_TRACE(c.name);
+        ClosingWithHandOffs h;
+        const QString project = h.Project("p8.grvp");
+        QuitQuestion question;
+        PrompterGuard guard(&question);
+        question.answer = c.answer;
+        bool handedOff = true;
+        question.whileAsked = [&] { handedOff = h.SecondStart(project); };
+        h.form->close();
+        h.Settle();
+        EXPECT_EQ(question.asked, 1);
+        EXPECT_FALSE(handedOff);
+        EXPECT_TRUE(h.loaded.isEmpty());
+        EXPECT_EQ(h.form->isVisible(), !c.closes);
+        if (!c.closes) {
+            EXPECT_TRUE(h.SecondStart(project));
+            h.Settle();
+            EXPECT_EQ(h.loaded, QStringList{project});
+        }
+    }
+}
+
+// A second start that was answered just before the close began commits while
+// the close is under way: its project is opened instead of quitting.
+TEST(HandOff, AHandOffTakenBeforeTheCloseIsOpenedInsteadOfQuitting)
+{
+    ClosingWithHandOffs h;
+    const QString project = h.Project("p8.grvp");
+    QuitQuestion question;
+    PrompterGuard guard(&question);
+    std::atomic<bool> answered{false};
+    std::atomic<bool> closing{false};
+    bool committed = false;
+    std::thread second([&] {
+        QLocalSocket socket;
+        socket.connectToServer(h.name);
+        if (!socket.waitForConnected(2000))
+            return;
+        const QByteArray line = '"' + project.toUtf8() + '"';
+        QByteArray message(8, '\0');
+        qToLittleEndian<quint32>(SingleInstance::kHandOffKind, message.data());
+        qToLittleEndian<quint32>(quint32(line.size()), message.data() + 4);
+        socket.write(message + line);
+        socket.waitForBytesWritten(2000);
+        answered = socket.waitForReadyRead(2000) && socket.read(1) == QByteArray(1, SingleInstance::kReadyByte);
+        while (answered && !closing)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        socket.write(&SingleInstance::kCommitByte, 1);
+        committed = socket.waitForBytesWritten(2000);
+        socket.waitForDisconnected(2000);
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!answered && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    closing = true;
+    h.form->close();
+    second.join();
+    h.Settle();
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(question.asked, 0);
+    EXPECT_EQ(h.questions, 1); // the hand-off's own save question
+    EXPECT_EQ(h.loaded, QStringList{project});
+    EXPECT_TRUE(h.form->isVisible());
 }
 
 TEST(ApplicationExceptions, ShownAndTheProgramRunsOn)

@@ -1,9 +1,13 @@
 // One instance per user: the hand-over of a second start's command line.
 #include "editor/SingleInstance.h"
 
+#include "ClientThread.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -14,32 +18,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace {
+using editortest::RunClient;
 
-// Runs a blocking client call on another thread while this thread serves.
-template <typename Call>
-bool RunClient(Call call)
-{
-    std::atomic<bool> done{false};
-    bool result = false;
-    std::thread client([&] {
-        result = call();
-        done = true;
-    });
-    QElapsedTimer t;
-    t.start();
-    while (!done && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    client.join();
-    QCoreApplication::processEvents();
-    return result;
-}
+namespace {
 
 // Serves events on this thread for ms milliseconds.
 void Serve(int ms)
@@ -172,37 +163,114 @@ TEST(SingleInstance, OtherKindsAndOtherUsersAreIgnored)
     Server s;
     ASSERT_TRUE(s.instance.Listen());
     // Another kind of message.
-    EXPECT_FALSE(RunClient([&] { return SingleInstance::SendMessage(s.name, 13, "\"/x.grvp\"", 2000); }));
+    EXPECT_FALSE(RunClient([&] { return SingleInstance::SendMessage(s.name, 13, "\"/x.grvp\"", 2000, getuid()); }));
     // A length beyond the limit.
     EXPECT_FALSE(RunClient([&] {
         return SingleInstance::SendMessage(s.name, SingleInstance::kHandOffKind,
-                                           QByteArray(SingleInstance::kMaxCommandLineBytes + 1, 'a'), 2000);
+                                           QByteArray(SingleInstance::kMaxCommandLineBytes + 1, 'a'), 2000, getuid());
     }));
     EXPECT_TRUE(s.received.isEmpty());
     // A peer of another user id.
     s.instance.SetAllowedUid(getuid() + 1);
-    EXPECT_FALSE(RunClient([&] { return SingleInstance::SendMessage(s.name, 12, "\"/x.grvp\"", 2000); }));
+    EXPECT_FALSE(RunClient([&] { return SingleInstance::SendMessage(s.name, 12, "\"/x.grvp\"", 2000, getuid()); }));
     EXPECT_TRUE(s.received.isEmpty());
     // The right kind from the right user still gets through.
     s.instance.SetAllowedUid(getuid());
-    EXPECT_TRUE(RunClient([&] { return SingleInstance::SendMessage(s.name, 12, "\"/x.grvp\"", 2000); }));
+    EXPECT_TRUE(RunClient([&] { return SingleInstance::SendMessage(s.name, 12, "\"/x.grvp\"", 2000, getuid()); }));
     EXPECT_EQ(s.received, QStringList{"\"/x.grvp\""});
 }
 
-TEST(SingleInstance, UnacknowledgedHandOffStartsANormalInstance)
+TEST(SingleInstance, AHolderThatNeverAnswersIsNoInstance)
 {
-    // An instance that takes the connection but never answers (hung, or not
-    // yet reading): the second start must not end and lose the file.
+    // Something takes the connection but never answers (hung, or not an
+    // instance at all): the second start must not end, with a project to
+    // open or without one.
     QTemporaryDir dir;
     QLocalServer silent;
     ASSERT_TRUE(silent.listen(dir.path() + "/Grinvale Class"));
     SingleInstance second(silent.fullServerName());
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FALSE(second.HandOff("\"/x.grvp\"", 300));
-    EXPECT_LT(t.elapsed(), 5000);
-    // Without a command line there is nothing to lose: it still ends.
-    EXPECT_TRUE(second.HandOff(QString(), 300));
+    for (const QString& line : {QStringLiteral("\"/x.grvp\""), QString()}) {
+        SCOPED_TRACE(line.toStdString());
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(second.HandOff(line, 300));
+        EXPECT_LT(t.elapsed(), 5000);
+    }
+}
+
+TEST(SingleInstance, NothingIsSentToAServerOfAnotherUser)
+{
+    // Whoever listens under the name is checked before the command line goes.
+    struct Case {
+        const char* name;
+        bool sameUser;
+    };
+    for (const Case& c : {Case{"same user", true}, Case{"another user", false}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QLocalServer listener;
+        ASSERT_TRUE(listener.listen(dir.path() + "/Grinvale Class"));
+        QByteArray heard;
+        QObject::connect(&listener, &QLocalServer::newConnection, [&] {
+            QLocalSocket* peer = listener.nextPendingConnection();
+            QObject::connect(peer, &QLocalSocket::readyRead, [&heard, peer] {
+                heard += peer->readAll();
+                peer->write(&SingleInstance::kReadyByte, 1);
+            });
+        });
+        SingleInstance second(listener.fullServerName());
+        if (!c.sameUser)
+            second.SetAllowedUid(getuid() + 1);
+        EXPECT_EQ(RunClient([&] { return second.HandOff("\"/home/u/secret.grvp\"", 2000); }), c.sameUser);
+        Serve(100);
+        EXPECT_EQ(heard.contains("secret.grvp"), c.sameUser);
+    }
+}
+
+TEST(SingleInstance, ALockThatIsNoRegularFileIsNeverOpened)
+{
+    // A fifo under the lock's name would hold the start for good; the start
+    // goes on alone instead. A lock file left behind by a crash is taken over.
+    struct Case {
+        const char* name;
+        std::function<bool(const QByteArray& lock)> make;
+        bool listens;
+    };
+    const Case cases[] = {
+        {"fifo", [](const QByteArray& lock) { return ::mkfifo(lock, 0600) == 0; }, false},
+        {"folder", [](const QByteArray& lock) { return ::mkdir(lock, 0700) == 0; }, false},
+        {"link", [](const QByteArray& lock) { return ::symlink("/dev/zero", lock) == 0; }, false},
+        {"file left behind", [](const QByteArray& lock) {
+             QFile f(QFile::decodeName(lock));
+             return f.open(QIODevice::WriteOnly) && f.write("999999\ngrinvale\n\n") > 0;
+         }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString name = dir.path() + "/Grinvale Class";
+        const QByteArray lock = QFile::encodeName(name + ".lock");
+        ASSERT_TRUE(c.make(lock));
+        // Should the fifo be opened after all, a writer lets the test fail
+        // rather than hang.
+        std::atomic<bool> done{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 50 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!done) {
+                const int fd = ::open(lock, O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+        QElapsedTimer t;
+        t.start();
+        SingleInstance first(name);
+        EXPECT_EQ(first.Listen(), c.listens);
+        done = true;
+        watchdog.join();
+        EXPECT_LT(t.elapsed(), 2000);
+    }
 }
 
 TEST(SingleInstance, AHandOffIsActedOnExactlyOnce)
@@ -315,4 +383,87 @@ TEST(SingleInstance, AStartThatGaveUpListensOnceTheFirstInstanceEnds)
     SingleInstance third(name);
     EXPECT_TRUE(RunClient([&] { return third.HandOff("\"/p3.grvp\"", 3000); }));
     EXPECT_EQ(received, QStringList{"\"/p3.grvp\""});
+}
+
+TEST(SingleInstance, TheNameLivesOnlyInAFolderNoOtherUserCanWrite)
+{
+    enum class Folder { Runtime, Own, None };
+    struct Case {
+        const char* name;
+        std::function<QString(const QString& root)> runtime; // makes it; its path
+        bool homeExists;
+        bool ownFolderOpen; // the program's own folder is there, open to others
+        Folder expected;
+    };
+    const auto folder = [](mode_t mode) {
+        return [mode](const QString& root) {
+            const QString path = root + "/run";
+            ::mkdir(QFile::encodeName(path), mode);
+            ::chmod(QFile::encodeName(path), mode);
+            return path;
+        };
+    };
+    const auto none = [](const QString&) { return QString(); };
+    std::vector<Case> cases = {
+        {"private runtime folder", folder(0700), true, false, Folder::Runtime},
+        {"runtime folder open to others", folder(0755), true, false, Folder::Own},
+        {"no runtime folder", none, true, false, Folder::Own},
+        {"runtime folder behind a link",
+         [&](const QString& root) {
+             folder(0700)(root);
+             ::symlink(QFile::encodeName(root + "/run"), QFile::encodeName(root + "/link"));
+             return root + "/link";
+         },
+         true, false, Folder::Own},
+        {"own folder open to others", none, true, true, Folder::None},
+        {"home folder missing", none, false, false, Folder::None},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"runtime folder of another user",
+                         [&](const QString& root) {
+                             const QString path = folder(0700)(root);
+                             EXPECT_EQ(::chown(QFile::encodeName(path), 65534, 65534), 0);
+                             return path;
+                         },
+                         true, false, Folder::Own});
+    }
+    const QByteArray savedHome = qgetenv("HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString home = root.path() + "/home";
+        const QString data = home + "/.local/share/Grinvale";
+        const QString own = data + "/.grinvale-instance";
+        ASSERT_TRUE(!c.homeExists || QDir().mkpath(home));
+        if (c.ownFolderOpen) {
+            ASSERT_TRUE(QDir().mkpath(own));
+            ::chmod(QFile::encodeName(own), 0755);
+        }
+        qputenv("HOME", QFile::encodeName(home));
+        const QString runtime = c.runtime(root.path());
+        const QString found = SingleInstance::PrivateFolder(runtime, data);
+        qputenv("HOME", savedHome);
+
+        const QString expected = c.expected == Folder::Runtime ? runtime : c.expected == Folder::Own ? own : QString();
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(QFileInfo::exists(home), c.homeExists);
+        if (c.expected == Folder::Own) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(own), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+        }
+    }
+}
+
+TEST(SingleInstance, ANameOutsideAPrivateFolderIsNeverUsed)
+{
+    QTemporaryDir dir;
+    ::chmod(QFile::encodeName(dir.path()), 0777);
+    for (const QString& name : {dir.path() + "/Grinvale Class", QStringLiteral("Grinvale Class")}) {
+        SCOPED_TRACE(name.toStdString());
+        SingleInstance alone(name);
+        EXPECT_FALSE(alone.HandOff("\"/x.grvp\"", 300));
+        EXPECT_FALSE(alone.Listen());
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Grinvale Class"));
+    }
 }
