@@ -522,17 +522,124 @@ bool TFileGRVT::TakePicture(const QString& path, imaging::Layer& out)
     return true;
 }
 
+namespace {
+
+// Thumb size: longer side kThumbLongSide. It follows the crop's proportions
+// when the crop is narrower than the picture, else the picture's.
+void ThumbSize(int pictureW, int pictureH, const imaging::Rect& crop, int& tw, int& th)
+{
+    int w = pictureW, h = pictureH;
+    if (crop.width() < w) {
+        w = crop.width();
+        h = crop.height();
+    }
+    tw = th = 0;
+    if (w <= 0 || h <= 0)
+        return;
+    if (w > h) {
+        tw = kThumbLongSide;
+        th = std::max(1, int(std::lround(double(kThumbLongSide) * h / w)));
+    } else {
+        th = kThumbLongSide;
+        tw = std::max(1, int(std::lround(double(kThumbLongSide) * w / h)));
+    }
+}
+
+// The longer side a decode of a pictureW x pictureH picture needs so that
+// the crop comes out at least twice the thumb across and down; 0 for the
+// whole picture.
+int ThumbDecodeSide(int pictureW, int pictureH, const imaging::Rect& crop, int tw, int th)
+{
+    if (crop.isEmpty() || tw <= 0 || th <= 0)
+        return 0;
+    const double scale = std::max(2.0 * tw / crop.width(), 2.0 * th / crop.height());
+    if (scale >= 1.0)
+        return 0;
+    return int(std::ceil(scale * std::max(pictureW, pictureH)));
+}
+
+// The pixels of one axis of a small copy of a picture, each as the span of
+// mask pixels under it: pixel i covers [start + i * extent / n,
+// start + (i + 1) * extent / n) of the picture, and k mask pixels lie over
+// one picture pixel. Every span holds at least one mask pixel.
+void MaskSpans(double start, double extent, int n, double k, int maskSide, std::vector<int>& lo,
+               std::vector<int>& hi)
+{
+    lo.assign(std::size_t(n), 0);
+    hi.assign(std::size_t(n), 0);
+    auto edge = [&](int i) {
+        const double at = (start + extent * i / n) * k;
+        return std::clamp(int(std::floor(at + 1e-7)), 0, maskSide);
+    };
+    int left = edge(0);
+    for (int i = 0; i < n; ++i) {
+        const int right = edge(i + 1);
+        int a = std::min(left, maskSide - 1), b = std::max(right, a + 1);
+        lo[std::size_t(i)] = a;
+        hi[std::size_t(i)] = std::min(b, maskSide);
+        left = right;
+    }
+}
+
+// The mask as it lies over a cols x rows copy of the part of a pictureW x
+// pictureH picture whose top left is (x0, y0) and size w x h in the
+// picture's pixels: each pixel is the mean of the mask under it. The mask
+// lies stretched over the whole picture, whatever size it is stored at, and
+// only the mask under the part is read.
+imaging::Plane MaskOverPart(const imaging::Plane& mask, int pictureW, int pictureH, double x0, double y0, double w,
+                            double h, int cols, int rows)
+{
+    imaging::Plane out(cols, rows, 255);
+    if (mask.empty() || cols <= 0 || rows <= 0 || pictureW <= 0 || pictureH <= 0)
+        return out;
+    std::vector<int> xlo, xhi, ylo, yhi;
+    MaskSpans(x0, w, cols, double(mask.width()) / pictureW, mask.width(), xlo, xhi);
+    MaskSpans(y0, h, rows, double(mask.height()) / pictureH, mask.height(), ylo, yhi);
+    std::vector<std::uint64_t> sums(std::size_t(cols), 0);
+    for (int y = 0; y < rows; ++y) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int my = ylo[std::size_t(y)]; my < yhi[std::size_t(y)]; ++my) {
+            const std::uint8_t* src = mask.row(my);
+            for (int x = 0; x < cols; ++x) {
+                std::uint32_t s = 0;
+                for (int mx = xlo[std::size_t(x)]; mx < xhi[std::size_t(x)]; ++mx)
+                    s += src[mx];
+                sums[std::size_t(x)] += s;
+            }
+        }
+        std::uint8_t* dst = out.row(y);
+        const std::uint64_t down = std::uint64_t(yhi[std::size_t(y)] - ylo[std::size_t(y)]);
+        for (int x = 0; x < cols; ++x) {
+            const std::uint64_t n = down * std::uint64_t(xhi[std::size_t(x)] - xlo[std::size_t(x)]);
+            dst[x] = std::uint8_t((sums[std::size_t(x)] + n / 2) / n);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// The thumb is made small all the way: the picture is decoded at the least
+// scale that gives the crop twice the thumb's size, the crop is taken at that
+// scale, the mask is sampled over those pixels, and colour and merge work on
+// them. Only the mask as the file stores it is ever held at full size.
 bool TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
 {
     const QString picturePath = FindPicture(record);
-    imaging::Layer picture;
-    if (!QFileInfo(picturePath).isFile() || !imaging::LoadPicture(picturePath.toStdString(), picture)) {
+    auto unreadable = [this] {
         Thumb = PlaceholderPicture("corrupted");
         thumbIsPlaceholder_ = true;
         return false;
-    }
-    picture.ensureAlpha();
+    };
+    if (!QFileInfo(picturePath).isFile())
+        return unreadable();
+    const std::string path = picturePath.toStdString();
+    imaging::Layer picture;
+    int pw = 0, ph = 0; // the picture's own size; the decode may be smaller
     if (KeepPicture) {
+        if (!imaging::LoadPicture(path, picture))
+            return unreadable();
+        picture.ensureAlpha();
         keptPicture_ = picture; // shared: the steps below make their own pixels
         keptPath_ = picturePath;
         if (SkipThumb) {
@@ -540,25 +647,57 @@ bool TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
             thumbIsPlaceholder_ = false;
             return true;
         }
+        pw = picture.width();
+        ph = picture.height();
+    } else {
+        int minSide = 0, sw = 0, sh = 0, tw = 0, th = 0;
+        if (imaging::PictureSize(path, sw, sh)) {
+            const imaging::Rect crop = EffectiveCropRect(record.CropRect, sw, sh);
+            ThumbSize(sw, sh, crop, tw, th);
+            minSide = ThumbDecodeSide(sw, sh, crop, tw, th);
+        }
+        if (!imaging::LoadPictureScaled(path, minSide, picture, pw, ph))
+            return unreadable();
     }
-    // The hole lies over the picture as the template loader lays it: the
-    // mask stretched to the picture, whatever size the file stores it at.
-    int w = picture.width(), h = picture.height();
-    const imaging::Plane sized = mask.empty() ? imaging::Plane() : MaskSizedTo(mask, w, h);
 
-    const imaging::Rect crop = EffectiveCropRect(record.CropRect, picture.width(), picture.height());
-    imaging::Crop(picture, crop);
+    const imaging::Rect crop = EffectiveCropRect(record.CropRect, pw, ph);
+    int tw = 0, th = 0;
+    ThumbSize(pw, ph, crop, tw, th);
+    if (tw <= 0 || th <= 0 || picture.empty()) {
+        Thumb = imaging::Bitmap();
+        thumbIsPlaceholder_ = false;
+        return true;
+    }
+
+    // The crop in the decoded pixels, widened to whole pixels.
+    const double sx = double(picture.width()) / pw, sy = double(picture.height()) / ph;
+    const imaging::Rect part{
+        std::clamp(int(std::floor(crop.left * sx + 1e-7)), 0, picture.width() - 1),
+        std::clamp(int(std::floor(crop.top * sy + 1e-7)), 0, picture.height() - 1),
+        std::clamp(int(std::ceil((crop.right + 1) * sx - 1e-7)) - 1, 0, picture.width() - 1),
+        std::clamp(int(std::ceil((crop.bottom + 1) * sy - 1e-7)) - 1, 0, picture.height() - 1)};
+    imaging::Crop(picture, part);
+    // A decode far larger than the thumb (a format without scaled decode)
+    // is brought down to four times the thumb before any pixel work.
+    const double over = std::min(double(picture.width()) / tw, double(picture.height()) / th);
+    if (over > 8.0)
+        imaging::Resample(picture, std::max(1, int(std::lround(picture.width() * 4.0 / over))),
+                          std::max(1, int(std::lround(picture.height() * 4.0 / over))), imaging::Filter::Lanczos3);
+
     if (record.Hue != 0 || record.Saturation != 0 || record.Brightness != 0)
         imaging::HSLShift(picture.bitmap, WrappedHue(record.Hue), ClampedColourOffset(record.Saturation),
                           ClampedColourOffset(record.Brightness));
     if (record.Contrast != 0)
         imaging::Contrast(picture.bitmap, ClampedColourOffset(record.Contrast));
 
+    // The hole lies over the picture as the template loader lays it: the
+    // mask stretched over the whole picture, whatever size the file stores
+    // it at, here taken over the part the small copy shows.
     imaging::Layer hole;
-    if (!sized.empty()) {
-        hole.reset(w, h, imaging::MakePixel(0, 0, 255));
-        hole.alpha = sized;
-        imaging::Crop(hole, EffectiveCropRect(record.CropRect, w, h));
+    if (!mask.empty()) {
+        hole.reset(picture.width(), picture.height(), imaging::MakePixel(0, 0, 255));
+        hole.alpha = MaskOverPart(mask, pw, ph, part.left / sx, part.top / sy, part.width() / sx,
+                                  part.height() / sy, picture.width(), picture.height());
         InvertBitmap(hole.alpha);
         hole.transparency = 128;
     }
@@ -567,27 +706,6 @@ bool TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
     stack[0] = std::move(picture);
     stack.append(std::move(hole));
     const imaging::Layer merged = imaging::MergeAll(stack);
-
-    // The thumb follows the crop's proportions when the crop is narrower than
-    // the picture, else the picture's.
-    if (crop.width() < w) {
-        w = crop.width();
-        h = crop.height();
-    }
-    if (w <= 0 || h <= 0) {
-        w = merged.width();
-        h = merged.height();
-    }
-    int tw = 0, th = 0;
-    if (w > 0 && h > 0) {
-        if (w > h) {
-            tw = kThumbLongSide;
-            th = std::max(1, int(std::lround(double(kThumbLongSide) * h / w)));
-        } else {
-            th = kThumbLongSide;
-            tw = std::max(1, int(std::lround(double(kThumbLongSide) * w / h)));
-        }
-    }
     Thumb = imaging::Resampled(merged.bitmap, tw, th, imaging::Filter::Lanczos3);
     thumbIsPlaceholder_ = false;
     return true;

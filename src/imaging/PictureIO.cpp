@@ -300,7 +300,8 @@ bool DecodePicture(const unsigned char* data, std::size_t size, Layer& out, std:
     return true;
 }
 
-bool LoadPictureScaled(const std::string& path, int minSide, Layer& out, std::string* error)
+bool LoadPictureScaled(const std::string& path, int minSide, Layer& out, int& storedW, int& storedH,
+                       std::string* error)
 {
     std::vector<std::uint8_t> data;
     std::uint64_t fileSize = 0;
@@ -309,7 +310,23 @@ bool LoadPictureScaled(const std::string& path, int minSide, Layer& out, std::st
         SetError(error, std::move(text));
         return false;
     }
-    return DecodePicture(data.data(), data.size(), out, error, minSide);
+    codec::DecodeOptions opt;
+    opt.minSide = std::max(0, minSide);
+    codec::DecodeResult result;
+    if (!codec::DecodeAny(data.data(), data.size(), opt, result, text)) {
+        SetError(error, std::move(text));
+        return false;
+    }
+    storedW = result.width;
+    storedH = result.height;
+    TakeResult(result, out);
+    return true;
+}
+
+bool LoadPictureScaled(const std::string& path, int minSide, Layer& out, std::string* error)
+{
+    int w = 0, h = 0;
+    return LoadPictureScaled(path, minSide, out, w, h, error);
 }
 
 bool LoadPicture(const std::string& path, Layer& out, std::string* error)

@@ -26,6 +26,10 @@ bool LoadPicture(const std::string& path, Layer& out, std::string* error = nullp
 // Loads the cheapest decode whose longer side is at least minSide (JPEG uses
 // the decoder's 1/2, 1/4, 1/8 scaling); never larger than the full picture.
 bool LoadPictureScaled(const std::string& path, int minSide, Layer& out, std::string* error = nullptr);
+// The same, also telling the size the picture is stored at (what the decode
+// was scaled from): storedW x storedH, set only on success.
+bool LoadPictureScaled(const std::string& path, int minSide, Layer& out, int& storedW, int& storedH,
+                       std::string* error = nullptr);
 // Same from memory.
 bool DecodePicture(const unsigned char* data, std::size_t size, Layer& out, std::string* error = nullptr,
                    int minSide = 0);

@@ -2,8 +2,12 @@
 // worker threads and hostile files.
 #include "documents/BinaryIO.h"
 #include "documents/FileGRVT.h"
+#include "documents/MaskHelpers.h"
 #include "documents/Placeholders.h"
 #include "documents/Prompt.h"
+#include "imaging/Colour.h"
+#include "imaging/Geometry.h"
+#include "imaging/Merge.h"
 #include "imaging/PictureIO.h"
 #include "test_filegrv_alloc.h"
 
@@ -16,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -431,6 +437,141 @@ TEST_F(FileGRVTTest, AMaskLargerThanThePictureIsStretchedOverIt)
     for (const QPoint p : {QPoint(5, 5), QPoint(94, 5), QPoint(5, 70), QPoint(94, 70), QPoint(60, 37)})
         EXPECT_TRUE(Near(t.row(p.y())[p.x()], 255, 0, 0)) << p.x() << "," << p.y() << " " << std::hex
                                                             << t.row(p.y())[p.x()];
+}
+
+// A photo-like picture: smooth light, hard-edged blocks and fine noise.
+imaging::Layer PhotoLike(int w, int h)
+{
+    imaging::Layer l;
+    l.reset(w, h);
+    std::uint32_t seed = 2024u;
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* row = l.bitmap.row(y);
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 28) - 8;
+            const double light = 60.0 * std::sin(x * 0.006) * std::cos(y * 0.004);
+            const bool block = ((x / 130) + (y / 110)) % 3 == 0;
+            row[x] = MakePixel(std::clamp(int(130 + light) + noise + (block ? 60 : 0), 0, 255),
+                               std::clamp(int(120 - light * 0.7) + noise, 0, 255),
+                               std::clamp(int(90 + light * 0.4) + noise - (block ? 50 : 0), 0, 255));
+        }
+    }
+    return l;
+}
+
+// A cut-out as the mask editor leaves it: 255 outside an oval hole, 0 inside,
+// with a soft edge some pixels wide.
+imaging::Plane SoftOval(int w, int h)
+{
+    imaging::Plane m(w, h, 255);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double d = std::hypot((x - w * 0.45) / (w * 0.25), (y - h * 0.5) / (h * 0.3));
+            m.row(y)[x] = std::uint8_t(std::clamp((d - 1.0) * 12.0 * 255.0, 0.0, 255.0));
+        }
+    return m;
+}
+
+// The thumb made the long way: the whole picture decoded, the mask stretched
+// over it, both cropped, colour, the half-transparent hole merged, then
+// Lanczos-3 down to tw x th.
+imaging::Bitmap FullSizeThumb(const QString& picturePath, const imaging::Plane& mask, const PhotoData& r, int tw,
+                              int th)
+{
+    imaging::Layer picture;
+    if (!imaging::LoadPicture(picturePath.toStdString(), picture))
+        return {};
+    const int w = picture.width(), h = picture.height();
+    const imaging::Rect crop = EffectiveCropRect(r.CropRect, w, h);
+    imaging::Layer hole;
+    hole.reset(w, h, MakePixel(0, 0, 255));
+    hole.alpha = MaskSizedTo(mask, w, h);
+    imaging::Crop(hole, crop);
+    InvertBitmap(hole.alpha);
+    hole.transparency = 128;
+    imaging::Crop(picture, crop);
+    imaging::HSLShift(picture.bitmap, WrappedHue(r.Hue), ClampedColourOffset(r.Saturation),
+                      ClampedColourOffset(r.Brightness));
+    imaging::Contrast(picture.bitmap, ClampedColourOffset(r.Contrast));
+    imaging::LayerStack stack;
+    stack[0] = std::move(picture);
+    stack.append(std::move(hole));
+    return imaging::Resampled(imaging::MergeAll(stack).bitmap, tw, th, imaging::Filter::Lanczos3);
+}
+
+// Thumbs of large pictures are made from a small decode, with the crop and
+// the mask taken at that scale; they show the same picture as one made at
+// full size: the crop, the soft-edged hole, the colour, within a few levels.
+// A JPEG is never held at its full size on the way.
+TEST_F(FileGRVTTest, AThumbMadeSmallShowsWhatTheFullSizeThumbShows)
+{
+    constexpr int kBigW = 1600, kBigH = 1200;
+    const struct {
+        const char* name;
+        const char* picture;
+        int maskW, maskH;   // the mask as the file stores it
+        PixelBox crop;
+        int hue, saturation, brightness, contrast;
+        bool flip;
+        int tw, th;
+    } cases[] = {
+        {"whole JPEG", "Big.jpg", kBigW, kBigH, {0, 0, kBigW - 1, kBigH - 1}, 0, 0, 0, 0, false, 100, 75},
+        {"cropped, coloured, flipped JPEG", "Big.jpg", kBigW, kBigH, {203, 151, 1302, 1099}, 40, 20, -10, 15,
+         true, 100, 86},
+        {"small crop of a JPEG", "Big.jpg", kBigW, kBigH, {700, 500, 959, 899}, -25, 0, 10, 0, false, 65, 100},
+        {"mask stored at another size", "Big.jpg", 400, 300, {100, 0, 1499, 1199}, 0, 0, 0, 0, false, 100, 86},
+        {"PNG, narrow crop", "Big.png", kBigW, kBigH, {301, 0, 1100, 1199}, 0, -30, 0, -20, false, 67, 100},
+    };
+    const imaging::Layer photo = PhotoLike(kBigW, kBigH);
+    for (const char* name : {"Big.jpg", "Big.png"})
+        ASSERT_TRUE(imaging::SavePicture(at(QString::fromLatin1(name)).toStdString(), photo));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picture = at(QString::fromLatin1(c.picture));
+        const QString side = SideFilePath(picture);
+        PhotoData r = TemplateDefaultPhotoData();
+        r.setFileName(picture);
+        r.CropRect = c.crop;
+        r.Hue = c.hue;
+        r.Saturation = c.saturation;
+        r.Brightness = c.brightness;
+        r.Contrast = c.contrast;
+        r.FlipH = c.flip;
+        const imaging::Plane mask = SoftOval(c.maskW, c.maskH);
+        ASSERT_TRUE(TFileGRVT().WriteToFile(side, mask, r));
+
+        TFileGRVT f;
+        std::size_t largest = 0;
+        {
+            AllocationProbe probe;
+            ASSERT_TRUE(f.LoadThumb(side));
+            largest = probe.largest();
+        }
+        if (QString::fromLatin1(c.picture).endsWith(QLatin1String(".jpg"))) {
+            EXPECT_LT(largest, std::size_t(kBigW) * kBigH * 2); // a full-size picture is 4 bytes a pixel
+        }
+
+        const imaging::Bitmap& thumb = f.GetThumb();
+        ASSERT_EQ(thumb.width(), c.tw);
+        ASSERT_EQ(thumb.height(), c.th);
+        const imaging::Bitmap expected = FullSizeThumb(picture, mask, r, c.tw, c.th);
+        ASSERT_EQ(expected.width(), c.tw);
+        double sum = 0;
+        int worst = 0;
+        for (int y = 0; y < c.th; ++y)
+            for (int x = 0; x < c.tw; ++x) {
+                const std::uint32_t a = thumb.row(y)[x], b = expected.row(y)[x];
+                for (int d : {imaging::PixelR(a) - imaging::PixelR(b), imaging::PixelG(a) - imaging::PixelG(b),
+                              imaging::PixelB(a) - imaging::PixelB(b)}) {
+                    sum += std::abs(d);
+                    worst = std::max(worst, std::abs(d));
+                }
+            }
+        const double mean = sum / (3.0 * c.tw * c.th);
+        EXPECT_LT(mean, 2.5) << "worst " << worst;
+        EXPECT_LT(worst, 40) << "mean " << mean;
+    }
 }
 
 // Notices from worker threads reach the user from the GUI thread.
