@@ -17,6 +17,7 @@
 #include "library/FilesManager.h"
 #include "library/ImageReaderUnit.h"
 #include "library/LibraryFiles.h"
+#include "library/LibraryPictures.h"
 #include "library/MyDragObject.h"
 #include "library/ThumbGrid.h"
 #include "library/WebcamFormUnit.h"
@@ -36,6 +37,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
 
 const char* const TImageFrame::PictureFilter = "All (*.jpg *.bmp *.png *.psd *.gif);;Jpeg (*.jpg);;Bmp (*.bmp);;"
                                                "Png (*.png);;Psd (*.psd);;Gif (*.gif);;All files (*)";
@@ -273,10 +276,11 @@ void TImageFrame::InsertThumb(const QString& path, ThumbGrid* grid)
         return;
     const QScopedValueRollback<bool> inserting(inserting_, true);
     grid->setUpdatesEnabled(false);
-    grid->Model()->Insert(0, path, ImageReader::MakeGridThumb(path));
+    grid->Model()->Insert(0, path, ThumbLoadingPicture(), false);
     grid->SetSelectedItem(0);
     grid->setUpdatesEnabled(true);
     UpdateScrollBar();
+    MakeThumbLater(path, grid);
 }
 
 void TImageFrame::AppendThumb(const QString& path, ThumbGrid* grid)
@@ -286,11 +290,62 @@ void TImageFrame::AppendThumb(const QString& path, ThumbGrid* grid)
     const QScopedValueRollback<bool> inserting(inserting_, true);
     grid->setUpdatesEnabled(false);
     const int row = grid->Count();
-    grid->Model()->Insert(row, path, ImageReader::MakeGridThumb(path));
+    grid->Model()->Insert(row, path, ThumbLoadingPicture(), false);
     grid->SetSelectedItem(row);
     grid->setUpdatesEnabled(true);
     grid->scrollToBottom();
     UpdateScrollBar();
+    MakeThumbLater(path, grid);
+}
+
+// A picture's thumb decodes the picture (and reads its side file): that is
+// done on a worker, so adding or editing a large picture never stops the
+// window. Until the thumb comes, a new item shows the loading picture and
+// an edited one its old thumb.
+void TImageFrame::MakeThumbLater(const QString& path, ThumbGrid* grid)
+{
+    if (!grid)
+        return;
+    const QString key = QString::number(quintptr(grid), 16) + QLatin1Char('|') + path;
+    const quint64 request = ++thumbRequests_;
+    latestThumbRequest_.insert(key, request);
+    auto maker = std::make_unique<ImageReader>();
+    ImageReader* raw = maker.get();
+    raw->SetFileList({path});
+    const QPointer<ThumbGrid> target(grid);
+    connect(
+        raw, &ImageReader::ThumbReady, this,
+        [this, target, key, request](quint64, int, const QString& madeFor, const QImage& thumb) {
+            if (latestThumbRequest_.value(key) != request)
+                return; // a later request for this picture is under way
+            latestThumbRequest_.remove(key);
+            if (!target)
+                return;
+            const int row = target->Model()->RowOfPath(madeFor);
+            if (row >= 0)
+                target->Model()->SetThumb(row, thumb);
+            target->viewport()->update();
+        },
+        Qt::QueuedConnection);
+    connect(
+        raw, &QThread::finished, this,
+        [this, raw] {
+            const auto it = std::find_if(thumbMakers_.begin(), thumbMakers_.end(),
+                                         [raw](const std::unique_ptr<ImageReader>& m) { return m.get() == raw; });
+            if (it != thumbMakers_.end())
+                thumbMakers_.erase(it); // ended: deleting it waits for nothing
+        },
+        Qt::QueuedConnection);
+    raw->start();
+    thumbMakers_.push_back(std::move(maker));
+}
+
+void TImageFrame::EndThumbMakers()
+{
+    for (std::unique_ptr<ImageReader>& maker : thumbMakers_)
+        ImageReader::StopReader(std::move(maker));
+    thumbMakers_.clear();
+    latestThumbRequest_.clear();
 }
 
 // ---------------------------------------------------------------- shell drops
@@ -407,12 +462,8 @@ bool TImageFrame::DeleteToRecycleBin(const QString& path)
 
 void TImageFrame::RefreshThumb(const QString& path)
 {
-    int row = ImageGroup->SelectedItem();
-    if (ImageGroup->Model()->PathAt(row) != path)
-        row = ImageGroup->Model()->RowOfPath(path);
-    if (row >= 0)
-        ImageGroup->Model()->SetThumb(row, ImageReader::MakeGridThumb(path));
-    ImageGroup->viewport()->update();
+    if (ImageGroup->Model()->RowOfPath(path) >= 0)
+        MakeThumbLater(path, ImageGroup);
 }
 
 void TImageFrame::Button7Click()

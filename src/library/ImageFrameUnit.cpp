@@ -176,6 +176,7 @@ TImageFrame::TImageFrame(QWidget* owner) : QWidget(owner)
 TImageFrame::~TImageFrame()
 {
     EndReader();
+    EndThumbMakers();
 }
 
 void TImageFrame::FormCreate()

@@ -8,6 +8,7 @@
 // below (std::function members, fired on the GUI thread only when set) and
 // the editor drives it through the public operations.
 
+#include <QHash>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -122,7 +124,8 @@ public:
     // webcam snapshot into the current one, appended to grid as well.
     void AddFromDiskTo(ThumbGrid* grid);
     void AddFromWebcamTo(ThumbGrid* grid);
-    // A thumb made at once, inserted at the top of / appended to grid, selected.
+    // An item inserted at the top of / appended to grid and selected; its
+    // thumb follows from a worker thread (MakeThumbLater).
     void InsertThumb(const QString& path, ThumbGrid* grid);
     void AppendThumb(const QString& path, ThumbGrid* grid);
     // Crop or mask editor on a library file; the thumb is refreshed after a save.
@@ -223,6 +226,12 @@ private:
     void ResumeOwnThumbs();
     // Stops and deletes the reader, nothing more.
     void EndReader();
+    // Makes path's thumb on a worker thread and puts it on grid's item of
+    // that path when it is done. A later request for the same grid and path
+    // replaces an earlier one, whose thumb is then dropped.
+    void MakeThumbLater(const QString& path, ThumbGrid* grid);
+    // Stops the workers of MakeThumbLater (bounded, as EndReader).
+    void EndThumbMakers();
     // The reader runs the panel's own LoadCategory (not a chooser's load, nor
     // the catching up after one).
     bool readerServesOwnLoad_ = true;
@@ -244,6 +253,9 @@ private:
 
     std::unique_ptr<TFilesManager> filesManager_;
     std::unique_ptr<ImageReader> reader_;
+    std::vector<std::unique_ptr<ImageReader>> thumbMakers_;
+    QHash<QString, quint64> latestThumbRequest_; // by grid and path
+    quint64 thumbRequests_ = 0;
     std::unique_ptr<TDragForm> dragForm_;
     QString rootDir_;
     bool grabArmed_ = false;

@@ -48,11 +48,11 @@ void ThumbModel::Clear()
     Fill(QStringList(), QImage());
 }
 
-void ThumbModel::Insert(int row, const QString& path, const QImage& thumb)
+void ThumbModel::Insert(int row, const QString& path, const QImage& thumb, bool loaded)
 {
     row = std::clamp(row, 0, int(items_.size()));
     beginInsertRows(QModelIndex(), row, row);
-    items_.insert(items_.begin() + row, Item{path, FitThumb(thumb), true});
+    items_.insert(items_.begin() + row, Item{path, FitThumb(thumb), loaded});
     endInsertRows();
 }
 

@@ -34,8 +34,9 @@ public:
     void Fill(const QStringList& paths, const QImage& placeholder);
     // Removes every item; a new generation starts.
     void Clear();
-    // Inserts (row clamped to 0..count) an item with its thumb.
-    void Insert(int row, const QString& path, const QImage& thumb);
+    // Inserts (row clamped to 0..count) an item with its thumb; loaded false
+    // marks the thumb as a stand-in that a reader's thumb will replace.
+    void Insert(int row, const QString& path, const QImage& thumb, bool loaded = true);
     void Remove(int row);
     // Sets item row's thumb (scaled to 80 on its longer side).
     void SetThumb(int row, const QImage& thumb);

@@ -11,6 +11,7 @@
 #include "documents/PictureHelpers.h"
 #include "documents/Prompt.h"
 #include "library/FilesManager.h"
+#include "library/ImageReaderUnit.h"
 #include "library/LibraryFiles.h"
 #include "library/MyDragObject.h"
 
@@ -26,7 +27,10 @@
 #include <QListView>
 #include <QMimeData>
 #include <QToolButton>
+#include <QThread>
 #include <QUrl>
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1166,6 +1170,54 @@ TEST_F(FileOpsTest, AFailedMoveToTheTrashCategoryChangesNothing)
     EXPECT_EQ(frame->FilesManager().Files.first(), feature[0]);
 }
 
+// Thumbs after Add and the editors are made on a worker: the window goes on
+// while a thumb is made, and of two thumbs made for one picture the one asked
+// for last stays, whichever is done first.
+TEST_F(FileOpsTest, ThumbsAfterAddAndTheEditorsDoNotHoldTheWindow)
+{
+    MakeLibrary();
+    Library outside;
+    const QString source = outside.addPicture("x", "new.png", 0, Qt::blue);
+    Open(false);
+    ASSERT_TRUE(libtest::WaitForThumbs(grid()));
+    // A thumb of the held colour is made, then held until the hold ends.
+    std::atomic<QRgb> held{QColor(Qt::blue).rgb()};
+    std::atomic<int> made{0};
+    libtest::ThumbMakerGuard maker([&](const QString& path, const std::function<bool()>& stopRequested) {
+        const QImage thumb = ImageReader::MakeGridThumb(path);
+        ++made;
+        while (thumb.pixelColor(40, 40).rgb() == held && !stopRequested())
+            QThread::msleep(1);
+        return thumb;
+    });
+    auto colourOf = [&](int row) { return grid()->Model()->ThumbAt(row).pixelColor(40, 40).rgb(); };
+
+    // Add: the new item is there at once; its thumb follows.
+    chosen = source;
+    editorResult = 2; // the crop editor is cancelled
+    frame->ClickAddPicture();
+    ASSERT_EQ(GridPaths().first(), lib.folder("feature") + "/new.png");
+    EXPECT_FALSE(grid()->Model()->index(0).data(ThumbModel::LoadedRole).toBool());
+    held = 0;
+    EXPECT_TRUE(libtest::WaitUntil([&] { return colourOf(0) == QColor(Qt::blue).rgb(); }));
+
+    // Two edits: the first one's thumb is held and arrives last.
+    held = QColor(Qt::yellow).rgb();
+    made = 0;
+    editorResult = 1;
+    grid()->SetSelectedItem(1);
+    const QRgb before = colourOf(1);
+    onEditor = [](const QString& p) { libtest::WritePicture(p, 40, 30, Qt::yellow); };
+    frame->ClickCrop();
+    EXPECT_EQ(colourOf(1), before); // the window went on before the thumb was made
+    ASSERT_TRUE(libtest::WaitUntil([&] { return made == 1; }));
+    onEditor = [](const QString& p) { libtest::WritePicture(p, 40, 30, Qt::green); };
+    frame->ClickEditMask();
+    EXPECT_TRUE(libtest::WaitUntil([&] { return colourOf(1) == QColor(Qt::green).rgb(); }));
+    held = 0;
+    EXPECT_FALSE(libtest::WaitUntil([&] { return colourOf(1) != QColor(Qt::green).rgb(); }, 300));
+}
+
 TEST_F(FileOpsTest, CropAndMaskEditorsRefreshTheThumbAndSaveAndUseLoadsTheTemplate)
 {
     MakeLibrary();
@@ -1193,8 +1245,9 @@ TEST_F(FileOpsTest, CropAndMaskEditorsRefreshTheThumbAndSaveAndUseLoadsTheTempla
         c.mask ? frame->ClickEditMask() : frame->ClickCrop();
         EXPECT_EQ(events.first(), "check:" + feature[1]);
         EXPECT_EQ(events.size() > 1, c.check);
-        const QColor shown = grid()->Model()->ThumbAt(1).pixelColor(20, 15);
-        EXPECT_EQ(shown.rgb() == colour.rgb(), c.refreshed);
+        // The new thumb comes from a worker thread.
+        const auto shown = [&] { return grid()->Model()->ThumbAt(1).pixelColor(20, 15).rgb() == colour.rgb(); };
+        EXPECT_EQ(libtest::WaitUntil(shown, c.refreshed ? 10000 : 100), c.refreshed);
         EXPECT_EQ(events.contains("use:" + feature[1]), c.used);
     }
     // Nothing selected: no editor.
