@@ -2,15 +2,24 @@
 // (made once per run in a temporary folder):
 //   Reader         the library's thumbnail reader over the whole folder, from
 //                  start to the last thumb stored in the grid;
+//   ReaderSideFiles the same pictures each with a side file as the crop
+//                  editor writes it (a full-size mask, here with a soft-edged
+//                  cut-out, and no stored thumb), so every thumb is built from
+//                  picture, mask and record;
 //   Vipsthumbnail  `vipsthumbnail --size 80` over the same 100 files, one
 //                  process, thumbnails written to a scratch folder;
 //   FirstScreenful a library panel showing the folder as a category: from
 //                  choosing the category to the moment every thumbnail of the
 //                  first screen (the 7 cells of a 654-pixel panel) is stored.
-// Figures are medians of whole runs; the summary line compares the first two
-// and checks the screenful against 150 ms.
+// Figures are medians of whole runs; peak_MB is the resident peak of a run.
+// The summary compares both readers with vipsthumbnail, the side-file reader
+// with the plain one in time and memory, and checks the screenful against
+// 150 ms.
 
 #include "BenchMain.h"
+#include "BenchSupport.h"
+#include "documents/FileGRVT.h"
+#include "documents/PhotoData.h"
 #include "imaging/PictureIO.h"
 #include "library/ImageFrameUnit.h"
 #include "library/ImageReaderUnit.h"
@@ -20,6 +29,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,6 +45,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -95,32 +108,78 @@ const Folder& Pictures()
     return *folder;
 }
 
+// The same pictures (hard links) in a second category, each with a side file
+// as the crop editor writes it: the mask at the picture's size, the record
+// naming the picture, no stored thumb. The mask has a soft-edged oval cut-out.
+const QStringList& PicturesWithSideFiles()
+{
+    static const QStringList files = [] {
+        const Folder& f = Pictures();
+        const QString category = f.root.path() + "/Sided";
+        QDir().mkpath(category);
+        imaging::Plane mask(kWidth, kHeight, 255);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const double d = std::hypot((x - kWidth * 0.5) / (kWidth * 0.3), (y - kHeight * 0.45) / (kHeight * 0.35));
+                mask.row(y)[x] = std::uint8_t(std::clamp((d - 1.0) * 2000.0, 0.0, 255.0));
+            }
+        QStringList list;
+        for (const QString& source : f.files) {
+            const QString picture = category + "/" + QFileInfo(source).fileName();
+            if (::link(QFile::encodeName(source).constData(), QFile::encodeName(picture).constData()) != 0)
+                QFile::copy(source, picture);
+            PhotoData record = DefaultPhotoData();
+            record.CropRect = PixelBox{0, 0, kWidth - 1, kHeight - 1};
+            record.IsText = false;
+            record.setFileName(picture);
+            TFileGRVT().WriteToFile(SideFilePath(picture), mask, record);
+            list << picture;
+        }
+        return list;
+    }();
+    return files;
+}
+
 void RunEvents()
 {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-void BM_Reader(benchmark::State& state)
+// The reader over files, from start to the last thumb stored in the grid.
+void RunReader(benchmark::State& state, const QStringList& files)
 {
-    const Folder& f = Pictures();
+    double peak = 0;
     for (auto _ : state) {
         ThumbGrid grid;
-        grid.Model()->Fill(f.files, QImage());
+        grid.Model()->Fill(files, QImage());
         int delivered = 0;
         ImageReader reader;
         reader.SetNotifyWindow(&grid);
         QObject::connect(grid.Model(), &QAbstractItemModel::dataChanged, [&] { ++delivered; });
-        reader.SetFileList(f.files);
+        reader.SetFileList(files);
+        ResetResidentPeak();
         QElapsedTimer t;
         t.start();
         reader.start();
-        while (delivered < kCount || !reader.isFinished())
+        while (delivered < int(files.size()) || !reader.isFinished())
             RunEvents();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        for (int i = 0; i < kCount; ++i)
+        peak = std::max(peak, ProcStatusMB("VmHWM:"));
+        for (int i = 0; i < int(files.size()); ++i)
             if (!grid.Model()->index(i).data(ThumbModel::LoadedRole).toBool())
                 state.SkipWithError("a thumbnail did not arrive");
     }
+    state.counters["peak_MB"] = peak;
+}
+
+void BM_Reader(benchmark::State& state)
+{
+    RunReader(state, Pictures().files);
+}
+
+void BM_ReaderSideFiles(benchmark::State& state)
+{
+    RunReader(state, PicturesWithSideFiles());
 }
 
 void BM_Vipsthumbnail(benchmark::State& state)
@@ -179,6 +238,7 @@ void BM_FirstScreenful(benchmark::State& state)
 }
 
 BENCHMARK(BM_Reader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRuns)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReaderSideFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRuns)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Vipsthumbnail)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRuns)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FirstScreenful)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
 
@@ -189,17 +249,28 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
                 medians_[r.run_name.function_name] = r.GetAdjustedRealTime();
+                const auto peak = r.counters.find("peak_MB");
+                if (peak != r.counters.end())
+                    peaks_[r.run_name.function_name] = peak->second.value;
+            }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         const auto reader = medians_.find("BM_Reader"), vips = medians_.find("BM_Vipsthumbnail"),
                    first = medians_.find("BM_FirstScreenful");
+        const auto sided = medians_.find("BM_ReaderSideFiles");
         if (reader != medians_.end() && vips != medians_.end())
             std::printf("100 thumbnails: reader %.0f ms, vipsthumbnail %.0f ms (goal: reader not slower: %s)\n",
                         reader->second, vips->second, reader->second <= vips->second ? "met" : "NOT met");
+        if (sided != medians_.end() && vips != medians_.end())
+            std::printf("100 thumbnails from side files: reader %.0f ms, vipsthumbnail %.0f ms (of the pictures alone)\n",
+                        sided->second, vips->second);
+        if (sided != medians_.end() && reader != medians_.end())
+            std::printf("side files against plain pictures: %.2f x the time, resident peak %.0f MB against %.0f MB\n",
+                        sided->second / reader->second, peaks_["BM_ReaderSideFiles"], peaks_["BM_Reader"]);
         if (first != medians_.end())
             std::printf("first screenful: %.1f ms (goal <= 150 ms: %s)\n", first->second,
                         first->second <= 150.0 ? "met" : "NOT met");
@@ -207,6 +278,7 @@ public:
 
 private:
     std::map<std::string, double> medians_;
+    std::map<std::string, double> peaks_;
 };
 
 } // namespace

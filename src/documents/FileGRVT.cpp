@@ -595,23 +595,25 @@ imaging::Plane MaskOverPart(const imaging::Plane& mask, int pictureW, int pictur
     std::vector<int> xlo, xhi, ylo, yhi;
     MaskSpans(x0, w, cols, double(mask.width()) / pictureW, mask.width(), xlo, xhi);
     MaskSpans(y0, h, rows, double(mask.height()) / pictureH, mask.height(), ylo, yhi);
-    std::vector<std::uint64_t> sums(std::size_t(cols), 0);
+    // Each row of a span is added into one sum per mask column (a plain
+    // loop over the row), then each pixel adds up its columns.
+    const int first = xlo.front(), last = xhi.back();
+    std::vector<std::uint32_t> columns(std::size_t(mask.width()), 0);
     for (int y = 0; y < rows; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(columns.begin() + first, columns.begin() + last, 0u);
         for (int my = ylo[std::size_t(y)]; my < yhi[std::size_t(y)]; ++my) {
             const std::uint8_t* src = mask.row(my);
-            for (int x = 0; x < cols; ++x) {
-                std::uint32_t s = 0;
-                for (int mx = xlo[std::size_t(x)]; mx < xhi[std::size_t(x)]; ++mx)
-                    s += src[mx];
-                sums[std::size_t(x)] += s;
-            }
+            for (int mx = first; mx < last; ++mx)
+                columns[std::size_t(mx)] += src[mx];
         }
         std::uint8_t* dst = out.row(y);
         const std::uint64_t down = std::uint64_t(yhi[std::size_t(y)] - ylo[std::size_t(y)]);
         for (int x = 0; x < cols; ++x) {
+            std::uint64_t sum = 0;
+            for (int mx = xlo[std::size_t(x)]; mx < xhi[std::size_t(x)]; ++mx)
+                sum += columns[std::size_t(mx)];
             const std::uint64_t n = down * std::uint64_t(xhi[std::size_t(x)] - xlo[std::size_t(x)]);
-            dst[x] = std::uint8_t((sums[std::size_t(x)] + n / 2) / n);
+            dst[x] = std::uint8_t((sum + n / 2) / n);
         }
     }
     return out;

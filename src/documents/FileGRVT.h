@@ -114,7 +114,8 @@ public:
     bool RemoveThumb();
     // Makes Thumb from the picture: the blue, half-transparent hole (the mask
     // stretched over the picture) over the cropped, colour-adjusted picture,
-    // longer side 100. False when the picture cannot be read: Thumb is then
+    // longer side 100. The picture is decoded only as large as the thumb
+    // needs (its crop at least twice the thumb), and the work is done there. False when the picture cannot be read: Thumb is then
     // the "corrupted" placeholder. It shows no message: the caller tells the
     // user what the failure means for what it was doing. A load whose thumb
     // failed so still succeeds (ThumbIsPlaceholder tells).
