@@ -356,8 +356,12 @@ bool TFileGRVT::ReadFile(const QString& path, bool thumbOnly)
         !ReadExact(f, rec.data(), kPhotoDataSize))
         return false;
 
+    // A thumb-only load that builds the thumb reads only the mask under the
+    // crop, a row at a time, straight from the file: the mask is never held
+    // whole for a thumb.
+    const bool streamMask = thumbOnly && !layout.hasThumb && !SkipThumb && !KeepPicture;
     imaging::Plane mask;
-    const bool needMask = !thumbOnly || !layout.hasThumb;
+    const bool needMask = !thumbOnly || (!layout.hasThumb && !streamMask);
     if (needMask) {
         if (!mask.reset(layout.maskW, layout.maskH) || !f.seek(kGrvtMaskOffset + 8) ||
             !ReadExact(f, mask.bytes(), qint64(mask.byteCount())))
@@ -379,6 +383,26 @@ bool TFileGRVT::ReadFile(const QString& path, bool thumbOnly)
     if (layout.hasThumb) {
         Thumb = std::move(thumb);
         thumbIsPlaceholder_ = false;
+    } else if (streamMask) {
+        const qint64 maskW = layout.maskW;
+        std::vector<std::uint8_t> line(std::size_t(layout.maskW));
+        int lineY = -1, lineFirst = 0, lineLast = 0; // the part of a row that line holds
+        MaskRows rows;
+        rows.width = layout.maskW;
+        rows.height = layout.maskH;
+        rows.row = [&](int y, int first, int last) -> const std::uint8_t* {
+            if (y != lineY || first < lineFirst || last > lineLast) {
+                lineY = -1;
+                if (!f.seek(kGrvtMaskOffset + 8 + y * maskW + first) ||
+                    !ReadExact(f, line.data() + first, last - first))
+                    return nullptr;
+                lineY = y;
+                lineFirst = first;
+                lineLast = last;
+            }
+            return line.data();
+        };
+        BuildThumbOver(rows, Record);
     } else {
         UnstoredThumb();
     }
@@ -586,23 +610,26 @@ void MaskSpans(double start, double extent, int n, double k, int maskSide, std::
 // picture's pixels: each pixel is the mean of the mask under it. The mask
 // lies stretched over the whole picture, whatever size it is stored at, and
 // only the mask under the part is read.
-imaging::Plane MaskOverPart(const imaging::Plane& mask, int pictureW, int pictureH, double x0, double y0, double w,
-                            double h, int cols, int rows)
+// False when a row could not be read.
+bool MaskOverPart(const TFileGRVT::MaskRows& mask, int pictureW, int pictureH, double x0, double y0, double w,
+                  double h, int cols, int rows, imaging::Plane& out)
 {
-    imaging::Plane out(cols, rows, 255);
-    if (mask.empty() || cols <= 0 || rows <= 0 || pictureW <= 0 || pictureH <= 0)
-        return out;
+    out = imaging::Plane(cols, rows, 255);
+    if (mask.width <= 0 || mask.height <= 0 || cols <= 0 || rows <= 0 || pictureW <= 0 || pictureH <= 0)
+        return true;
     std::vector<int> xlo, xhi, ylo, yhi;
-    MaskSpans(x0, w, cols, double(mask.width()) / pictureW, mask.width(), xlo, xhi);
-    MaskSpans(y0, h, rows, double(mask.height()) / pictureH, mask.height(), ylo, yhi);
+    MaskSpans(x0, w, cols, double(mask.width) / pictureW, mask.width, xlo, xhi);
+    MaskSpans(y0, h, rows, double(mask.height) / pictureH, mask.height, ylo, yhi);
     // Each row of a span is added into one sum per mask column (a plain
     // loop over the row), then each pixel adds up its columns.
     const int first = xlo.front(), last = xhi.back();
-    std::vector<std::uint32_t> columns(std::size_t(mask.width()), 0);
+    std::vector<std::uint32_t> columns(std::size_t(mask.width), 0);
     for (int y = 0; y < rows; ++y) {
         std::fill(columns.begin() + first, columns.begin() + last, 0u);
         for (int my = ylo[std::size_t(y)]; my < yhi[std::size_t(y)]; ++my) {
-            const std::uint8_t* src = mask.row(my);
+            const std::uint8_t* src = mask.row(my, first, last);
+            if (!src)
+                return false;
             for (int mx = first; mx < last; ++mx)
                 columns[std::size_t(mx)] += src[mx];
         }
@@ -616,7 +643,7 @@ imaging::Plane MaskOverPart(const imaging::Plane& mask, int pictureW, int pictur
             dst[x] = std::uint8_t((sum + n / 2) / n);
         }
     }
-    return out;
+    return true;
 }
 
 } // namespace
@@ -626,6 +653,15 @@ imaging::Plane MaskOverPart(const imaging::Plane& mask, int pictureW, int pictur
 // scale, the mask is sampled over those pixels, and colour and merge work on
 // them. Only the mask as the file stores it is ever held at full size.
 bool TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
+{
+    MaskRows rows;
+    rows.width = mask.width();
+    rows.height = mask.height();
+    rows.row = [&mask](int y, int, int) { return mask.row(y); };
+    return BuildThumbOver(rows, record);
+}
+
+bool TFileGRVT::BuildThumbOver(const MaskRows& mask, const PhotoData& record)
 {
     const QString picturePath = FindPicture(record);
     auto unreadable = [this] {
@@ -696,10 +732,13 @@ bool TFileGRVT::BuildThumb(const imaging::Plane& mask, const PhotoData& record)
     // mask stretched over the whole picture, whatever size the file stores
     // it at, here taken over the part the small copy shows.
     imaging::Layer hole;
-    if (!mask.empty()) {
+    if (mask.width > 0 && mask.height > 0) {
         hole.reset(picture.width(), picture.height(), imaging::MakePixel(0, 0, 255));
-        hole.alpha = MaskOverPart(mask, pw, ph, part.left / sx, part.top / sy, part.width() / sx,
-                                  part.height() / sy, picture.width(), picture.height());
+        // A mask that stops reading half way (the file changed under the
+        // reader) makes no thumb of the picture.
+        if (!MaskOverPart(mask, pw, ph, part.left / sx, part.top / sy, part.width() / sx, part.height() / sy,
+                          picture.width(), picture.height(), hole.alpha))
+            return unreadable();
         InvertBitmap(hole.alpha);
         hole.transparency = 128;
     }

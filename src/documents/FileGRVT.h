@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 class QIODevice;
 
@@ -121,6 +122,13 @@ public:
     // failed so still succeeds (ThumbIsPlaceholder tells).
     bool BuildThumb(const imaging::Plane& mask, const PhotoData& record);
 
+    // A mask's size and its rows: row(y, first, last) gives row y, valid at
+    // least from byte first up to last, or nullptr when it cannot be read.
+    struct MaskRows {
+        int width = 0, height = 0;
+        std::function<const std::uint8_t*(int y, int first, int last)> row;
+    };
+
     // Why the last SaveToFile, AddThumb or RemoveThumb failed to write, in
     // the system's words, for a message to the user.
     const QString& ErrorString() const { return error_; }
@@ -161,6 +169,8 @@ private:
     bool WriteThumb(QIODevice& out);
     bool RewriteThumbSection(bool withThumb);
     QString FindPicture(const PhotoData& record) const;
+    // BuildThumb over a mask's rows wherever they are kept.
+    bool BuildThumbOver(const MaskRows& mask, const PhotoData& record);
 
     bool loaded_ = false;
     imaging::Layer keptPicture_;

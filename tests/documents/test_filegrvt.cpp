@@ -503,10 +503,11 @@ imaging::Bitmap FullSizeThumb(const QString& picturePath, const imaging::Plane& 
 // Thumbs of large pictures are made from a small decode, with the crop and
 // the mask taken at that scale; they show the same picture as one made at
 // full size: the crop, the soft-edged hole, the colour, within a few levels.
-// A JPEG is never held at its full size on the way.
+// A JPEG is never held at its full size on the way, nor is the mask.
 TEST_F(FileGRVTTest, AThumbMadeSmallShowsWhatTheFullSizeThumbShows)
 {
     constexpr int kBigW = 1600, kBigH = 1200;
+    constexpr std::size_t kPixels = std::size_t(kBigW) * kBigH; // a full-size picture takes 4 bytes a pixel
     const struct {
         const char* name;
         const char* picture;
@@ -515,13 +516,18 @@ TEST_F(FileGRVTTest, AThumbMadeSmallShowsWhatTheFullSizeThumbShows)
         int hue, saturation, brightness, contrast;
         bool flip;
         int tw, th;
+        std::size_t largest; // bound of any one allocation; 0: none (no scaled decode)
     } cases[] = {
-        {"whole JPEG", "Big.jpg", kBigW, kBigH, {0, 0, kBigW - 1, kBigH - 1}, 0, 0, 0, 0, false, 100, 75},
+        // Neither the picture nor the mask is ever held at full size.
+        {"whole JPEG", "Big.jpg", kBigW, kBigH, {0, 0, kBigW - 1, kBigH - 1}, 0, 0, 0, 0, false, 100, 75, kPixels},
         {"cropped, coloured, flipped JPEG", "Big.jpg", kBigW, kBigH, {203, 151, 1302, 1099}, 40, 20, -10, 15,
-         true, 100, 86},
-        {"small crop of a JPEG", "Big.jpg", kBigW, kBigH, {700, 500, 959, 899}, -25, 0, 10, 0, false, 65, 100},
-        {"mask stored at another size", "Big.jpg", 400, 300, {100, 0, 1499, 1199}, 0, 0, 0, 0, false, 100, 86},
-        {"PNG, narrow crop", "Big.png", kBigW, kBigH, {301, 0, 1100, 1199}, 0, -30, 0, -20, false, 67, 100},
+         true, 100, 86, kPixels},
+        // A small crop needs the picture at half size: still not its full size.
+        {"small crop of a JPEG", "Big.jpg", kBigW, kBigH, {700, 500, 959, 899}, -25, 0, 10, 0, false, 65, 100,
+         2 * kPixels},
+        {"mask stored at another size", "Big.jpg", 400, 300, {100, 0, 1499, 1199}, 0, 0, 0, 0, false, 100, 86,
+         kPixels},
+        {"PNG, narrow crop", "Big.png", kBigW, kBigH, {301, 0, 1100, 1199}, 0, -30, 0, -20, false, 67, 100, 0},
     };
     const imaging::Layer photo = PhotoLike(kBigW, kBigH);
     for (const char* name : {"Big.jpg", "Big.png"})
@@ -548,8 +554,8 @@ TEST_F(FileGRVTTest, AThumbMadeSmallShowsWhatTheFullSizeThumbShows)
             ASSERT_TRUE(f.LoadThumb(side));
             largest = probe.largest();
         }
-        if (QString::fromLatin1(c.picture).endsWith(QLatin1String(".jpg"))) {
-            EXPECT_LT(largest, std::size_t(kBigW) * kBigH * 2); // a full-size picture is 4 bytes a pixel
+        if (c.largest > 0) {
+            EXPECT_LT(largest, c.largest);
         }
 
         const imaging::Bitmap& thumb = f.GetThumb();
