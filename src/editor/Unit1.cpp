@@ -265,7 +265,7 @@ void TForm1::FormDestroy()
     ProjectDirRef = nullptr;
     DeleteOptions();
     OptionsRef = nullptr;
-    delete TipForm.data();
+    CloseTipWindow();
 }
 
 void TForm1::FormResize()

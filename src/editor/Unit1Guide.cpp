@@ -24,7 +24,9 @@ const TipPlace kTips[] = {
 
 // Moves the tip along whenever the main window moves, and takes it away and
 // back with the main window: while that one is hidden (the wizard runs, or it
-// is minimised) no tip stands over the other windows.
+// is minimised) no tip stands over the other windows. It lives only while
+// there is a tip: CloseTipWindow ends it with the tip, before the main
+// window's own parts go.
 class TipFollower : public QObject {
 public:
     explicit TipFollower(TForm1* form) : QObject(form), form_(form)
@@ -40,20 +42,19 @@ public:
     {
         if (watched != form_)
             return false;
-        QWidget* tip = form_->TipForm.data();
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
             form_->PlaceTipWindow();
             break;
         case QEvent::Hide:
-            if (tip && tip->isVisible()) {
+            if (QWidget* tip = form_->TipForm.data(); tip && tip->isVisible()) {
                 tip->hide();
                 waiting = true;
             }
             break;
         case QEvent::Show:
-            if (tip && waiting) {
+            if (QWidget* tip = form_->TipForm.data(); tip && waiting) {
                 form_->PlaceTipWindow();
                 tip->show();
             }
@@ -94,6 +95,7 @@ void TForm1::ShowTipWindow(int index)
 
 void TForm1::CloseTipWindow()
 {
+    delete findChild<QObject*>(TipFollower::kName, Qt::FindDirectChildrenOnly);
     delete TipForm.data();
     TipForm = nullptr;
 }
