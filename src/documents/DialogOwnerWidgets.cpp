@@ -2,11 +2,93 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QPointer>
+#include <QVariant>
+#include <QWindow>
+
+#include <memory>
 
 namespace {
 
 QPointer<QWidget> g_mainWindow;
+
+// Marks a dialog whose ExecOwned runs now (it may have hidden itself
+// meanwhile, with its event loop still below the one on top).
+const char* const kRunning = "execOwnedRunning";
+
+// Whether `window` is `over` or lies under it: a window it stands over, or
+// one of its parents. Making it stand over `over` would close a loop.
+bool Below(const QWidget& window, const QWidget& over)
+{
+    for (const QWidget* w = &over; w; w = w->parentWidget())
+        if (w == &window)
+            return true;
+    const QWindow* mine = window.windowHandle();
+    if (!mine)
+        return false;
+    for (const QWindow* w = over.window()->windowHandle(); w; w = w->transientParent())
+        if (w == mine)
+            return true;
+    return false;
+}
+
+// Stands a dialog over a window of another owner for the time it is shown:
+// centred on it as it is shown (when its size is known), and afterwards as it
+// stood before, over its own parent and placed afresh when next shown unless
+// it had been placed by hand.
+class Lending : public QObject {
+public:
+    Lending(QDialog& dialog, QWidget& over)
+        : dialog_(&dialog), over_(&over), wasMoved_(dialog.testAttribute(Qt::WA_Moved))
+    {
+        dialog.winId();
+        handle_ = dialog.windowHandle();
+        ownTransient_ = handle_ ? handle_->transientParent() : nullptr;
+        if (StandOver(dialog, &over))
+            dialog.installEventFilter(this);
+    }
+    ~Lending() override
+    {
+        if (!dialog_)
+            return;
+        dialog_->removeEventFilter(this);
+        if (handle_ && handle_ == dialog_->windowHandle())
+            handle_->setTransientParent(ownTransient_.data());
+        dialog_->setAttribute(Qt::WA_Moved, wasMoved_);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched == dialog_ && over_ && over_->isVisible()) {
+            QRect frame(QPoint(), dialog_->size());
+            frame.moveCenter(over_->geometry().center());
+            dialog_->move(frame.topLeft());
+        }
+        return false;
+    }
+
+private:
+    QPointer<QDialog> dialog_;
+    QPointer<QWidget> over_;
+    QPointer<QWindow> handle_;
+    QPointer<QWindow> ownTransient_;
+    bool wasMoved_;
+};
+
+// Marks a dialog as running for the time of one ExecOwned.
+class RunningScope {
+public:
+    explicit RunningScope(QDialog& dialog) : dialog_(&dialog) { dialog.setProperty(kRunning, true); }
+    ~RunningScope()
+    {
+        if (dialog_)
+            dialog_->setProperty(kRunning, QVariant());
+    }
+
+private:
+    QPointer<QDialog> dialog_;
+};
 
 } // namespace
 
@@ -27,20 +109,29 @@ QWidget* DialogOwner(const QWidget* self)
     return g_mainWindow.data();
 }
 
+bool StandOver(QWidget& window, QWidget* over)
+{
+    if (!over || !window.isWindow() || Below(window, *over))
+        return false;
+    QWidget* top = over->window();
+    top->winId();
+    window.winId();
+    QWindow* handle = window.windowHandle();
+    if (!handle || !top->windowHandle())
+        return false;
+    handle->setTransientParent(top->windowHandle());
+    return true;
+}
+
 int ExecOwned(QDialog& dialog)
 {
-    QWidget* owner = DialogOwner(&dialog);
-    const QPointer<QWidget> ownParent = dialog.parentWidget();
-    const bool lend = owner && owner != &dialog && (!ownParent || ownParent->window() != owner);
-    const Qt::WindowFlags flags = dialog.windowFlags();
-    if (lend) {
-        dialog.setParent(owner, flags);
-        // Centred on the new owner, wherever an earlier showing left it.
-        dialog.setAttribute(Qt::WA_Moved, false);
-    }
-    const QPointer<QDialog> alive(&dialog);
-    const int result = dialog.exec();
-    if (lend && alive && alive->parentWidget() == owner)
-        alive->setParent(ownParent.data(), flags);
-    return result;
+    if (dialog.isVisible() || dialog.property(kRunning).toBool())
+        return QDialog::Rejected;
+    const RunningScope running(dialog);
+    QWidget* over = DialogOwner(&dialog);
+    const QWidget* ownParent = dialog.parentWidget();
+    std::unique_ptr<Lending> lending;
+    if (over && over != &dialog && (!ownParent || ownParent->window() != over->window()))
+        lending = std::make_unique<Lending>(dialog, *over);
+    return dialog.exec();
 }

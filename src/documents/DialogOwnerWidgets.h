@@ -2,12 +2,14 @@
 // Which window a dialog or message box belongs to, and which window's
 // closing ends the program.
 //
-// Every dialog and box is owned by the window it was opened from: the modal
-// dialog on top (the wizard, a layer dialog, another box), else the main
-// window, also while that one is hidden behind the wizard. An owned dialog is
-// centred on its owner and stays above it. The program ends only when the
-// main window closes; no other window's closing ends it, whatever is shown
-// or hidden at the time.
+// Every dialog and box is shown over the window it was opened from: the
+// modal dialog on top (the wizard, a layer dialog, another box), else the
+// main window, also while that one is hidden behind the wizard. It is centred
+// on that window and stays above it. Standing over a window never makes the
+// dialog that window's child: whoever made a dialog deletes it (its parent,
+// or the stack), so a window that goes away never takes a dialog with it.
+// The program ends only when the main window closes; no other window's
+// closing ends it, whatever is shown or hidden at the time.
 
 class QDialog;
 class QWidget;
@@ -20,12 +22,20 @@ void SetMainWindow(QWidget* window);
 // Ends the event loop: called by the main window once it has agreed to close.
 void QuitWithMainWindow();
 
-// The window a dialog opened now belongs to: the visible modal dialog on top
-// (other than self), else the main window; null before there is one.
+// The window a dialog opened now is shown over: the visible modal dialog on
+// top (other than self), else the main window; null before there is one.
 QWidget* DialogOwner(const QWidget* self = nullptr);
 
-// Runs dialog modally owned by DialogOwner(): a dialog without a parent, or
-// whose parent is in another window (the hidden main window, a dialog below
-// the top one), is lent to the owner for the time it is shown and given its
-// own parent back afterwards. Returns the dialog's result.
+// Makes the top-level `window` stand over `over`'s window for the window
+// system (its stacking and the input a modal dialog lets through), without
+// changing who owns it. Nothing happens when `over` is null or already stands
+// over `window`. Returns whether it now stands over `over`.
+bool StandOver(QWidget& window, QWidget* over);
+
+// Runs dialog modally over DialogOwner(): a dialog without a parent, or whose
+// parent is in another window (the hidden main window, a dialog below the top
+// one), stands over that window and is centred on it for the time it is
+// shown; its parent stays. A dialog that is up already (shown, or running
+// here) is not run again: the call returns QDialog::Rejected at once.
+// Returns the dialog's result.
 int ExecOwned(QDialog& dialog);

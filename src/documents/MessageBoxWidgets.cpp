@@ -8,9 +8,10 @@
 PromptAnswer MessageBoxPrompter::Ask(const QString& text, const QString& caption, PromptIcon icon,
                                      PromptButtons buttons)
 {
-    // Owned by the window it was asked from, never by whichever window
-    // happens to be active (none, after an earlier box or dialog closed).
-    QMessageBox box(DialogOwner());
+    // The stack owns the box; it stands over the window it was asked from,
+    // never over whichever window happens to be active (none, after an
+    // earlier box or dialog closed).
+    QMessageBox box;
     box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
     box.setText(text);
     switch (icon) {
@@ -28,7 +29,7 @@ PromptAnswer MessageBoxPrompter::Ask(const QString& text, const QString& caption
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    switch (ExecOwned(box)) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
     case QMessageBox::Yes: return PromptAnswer::Yes;
     case QMessageBox::No: return PromptAnswer::No;

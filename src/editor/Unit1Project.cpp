@@ -112,6 +112,10 @@ bool TForm1::SaveProjectAs()
 {
     if (!sSaveDialog1)
         sSaveDialog1 = MakeProjectDialog(this, "sSaveDialog1", QFileDialog::AcceptSave);
+    // Asked for again while it is up (a key pressed in it, or in a window
+    // over it): the one that is up goes on as the user left it.
+    if (sSaveDialog1->isVisible())
+        return false;
     sSaveDialog1->setDirectory(DialogStartFolder(DialogFolderKind::Projects));
     sSaveDialog1->selectFile(RecordFileNamePart(ProjectFileName));
     const QString path = RunFileDialog(*sSaveDialog1);

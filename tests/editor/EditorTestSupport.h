@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -29,6 +30,17 @@ inline void Press(QWidget* w, QPoint pos) { SendMouse(w, QEvent::MouseButtonPres
 inline void Drag(QWidget* w, QPoint pos) { SendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::LeftButton); }
 inline void Hover(QWidget* w, QPoint pos) { SendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton); }
 inline void Release(QWidget* w, QPoint pos) { SendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton); }
+
+// The top-level window a shown dialog stands over, as the window system is
+// told (its transient parent); null when none.
+inline QWidget* ShownOver(const QWidget& dialog)
+{
+    const QWindow* over = dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (over && w->windowHandle() == over)
+            return w;
+    return nullptr;
+}
 
 // Start-up values that keep a test inside its own temporary folder.
 inline TForm1Startup TestStartup(const QTemporaryDir& dir)

@@ -4,6 +4,7 @@
 #include "documents/ProjectDir.h"
 #include "documents/Prompt.h"
 #include "editor/menuUnit.h"
+#include "output/CheckUpdateFormResultUnit.h"
 #include "output/CheckUpdateFormUnit.h"
 #include "output/HowToUseFormUnit.h"
 #include "output/PngFormUnit.h"
@@ -17,9 +18,14 @@
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QTest>
+#include <QTcpSocket>
+#include <QPointer>
 #include <QTimer>
 #include <QMoveEvent>
 #include <QToolButton>
+
+#include <utility>
 
 using namespace editortest;
 
@@ -285,6 +291,118 @@ TEST(GuideCommands, TheMenuAndTitleButtonRunARequestedCheck)
     EXPECT_EQ(progress, 1);
     ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_EQ(prompter.shown[0].text, "Check error, Please check your network connection.");
+}
+
+// Answers each request for the version file with a newer version, at once
+// or, while held, only when released.
+class VersionFileServer : public QObject {
+public:
+    bool hold = false;
+
+    VersionFileServer()
+    {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    if (hold)
+                        held_ << socket;
+                    else
+                        Answer(socket);
+                });
+            }
+        });
+    }
+    QString Address() const { return QString("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    bool Asked() const { return !held_.isEmpty(); }
+    void Release()
+    {
+        hold = false;
+        for (QTcpSocket* socket : std::exchange(held_, {}))
+            Answer(socket);
+    }
+
+private:
+    static void Answer(QTcpSocket* socket)
+    {
+        const QByteArray body = "[General]\nVersion=9.9\nReleaseDate=Jan 1, 2030\n";
+        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size()) +
+                      "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    QList<QTcpSocket*> held_;
+};
+
+// The start-up check finds a newer version while a requested check waits
+// for a slow server: its result stands over the requested check's progress
+// dialog. The requested check then ends and goes away while that result is
+// still up; the result stays up until the user closes it.
+TEST(GuideCommands, AResultStaysUpWhenTheCheckItStandsOverGoes)
+{
+    Editor e;
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+    TForm1& f = *e.form;
+    VersionFileServer slow, fast;
+    slow.hold = true;
+    const auto setServer = [&](const VersionFileServer& server) {
+        WriteFile(f.ProjectDirRef->AppDataDir + "/Endpoints.ini",
+                  ("[Endpoints]\nUpdateServerAddress=" + server.Address() + "\n").toUtf8());
+    };
+    setServer(slow);
+    QPointer<TCheckUpdateForm> requested;
+    QPointer<QDialog> silentResult;
+    int step = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        switch (step) {
+        case 0: // the requested check waits: the main window is shown again
+            if (!(requested = qobject_cast<TCheckUpdateForm*>(top)) || !slow.Asked())
+                return;
+            setServer(fast);
+            f.ProjectDirRef->CheckUpdateStart = true;
+            f.hide();
+            f.show();
+            ++step;
+            break;
+        case 1: // the silent check's result is up: the slow server answers
+            if (!qobject_cast<TCheckUpdateResultForm*>(top))
+                return;
+            silentResult = qobject_cast<QDialog*>(top);
+            slow.Release();
+            ++step;
+            break;
+        case 2: // the requested check's result over it is closed
+            if (!qobject_cast<TCheckUpdateResultForm*>(top) || top == silentResult)
+                return;
+            static_cast<QDialog*>(top)->accept();
+            ++step;
+            break;
+        case 3: // the requested check has gone; the silent result is still up
+            if (requested)
+                return;
+            ASSERT_TRUE(silentResult);
+            EXPECT_TRUE(silentResult->isVisible());
+            EXPECT_EQ(QApplication::activeModalWidget(), silentResult.data());
+            silentResult->accept();
+            ++step;
+            break;
+        default:
+            break;
+        }
+    });
+    driver.start(10);
+    TForm1::ClickButton(f.sBitBtn9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step == 4 && !silentResult; }, 30000)) << "at step " << step;
+    QTest::qWait(20);
+    EXPECT_TRUE(f.findChildren<TCheckUpdateForm*>().isEmpty());
+    EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
 } // namespace

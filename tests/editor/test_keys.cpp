@@ -6,9 +6,11 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -242,4 +244,52 @@ TEST(Keys, AKeyActsOnceWhileItTravelsUp)
     };
     QTest::keyPress(f.sPanel2, Qt::Key_S, Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier));
     EXPECT_EQ(dialogs, 1);
+}
+
+// Ctrl+S, Ctrl+P and Ctrl+Shift+S act under modal dialogs. Asked for again
+// from the print preview opened over it, the project's save dialog that is
+// up is neither run again nor changed, and each window stays its owner's.
+TEST(Keys, TheSaveDialogAskedForAgainOverItselfStaysAsItIs)
+{
+    MainRoad e;
+    TForm1& f = *e.form;
+    e.Load(300, 200, QRect(100, 50, 60, 80));
+    const auto press = [](QWidget* w, int key, Qt::KeyboardModifiers mods) {
+        QTimer::singleShot(0, w, [w, key, mods] { QTest::keyPress(w, Qt::Key(key), mods); });
+    };
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QPointer<QFileDialog> save;
+    QStringList proposed;
+    int step = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        if (step == 0 && (save = qobject_cast<QFileDialog*>(top))) {
+            save->selectFile("Typed.grvp");
+            proposed = save->selectedFiles();
+            press(save, Qt::Key_P, ctrl);
+            step = 1;
+        } else if (step == 1 && top && top != save) {
+            EXPECT_EQ(ShownOver(*top), save.data());
+            press(top, Qt::Key_S, ctrl | Qt::ShiftModifier);
+            press(top, Qt::Key_S, ctrl);
+            QTimer::singleShot(50, top, [&, top] {
+                EXPECT_EQ(QApplication::activeModalWidget(), top);
+                EXPECT_TRUE(save->isVisible());
+                EXPECT_EQ(save->selectedFiles(), proposed);
+                EXPECT_EQ(save->parent(), &f);
+                EXPECT_EQ(top->parent(), &f);
+                static_cast<QDialog*>(top)->reject();
+                step = 3;
+            });
+            step = 2;
+        } else if (step == 3 && top == save) {
+            save->reject();
+            step = 4;
+        }
+    });
+    driver.start(10);
+    QTest::keyPress(f.ImagePan, Qt::Key_S, ctrl);
+    EXPECT_EQ(step, 4);
+    EXPECT_TRUE(f.Modified);
 }

@@ -540,7 +540,7 @@ struct QuitWatch : QObject {
 };
 
 // Answers the dialogs and message boxes that open over a window, in the
-// order planned, and notes the window each one belonged to.
+// order planned, and notes the window each one stood over.
 class DialogCloser {
 public:
     enum How { Ok, Escape, Yes, Cancel };
@@ -566,7 +566,7 @@ private:
         if (!top || top == below_ || top == last_ || !top->isVisible())
             return;
         last_ = top;
-        owners << (top->parentWidget() ? top->parentWidget()->window() : nullptr);
+        owners << ShownOver(*top);
         auto* box = qobject_cast<QMessageBox*>(top);
         const QString what = box ? box->text() : QString::fromLatin1(top->metaObject()->className());
         How how = Escape;
