@@ -36,10 +36,12 @@ QWidget* TForm1::CommandOwner()
 
 void TForm1::ShowOpenFileForm(const QString& path)
 {
-    // A new notice for every save, owned by the window the save came from
-    // (the export dialog's notice answers while that dialog is up); a closed
-    // one is only hidden and goes with its owner.
-    auto* notice = new TOpenFileForm(CommandOwner(), path);
+    // A new notice for every save, owned by this window: a closed one is
+    // only hidden and goes with it, and it outlives the window the save came
+    // from. It stands over that window (Export, say), so its buttons answer
+    // while that one is up.
+    auto* notice = new TOpenFileForm(this, path);
+    StandOver(*notice, CommandOwner());
     notice->show();
 }
 

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QWindow>
@@ -157,15 +158,17 @@ TEST_F(ExportFromEditor, UploadWindowBelongsToTheExportDialog)
     EXPECT_EQ(owners, (QList<QWidget*>{exportForm, &f}));
 }
 
-TEST_F(ExportFromEditor, SaveNoticeAnswersItsButtonsWhileExportIsUp)
+// The notice from Export's Save answers while Export is up, and stays up
+// with the main window when Export closes.
+TEST_F(ExportFromEditor, SaveNoticeAnswersItsButtonsWhileExportIsUpAndOutlivesIt)
 {
     outputtest::RecordingLauncher launcher;
     SetShellLauncher(&launcher);
     const QString path = editor.dir.path() + "/export.jpg";
     f.RunFileDialog = [&](QFileDialog&) { return path; };
+    QPointer<TOpenFileForm> notice;
     RunExport([&](TExportForm& form) {
         form.sBitBtn4->click();
-        TOpenFileForm* notice = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* n = qobject_cast<TOpenFileForm*>(w); n && n->isVisible())
                 notice = n;
@@ -177,6 +180,10 @@ TEST_F(ExportFromEditor, SaveNoticeAnswersItsButtonsWhileExportIsUp)
     });
     SetShellLauncher(nullptr);
     EXPECT_EQ(launcher.opened, (QList<QUrl>{QUrl::fromLocalFile(path)}));
+    QApplication::processEvents();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->parentWidget(), &f);
 }
 
 } // namespace
