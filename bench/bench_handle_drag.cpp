@@ -90,7 +90,7 @@ struct Scene {
             f.Layers[std::size_t(i)] = record;
         imaging::Layer& shown = f.ImagePan->layers()[i];
         ApplyLayerMaskCrop(f.ViewOriginals->at(i), f.ViewFeathered->at(i), record, f.ViewWork->at(0));
-        ApplyLayerAdjustments(f.ViewWork->at(0), record, shown, f.CompositionBound());
+        ApplyLayerAdjustments(f.ViewWork->at(0), record, shown);
         shown.fitDisplayToBitmap();
         shown.posX = x;
         shown.posY = y;

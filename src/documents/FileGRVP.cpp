@@ -428,6 +428,8 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     error_.clear();
     const QString damaged = QStringLiteral("This is not a complete project file.");
     const QString corrupted = QStringLiteral("This file has been corrupted.");
+    const QString tooLarge = QStringLiteral("This project is too large to open: its layers are drawn far larger "
+                                            "than the pictures it holds.");
     // Only a regular file is opened, and the open never waits: a pipe or a
     // device in the project's place is refused instead of waiting for a writer.
     const imaging::OpenResult opened = imaging::OpenRegularFile(QFile::encodeName(path).toStdString());
@@ -470,6 +472,7 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     std::vector<PhotoData> newRecords;
     newRecords.reserve(std::size_t(h.LayerCount));
     std::int64_t pos = kGrvpFirstBlock;
+    std::int64_t drawnBeyondStored = 0;
     for (int i = 0; i < h.LayerCount; ++i) {
         unsigned char wh[8];
         if (pos + kGrvpBlockOverhead > size || !ReadAt(file.fd, wh, 8, pos)) {
@@ -497,6 +500,13 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
         newRecords.push_back(ReadPhotoData(rec));
         if (!RecordSizesPossible(newRecords.back(), w, hh)) {
             error_ = corrupted;
+            return false;
+        }
+        // What the project draws, counted against what it stores: a file
+        // past the budget is refused before any pixel buffer is made.
+        drawnBeyondStored += LayerDrawBeyondStored(newRecords.back(), w, hh);
+        if (drawnBeyondStored > kProjectDrawAllowance) {
+            error_ = tooLarge;
             return false;
         }
         blocks.push_back(Block{w, hh, pos});

@@ -28,12 +28,12 @@ void CropTo(Layer& work, const PhotoData& r)
     imaging::Crop(work, EffectiveCropRect(r.CropRect, work.width(), work.height()));
 }
 
-void ResampleTo(Layer& work, const PhotoData& r, const LayerBound& bound)
+void ResampleTo(Layer& work, const PhotoData& r)
 {
     if (work.empty())
         return;
     int w = 0, h = 0;
-    EffectiveLayerSize(r.Width, r.Height, work.width(), work.height(), bound, w, h);
+    EffectiveLayerSize(r.Width, r.Height, work.width(), work.height(), w, h);
     if (w != work.width() || h != work.height())
         imaging::Resample(work, w, h, imaging::Filter::FastLinear);
 }
@@ -47,15 +47,15 @@ void RotateBy(Layer& work, const PhotoData& r)
 
 // A copy of source resampled to the record's size, made in one pass (no
 // full-size copy first): this runs on every pointer move of a handle drag.
-Layer ResampledCopy(const Layer& source, const PhotoData& r, const LayerBound& bound)
+Layer ResampledCopy(const Layer& source, const PhotoData& r)
 {
     if (source.empty() || source.alpha.width() != source.width() || source.alpha.height() != source.height()) {
         Layer work = WorkCopy(source);
-        ResampleTo(work, r, bound);
+        ResampleTo(work, r);
         return work;
     }
     int w = 0, h = 0;
-    EffectiveLayerSize(r.Width, r.Height, source.width(), source.height(), bound, w, h);
+    EffectiveLayerSize(r.Width, r.Height, source.width(), source.height(), w, h);
     if (w == source.width() && h == source.height())
         return WorkCopy(source);
     return imaging::Resampled(source, w, h, imaging::Filter::FastLinear);
@@ -89,9 +89,9 @@ void Deliver(Layer& work, Layer& target)
 
 } // namespace
 
-void ApplyLayerAdjustments(const Layer& source, const PhotoData& record, Layer& target, const LayerBound& bound)
+void ApplyLayerAdjustments(const Layer& source, const PhotoData& record, Layer& target)
 {
-    Layer work = ResampledCopy(source, record, bound);
+    Layer work = ResampledCopy(source, record);
     RotateBy(work, record);
     AdjustColours(work, record);
     Deliver(work, target);
@@ -113,13 +113,12 @@ void ApplyLayerMaskCropAt(const Layer& source, const Layer& mask, const PhotoDat
     target.posY = ClampedLayerPosition(record.Y);
 }
 
-void ApplyLayerAll(const Layer& source, const Layer& mask, const PhotoData& record, Layer& target,
-                   const LayerBound& bound)
+void ApplyLayerAll(const Layer& source, const Layer& mask, const PhotoData& record, Layer& target)
 {
     Layer work = WorkCopy(source);
     MaskAnd(work, mask);
     CropTo(work, record);
-    ResampleTo(work, record, bound);
+    ResampleTo(work, record);
     RotateBy(work, record);
     AdjustColours(work, record);
     FlipIfSet(work, record);

@@ -272,38 +272,49 @@ imaging::Rect EffectiveCropRect(const PixelBox& crop, int w, int h)
     return r;
 }
 
-LayerBound LayerBoundForCanvas(int canvasWidth, int canvasHeight)
-{
-    const std::int64_t longer = std::max({canvasWidth, canvasHeight, 0});
-    return LayerBound{int(std::clamp<std::int64_t>(longer * kLayerBoundFactor, kMinLayerBound, kMaxLayerSide))};
-}
-
 void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int croppedWidth, int croppedHeight,
-                        const LayerBound& bound, int& width, int& height)
+                        int& width, int& height)
 {
-    const int limit = std::clamp(bound.maxSide, 1, kMaxLayerSide);
-    // The size asked for: the stored sides, a side <= 0 keeping the cropped one.
-    const std::int64_t askedW = storedWidth > 0 ? storedWidth : std::max(croppedWidth, 0);
-    const std::int64_t askedH = storedHeight > 0 ? storedHeight : std::max(croppedHeight, 0);
-    if (askedW <= limit && askedH <= limit && askedW * askedH <= kMaxLayerPixels) {
-        width = int(askedW);
-        height = int(askedH);
-        return;
-    }
-    // One scale for both sides, so the proportions asked for are kept.
-    double scale = std::min(double(limit) / double(std::max<std::int64_t>(askedW, 1)),
-                            double(limit) / double(std::max<std::int64_t>(askedH, 1)));
-    scale = std::min({scale, 1.0, std::sqrt(double(kMaxLayerPixels) / (double(askedW) * double(askedH)))});
-    // Rounded down, with a little room so that a side scaled to exactly the
-    // limit is not lost to the rounding of the scale.
-    auto side = [&](std::int64_t asked) {
-        return asked <= 0 ? 0 : std::clamp(int(std::floor(double(asked) * scale + 1e-6)), 1, limit);
+    auto side = [](std::int32_t stored, int cropped) {
+        return stored <= 0 ? std::clamp(cropped, 0, kMaxLayerSide) : std::min<int>(stored, kMaxLayerSide);
     };
-    width = side(askedW);
-    height = side(askedH);
+    width = side(storedWidth, croppedWidth);
+    height = side(storedHeight, croppedHeight);
+    if (std::int64_t(width) * height <= kMaxLayerPixels)
+        return;
+    // The proportions asked for, before the per-side limit.
+    const double askedW = storedWidth > 0 ? double(storedWidth) : double(std::max(croppedWidth, 1));
+    const double askedH = storedHeight > 0 ? double(storedHeight) : double(std::max(croppedHeight, 1));
+    const double scale = std::sqrt(double(kMaxLayerPixels) / (askedW * askedH));
+    width = std::clamp(int(std::floor(askedW * scale)), 1, kMaxLayerSide);
+    height = std::clamp(int(std::floor(askedH * scale)), 1, kMaxLayerSide);
     // Rounding never takes the product over the cap.
     while (std::int64_t(width) * height > kMaxLayerPixels)
         (width >= height ? width : height) -= 1;
+}
+
+void DrawnLayerSize(const PhotoData& record, int pictureWidth, int pictureHeight, int& width, int& height)
+{
+    int cw = std::max(pictureWidth, 0), ch = std::max(pictureHeight, 0);
+    if (!record.IsText) {
+        const imaging::Rect crop = EffectiveCropRect(record.CropRect, cw, ch);
+        cw = crop.isEmpty() ? 0 : crop.width();
+        ch = crop.isEmpty() ? 0 : crop.height();
+    }
+    EffectiveLayerSize(record.Width, record.Height, cw, ch, width, height);
+}
+
+bool LayerSizeWithinCaps(std::int64_t w, std::int64_t h)
+{
+    return w >= 1 && h >= 1 && w <= kMaxLayerSide && h <= kMaxLayerSide && w * h <= kMaxLayerPixels;
+}
+
+std::int64_t LayerDrawBeyondStored(const PhotoData& record, int pictureWidth, int pictureHeight)
+{
+    int w = 0, h = 0;
+    DrawnLayerSize(record, pictureWidth, pictureHeight, w, h);
+    const std::int64_t stored = std::int64_t(std::max(pictureWidth, 0)) * std::max(pictureHeight, 0);
+    return std::max<std::int64_t>(0, std::int64_t(w) * h - kFreeDrawPerStoredPixel * stored);
 }
 
 int NormalizedAngle(std::int32_t angle)

@@ -145,29 +145,37 @@ imaging::Rect EffectiveCropRect(const PixelBox& crop, int w, int h);
 // No rendered layer has more pixels than this, whatever size a record read
 // from a file claims.
 inline constexpr std::int64_t kMaxLayerPixels = 64'000'000;
-
-// How large a layer of a composition is ever drawn. The bound follows from
-// the composition's canvas, the template picture: a layer is drawn at most
-// maxSide a side before it is turned, maxSide being kLayerBoundFactor times
-// the canvas's longer side, at least kMinLayerBound and at most
-// kMaxLayerSide. A turned layer's box is then at most 1.42 x maxSide a side,
-// whatever the angle. A record asking for more is drawn smaller in its own
-// proportions; the size handles and the size buttons keep records within the
-// bound, so a record the editor made is drawn at its own size. The default
-// bound (no canvas) is kMaxLayerSide.
-inline constexpr int kLayerBoundFactor = 2;
-inline constexpr int kMinLayerBound = 256;
-struct LayerBound {
-    int maxSide = kMaxLayerSide;
-};
-LayerBound LayerBoundForCanvas(int canvasWidth, int canvasHeight);
 // The displayed size a record gives a layer whose cropped picture is
-// croppedWidth x croppedHeight: the stored sides (a side <= 0 keeps the
-// cropped side), shrunk in proportion to fit the bound and to stay under
-// kMaxLayerPixels (a record asking for 40000 x 30000 under the default bound
-// gives 9237 x 6928).
+// croppedWidth x croppedHeight: the stored sides, a side <= 0 keeping the
+// cropped side. A size within the caps (LayerSizeWithinCaps) is drawn
+// exactly as stored; beyond them each side is limited to kMaxLayerSide, and a
+// size of more than kMaxLayerPixels is shrunk keeping the proportions asked
+// for (40000 x 30000 gives 9237 x 6928).
 void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int croppedWidth, int croppedHeight,
-                        const LayerBound& bound, int& width, int& height);
+                        int& width, int& height);
+// The size a layer of this record is drawn at, before it is turned, on a
+// stored picture of pictureWidth x pictureHeight: EffectiveLayerSize of the
+// record's size and the picture's crop (a text layer: the whole picture).
+void DrawnLayerSize(const PhotoData& record, int pictureWidth, int pictureHeight, int& width, int& height);
+// Whether w x h is within the caps of a layer: 1..kMaxLayerSide a side and
+// at most kMaxLayerPixels in all. The size handles and Bigger never take a
+// layer past them, and a size within them is drawn exactly as stored.
+bool LayerSizeWithinCaps(std::int64_t w, std::int64_t h);
+
+// The whole project's budget of drawn pixels, counted against the pixels it
+// stores. A layer may be drawn at up to kFreeDrawPerStoredPixel times the
+// pixels its picture stores; what the layers draw beyond that, added up over
+// the project, must stay within kProjectDrawAllowance (one layer as large as
+// a layer can be). So what a project costs to open follows from what its
+// file holds. Counting each layer against its own picture means that
+// removing a layer or changing the template never takes a project past the
+// budget. Readers refuse a file past it before any pixel buffer is made; the
+// size handles, Bigger and new layers stop at it.
+inline constexpr int kFreeDrawPerStoredPixel = 4;
+inline constexpr std::int64_t kProjectDrawAllowance = kMaxLayerPixels;
+// The pixels a layer of this record on a pictureWidth x pictureHeight
+// picture draws (DrawnLayerSize) beyond its free share; 0 within it.
+std::int64_t LayerDrawBeyondStored(const PhotoData& record, int pictureWidth, int pictureHeight);
 // An angle in whole degrees reduced to 0..359 (any int32, no overflow).
 int NormalizedAngle(std::int32_t angle);
 // Whether a record's values are ones this program could have written for a

@@ -146,10 +146,10 @@ void RenderTextLayer(imaging::Layer& layer, const TextData& text)
     pass(alpha, Qt::white, Qt::white);
 }
 
-void RerenderTextLayer(imaging::Layer& layer, const PhotoData& record, const LayerBound& bound)
+void RerenderTextLayer(imaging::Layer& layer, const PhotoData& record)
 {
     int w = 0, h = 0;
-    EffectiveLayerSize(record.Width, record.Height, layer.width(), layer.height(), bound, w, h);
+    EffectiveLayerSize(record.Width, record.Height, layer.width(), layer.height(), w, h);
     layer.reset(w, h, 0xFFFFFFFFu, 0);
     RenderTextLayer(layer, record.TextInfo);
     if (const int angle = NormalizedAngle(record.Angle); angle != 0)

@@ -41,10 +41,10 @@ void RenderTextLayer(imaging::Layer& layer, const TextData& text);
 
 // Rebuilds a text layer from its record as after a change of size or angle:
 // the layer becomes Width x Height (a side of 0 or less keeps the layer's
-// side; a size beyond the composition's bound is drawn smaller in its own
-// proportions), the text is drawn afresh and the layer is turned by Angle
-// degrees with bicubic quality. The position is left to the caller.
-void RerenderTextLayer(imaging::Layer& layer, const PhotoData& record, const LayerBound& bound);
+// side; the size as EffectiveLayerSize gives it), the text is drawn afresh
+// and the layer is turned by Angle degrees with bicubic quality. The
+// position is left to the caller.
+void RerenderTextLayer(imaging::Layer& layer, const PhotoData& record);
 
 // The record of a new text layer: a copy of defaults marked as text, with
 // angle 0 and the box of the 100 x 50 layout layer fitted to the default box

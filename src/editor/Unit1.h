@@ -212,6 +212,19 @@ public:
     // The angle the rotate handle gives for a pointer at (dx, dy) from the
     // rotation centre and a base angle; false when the pointer is on the centre.
     static bool RotateHandleAngle(long long dx, long long dy, int baseAngle, int& angle);
+    // The pixels the project draws beyond what its layers store (see
+    // kProjectDrawAllowance), with layer n taking record r on a picture of
+    // pictureSize (n == the layer count: r as a new layer).
+    std::int64_t ProjectDrawBeyondStored(int n, const PhotoData& r, QSize pictureSize) const;
+    // Whether layer n may be drawn at w x h: within the caps of a layer and
+    // the project's budget of drawn pixels.
+    bool LayerMayTakeSize(int n, long long w, long long h) const;
+    // Whether record r, as layer n (n == the layer count: a new layer), on a
+    // picture of pictureSize keeps the project within its budget of drawn
+    // pixels.
+    bool LayerFitsProject(int n, const PhotoData& r, QSize pictureSize) const;
+    // A short note at the pointer that a layer stopped growing at the limit.
+    void TellLayerAtLimit();
 
     // ---------------------------------------------------------------- zoom and scrolling
     void ZoomBigButtonClick();
@@ -241,10 +254,6 @@ public:
     // The template's crop as the view draws it: record 2's crop on the
     // template picture, clamped to it.
     imaging::Rect TemplateCropShown() const;
-    // How large any layer of this composition is drawn, and how far the
-    // size handles and buttons may take a record: from the template picture
-    // (LayerBoundForCanvas); the smallest bound before a template is loaded.
-    LayerBound CompositionBound() const;
 
     // Photo layers, the face slot and drops on the view (Unit1Photos.cpp).
     // The box the last photo was fitted into; text layers and Reset use it.

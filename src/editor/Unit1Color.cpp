@@ -28,11 +28,9 @@ struct ColorRenderCache {
         const void* mask = nullptr;
         int maskWidth = 0, maskHeight = 0;
         imaging::Layer work;
-        // work resampled and turned (colours untouched), for this size, angle
-        // and bound
+        // work resampled and turned (colours untouched), for this size and angle
         bool shaped = false;
         std::int32_t width = 0, height = 0, angle = 0;
-        int boundSide = 0;
         imaging::Layer geometry;
     };
     std::vector<Entry> entries;
@@ -161,17 +159,14 @@ bool TForm1::ApplyColorToLayer(int i, const PhotoData& record)
             entry->maskHeight = mask.alpha.height();
             entry->work = ViewWork->at(0);
         }
-        const LayerBound bound = CompositionBound();
-        if (!entry->shaped || entry->width != r.Width || entry->height != r.Height || entry->angle != r.Angle ||
-            entry->boundSide != bound.maxSide) {
+        if (!entry->shaped || entry->width != r.Width || entry->height != r.Height || entry->angle != r.Angle) {
             PhotoData shape = r;
             shape.Brightness = shape.Contrast = shape.Saturation = shape.Hue = 0;
-            ApplyLayerAdjustments(entry->work, shape, entry->geometry, bound);
+            ApplyLayerAdjustments(entry->work, shape, entry->geometry);
             entry->shaped = true;
             entry->width = r.Width;
             entry->height = r.Height;
             entry->angle = r.Angle;
-            entry->boundSide = bound.maxSide;
         }
         // The colour steps of ApplyLayerAdjustments on the shaped copy.
         imaging::Layer coloured = entry->geometry;

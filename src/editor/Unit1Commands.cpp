@@ -115,12 +115,13 @@ PhotoData* ResizableRecord(TForm1& form)
     return &form.Layers[std::size_t(n)];
 }
 
-// Bigger (+) or Smaller (-): the longer side by step, the other from Aspect.
-// A size a layer cannot have (a side under 1 or over the composition's
-// bound) is refused.
-bool StepSize(PhotoData& R, int step, const LayerBound& bound)
+// Bigger (+) or Smaller (-) of layer n: the longer side by step, the other
+// from Aspect. A size a layer cannot have (a side under 1) is refused, and
+// Bigger stops where the layer would pass a cap of a layer or the project's
+// budget of drawn pixels; Smaller always shrinks.
+bool StepSize(TForm1& form, int n, int step)
 {
-    const int limit = std::min(bound.maxSide, kMaxLayerSide);
+    PhotoData& R = form.Layers[std::size_t(n)];
     double aspect = R.Aspect;
     if (!std::isfinite(aspect) || aspect <= 0)
         aspect = (R.Width > 0 && R.Height > 0) ? double(R.Width) / R.Height : 1.0;
@@ -132,9 +133,12 @@ bool StepSize(PhotoData& R, int step, const LayerBound& bound)
         h += step;
         w = (long long)std::trunc(std::clamp(double(h) * aspect, -1.0, double(kMaxLayerSide) + 1));
     }
-    // Smaller still works on a layer an older file left beyond the bound.
-    if (w < 1 || h < 1 || (step > 0 && (w > limit || h > limit)) || w > kMaxLayerSide || h > kMaxLayerSide)
+    if (w < 1 || h < 1)
         return false;
+    if (step > 0 && !form.LayerMayTakeSize(n, w, h)) {
+        form.TellLayerAtLimit();
+        return false;
+    }
     R.Width = int(w);
     R.Height = int(h);
     return true;
@@ -156,8 +160,7 @@ void TurnCurrentLayer(TForm1& form, int step)
 
 void TForm1::MakeBigger()
 {
-    PhotoData* R = ResizableRecord(*this);
-    if (!R || !StepSize(*R, kSizeStep, CompositionBound()))
+    if (!ResizableRecord(*this) || !StepSize(*this, GetCurrentLayerIndex(), kSizeStep))
         return;
     RefreshCurrentLayer();
     SetModified();
@@ -165,8 +168,7 @@ void TForm1::MakeBigger()
 
 void TForm1::MakeSmaller()
 {
-    PhotoData* R = ResizableRecord(*this);
-    if (!R || !StepSize(*R, -kSizeStep, CompositionBound()))
+    if (!ResizableRecord(*this) || !StepSize(*this, GetCurrentLayerIndex(), -kSizeStep))
         return;
     RefreshCurrentLayer();
     SetModified();

@@ -63,7 +63,6 @@ void TForm1::ComposePicture(imaging::LayerStack& target)
         return;
     const int n = std::min({ViewOriginals->count(), ViewFeathered->count(), display.count(), int(Layers.size())});
     imaging::Layer work;
-    const LayerBound bound = CompositionBound();
     for (int i = 0; i < n; ++i) {
         const PhotoData& record = Layers[std::size_t(i)];
         const imaging::Layer& shown = display[i];
@@ -75,7 +74,7 @@ void TForm1::ComposePicture(imaging::LayerStack& target)
         }
         imaging::Layer layer;
         ApplyLayerMaskCrop(ViewOriginals->at(i), ViewFeathered->at(i), record, work);
-        ApplyLayerAdjustments(work, record, layer, bound);
+        ApplyLayerAdjustments(work, record, layer);
         if (layer.visible)
             imaging::DrawLayer(picture, layer, shown.posX, shown.posY);
     }

@@ -7,6 +7,9 @@
 #include "views/LayerView.h"
 #include "editor/TextRender.h"
 
+#include <QCursor>
+#include <QToolTip>
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,12 +17,8 @@ namespace {
 
 constexpr int kMinDragSide = 10;
 
-// A side computed from pointer positions, limited to what a layer of the
-// composition may have: the same bound the layer is drawn within.
-int ClampSide(long long v, const LayerBound& bound)
-{
-    return int(std::clamp<long long>(v, kMinDragSide, std::max(kMinDragSide, bound.maxSide)));
-}
+// A side computed from pointer positions, limited to what a layer may have.
+int ClampSide(long long v) { return int(std::clamp<long long>(v, kMinDragSide, kMaxLayerSide)); }
 
 // trunc(side / aspect) or trunc(side x aspect), limited like a side.
 int DerivedSide(int side, double aspect, bool divide)
@@ -31,6 +30,40 @@ int DerivedSide(int side, double aspect, bool divide)
 }
 
 } // namespace
+
+std::int64_t TForm1::ProjectDrawBeyondStored(int n, const PhotoData& r, QSize pictureSize) const
+{
+    std::int64_t beyond = LayerDrawBeyondStored(r, pictureSize.width(), pictureSize.height());
+    const int count = std::min(ViewOriginals ? ViewOriginals->count() : 0, int(Layers.size()));
+    for (int i = 0; i < count; ++i) {
+        if (i == n)
+            continue;
+        const imaging::Layer& picture = ViewOriginals->at(i);
+        beyond += LayerDrawBeyondStored(Layers[std::size_t(i)], picture.width(), picture.height());
+    }
+    return beyond;
+}
+
+bool TForm1::LayerFitsProject(int n, const PhotoData& r, QSize pictureSize) const
+{
+    return ProjectDrawBeyondStored(n, r, pictureSize) <= kProjectDrawAllowance;
+}
+
+bool TForm1::LayerMayTakeSize(int n, long long w, long long h) const
+{
+    if (!ViewOriginals || !ViewOriginals->valid(n) || n >= int(Layers.size()) || !LayerSizeWithinCaps(w, h))
+        return false;
+    PhotoData r = Layers[std::size_t(n)];
+    r.Width = int(w);
+    r.Height = int(h);
+    const imaging::Layer& picture = ViewOriginals->at(n);
+    return LayerFitsProject(n, r, QSize(picture.width(), picture.height()));
+}
+
+void TForm1::TellLayerAtLimit()
+{
+    QToolTip::showText(QCursor::pos(), QStringLiteral("The layer is as large as this project allows."), this);
+}
 
 void TForm1::ShowRotateHandle(bool show) { RotateDot->setVisible(show); }
 
@@ -111,12 +144,11 @@ void TForm1::ApplyLayerTransform(int x, int y, int mode)
     imaging::Layer& layer = display[n];
     const int W = layer.displayWidth, H = layer.displayHeight, L = layer.posX, T = layer.posY;
 
-    const LayerBound bound = CompositionBound();
     auto rerender = [&] {
         if (R.IsText)
-            RerenderTextLayer(layer, R, bound);
+            RerenderTextLayer(layer, R);
         else
-            ApplyLayerAdjustments(ViewWork->at(0), R, layer, bound);
+            ApplyLayerAdjustments(ViewWork->at(0), R, layer);
         layer.fitDisplayToBitmap();
     };
 
@@ -138,63 +170,84 @@ void TForm1::ApplyLayerTransform(int x, int y, int mode)
             A = (Wr > 0 && Hr > 0) ? double(Wr) / Hr : 1.0;
         const int angle = NormalizedAngle(R.Angle);
         const bool onSide = (angle > 45 && angle <= 135) || (angle > 225 && angle <= 315);
-        long long newW = Wr, newH = Hr;
-        auto widthLeads = [&](long long w) {
-            newW = ClampSide(w, bound);
-            newH = DerivedSide(int(newW), A, true);
+        // What the dragged handle asks for: one side that follows the
+        // pointer (the lead) and, at a corner, the other from Aspect.
+        bool widthLeads = true, proportional = false;
+        long long lead = Wr;
+        auto corner = [&](bool byWidth, long long side) {
+            widthLeads = byWidth;
+            proportional = true;
+            lead = side;
         };
-        auto heightLeads = [&](long long h) {
-            newH = ClampSide(h, bound);
-            newW = DerivedSide(int(newH), A, false);
+        auto edge = [&](bool width, long long side) {
+            widthLeads = width;
+            lead = side;
         };
         const int handle = DragHandleIndex;
         switch (handle) {
         case 1: {
             const long long d = ((hy0 - T) + (hx0 - L)) / 2;
-            if (Wr > Hr)
-                widthLeads(Wr - d);
-            else
-                heightLeads(Hr - d);
+            corner(Wr > Hr, (Wr > Hr ? Wr : Hr) - d);
             break;
         }
         case 2:
-            (onSide ? newW : newH) = (onSide ? Wr : Hr) + (T - hy0);
+            edge(onSide, (onSide ? Wr : Hr) + (T - hy0));
             break;
         case 3:
-            if (Wr > Hr)
-                widthLeads(Wr + (hx1 - (L + W)));
-            else
-                heightLeads(Hr + (T - hy0));
+            corner(Wr > Hr, Wr > Hr ? Wr + (hx1 - (L + W)) : Hr + (T - hy0));
             break;
         case 4:
-            (onSide ? newH : newW) = (onSide ? Hr : Wr) + (L - hx0);
+            edge(!onSide, (onSide ? Hr : Wr) + (L - hx0));
             break;
         case 5:
-            (onSide ? newH : newW) = (onSide ? Hr : Wr) + (hx1 - (L + W));
+            edge(!onSide, (onSide ? Hr : Wr) + (hx1 - (L + W)));
             break;
         case 6:
-            if (Wr > Hr)
-                widthLeads(Wr + (L - hx0));
-            else
-                heightLeads(Hr + (hy1 - (T + H)));
+            corner(Wr > Hr, Wr > Hr ? Wr + (L - hx0) : Hr + (hy1 - (T + H)));
             break;
         case 7:
-            (onSide ? newW : newH) = (onSide ? Wr : Hr) + (hy1 - (T + H));
+            edge(onSide, (onSide ? Wr : Hr) + (hy1 - (T + H)));
             break;
         case 8:
-            if (Wr > Hr)
-                widthLeads(Wr + (hx1 - (L + W)));
-            else
-                heightLeads(Hr + (hy1 - (T + H)));
+            corner(Wr > Hr, Wr > Hr ? Wr + (hx1 - (L + W)) : Hr + (hy1 - (T + H)));
             break;
         default:
             break;
         }
-        newW = ClampSide(newW, bound);
-        newH = ClampSide(newH, bound);
+        // The size for a lead side: each side at least kMinDragSide.
+        auto sizeFor = [&](long long side, int& w, int& h) {
+            const int s = ClampSide(side);
+            if (widthLeads) {
+                w = s;
+                h = ClampSide(proportional ? DerivedSide(s, A, true) : Hr);
+            } else {
+                h = s;
+                w = ClampSide(proportional ? DerivedSide(s, A, false) : Wr);
+            }
+        };
+        const int ri = GetCurrentLayerIndex(); // the record's layer
+        int newW = Wr, newH = Hr;
+        sizeFor(lead, newW, newH);
+        if ((newW > Wr || newH > Hr) && !LayerMayTakeSize(ri, newW, newH)) {
+            // Growing stops at the largest size on the way that the layer
+            // may take: within its caps and the project's budget.
+            long long fits = widthLeads ? Wr : Hr, past = lead;
+            while (past - fits > 1) {
+                const long long mid = fits + (past - fits) / 2;
+                int w = 0, h = 0;
+                sizeFor(mid, w, h);
+                (LayerMayTakeSize(ri, w, h) ? fits : past) = mid;
+            }
+            sizeFor(fits, newW, newH);
+            if (!LayerMayTakeSize(ri, newW, newH)) {
+                newW = Wr;
+                newH = Hr;
+            }
+            TellLayerAtLimit();
+        }
         if (handle >= 1 && handle <= 8 && (newW != Wr || newH != Hr)) {
-            R.Width = int(newW);
-            R.Height = int(newH);
+            R.Width = newW;
+            R.Height = newH;
             rerender();
             const int w2 = layer.displayWidth, h2 = layer.displayHeight;
             const bool keepRight = handle == 1 || handle == 2 || handle == 4 || handle == 6;
@@ -218,7 +271,7 @@ void TForm1::RefreshCurrentLayer()
     {
         LayerView::PaintLock lock(ImagePan);
         ApplyLayerMaskCrop(ViewOriginals->at(n), ViewFeathered->at(n), Layers[std::size_t(n)], ViewWork->at(0));
-        ApplyLayerAdjustments(ViewWork->at(0), Layers[std::size_t(n)], Display()[n], CompositionBound());
+        ApplyLayerAdjustments(ViewWork->at(0), Layers[std::size_t(n)], Display()[n]);
         Display()[n].fitDisplayToBitmap();
         ImagePan->layerChanged(n);
         ApplyLayerTransform(0, 0, 2);
@@ -226,7 +279,7 @@ void TForm1::RefreshCurrentLayer()
             // The background always follows the overlay's record.
             Layers[0] = Layers[2];
             ApplyLayerMaskCrop(ViewOriginals->at(0), ViewFeathered->at(0), Layers[0], ViewWork->at(0));
-            ApplyLayerAdjustments(ViewWork->at(0), Layers[0], Display()[0], CompositionBound());
+            ApplyLayerAdjustments(ViewWork->at(0), Layers[0], Display()[0]);
             Display()[0].fitDisplayToBitmap();
             ImagePan->layerChanged(0);
         }

@@ -44,7 +44,7 @@ void TForm1::Button19Click()
         ViewFeathered->copyFrom(*ViewMasks, 2, 2);
         BlurBitmap(ViewFeathered->at(2).alpha, Layers[2].EdgeBlur);
         MeasureHoleRect();
-        ApplyLayerAll(ViewOriginals->at(2), ViewFeathered->at(2), Layers[2], Display()[2], CompositionBound());
+        ApplyLayerAll(ViewOriginals->at(2), ViewFeathered->at(2), Layers[2], Display()[2]);
         ImagePan->layerChanged(2);
         RefreshCurrentLayer();
     }

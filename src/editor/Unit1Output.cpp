@@ -81,7 +81,7 @@ imaging::Layer TForm1::FaceAsDrawn() const
     PhotoData upright = record;
     upright.Width = upright.Height = 0;
     upright.Angle = 0;
-    ApplyLayerAdjustments(face, upright, face, LayerBound{});
+    ApplyLayerAdjustments(face, upright, face);
     return face;
 }
 

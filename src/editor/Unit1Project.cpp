@@ -204,7 +204,6 @@ bool TForm1::LoadProjectFromFile(const QString& path)
         Header = header;
 
         const int n = ViewOriginals->count();
-        const LayerBound bound = CompositionBound();
         imaging::LayerStack& display = Display();
         display.layers().assign(std::size_t(n), imaging::Layer());
         ViewFeathered->layers().assign(std::size_t(n), imaging::Layer());
@@ -217,10 +216,10 @@ bool TForm1::LoadProjectFromFile(const QString& path)
             feathered.ensureAlpha();
             BlurBitmap(feathered.alpha, record.EdgeBlur);
             if (record.IsText) {
-                RerenderTextLayer(shown, record, bound);
+                RerenderTextLayer(shown, record);
             } else {
                 ApplyLayerMaskCrop(ViewOriginals->at(i), feathered, record, ViewWork->at(0));
-                ApplyLayerAdjustments(ViewWork->at(0), record, shown, bound);
+                ApplyLayerAdjustments(ViewWork->at(0), record, shown);
             }
             shown.fitDisplayToBitmap();
             shown.posX = ClampedLayerPosition(record.X);

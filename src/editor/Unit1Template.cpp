@@ -114,14 +114,6 @@ bool TForm1::HoleBoxTakes(QPoint p) const
     return !box.isNull() && p.x() >= box.left() && p.x() < box.right() && p.y() >= box.top() && p.y() < box.bottom();
 }
 
-LayerBound TForm1::CompositionBound() const
-{
-    if (!ViewOriginals || !ViewOriginals->valid(0))
-        return LayerBoundForCanvas(0, 0);
-    const imaging::Layer& canvas = ViewOriginals->at(0);
-    return LayerBoundForCanvas(canvas.width(), canvas.height());
-}
-
 void TForm1::TemplateFrameUseFile(const QString& path) { LoadTemplate(path); }
 
 bool TForm1::LoadTemplate(const QString& path)
@@ -238,9 +230,8 @@ bool TForm1::LoadTemplate(const QString& path)
     }
 
     Layers[0] = Layers[2];
-    const LayerBound bound = CompositionBound();
     for (int i : {2, 0})
-        ApplyLayerAll(ViewOriginals->at(i), ViewFeathered->at(i), Layers[std::size_t(i)], display[i], bound);
+        ApplyLayerAll(ViewOriginals->at(i), ViewFeathered->at(i), Layers[std::size_t(i)], display[i]);
     Header.OutputWidth = -1;
     Header.OutputHeight = -1;
     if (Header.FaceLayerIndex == -1)

@@ -352,6 +352,14 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
         {"record sizes kept (0)", WithI32(WithI32(b, lastRecord + 16, 0), lastRecord + 20, 0), true, 4},
         {"record angle int max", WithI32(b, lastRecord + 4, INT32_MAX), true, 4},
         {"record angle int min", WithI32(b, lastRecord + 4, INT32_MIN), true, 4},
+        // The project's budget: what the layers draw beyond four times what
+        // their pictures store, 64,000,000 pixels in all.
+        {"budget: one layer of a few pixels drawn at 8000 x 8000",
+         WithI32(WithI32(b, lastRecord + 16, 8000), lastRecord + 20, 8000), true, 4},
+        {"budget: two such layers",
+         WithI32(WithI32(WithI32(WithI32(b, lastRecord + 16, 8000), lastRecord + 20, 8000), firstRecord + 16, 8000),
+                 firstRecord + 20, 8000),
+         false, 0},
     };
 
     for (const auto& c : cases) {
@@ -372,6 +380,8 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
         EXPECT_FALSE(f.ErrorString().isEmpty()) << c.name;
         if (QByteArray(c.name).startsWith("record"))
             EXPECT_EQ(f.ErrorString(), QStringLiteral("This file has been corrupted.")) << c.name;
+        if (QByteArray(c.name).startsWith("budget"))
+            EXPECT_TRUE(f.ErrorString().contains("too large")) << c.name;
         ExpectSameStack(open.originals, snapshot.originals, true, c.name);
         ExpectSameStack(open.masks, snapshot.masks, true, c.name);
         EXPECT_EQ(open.records, snapshot.records) << c.name;

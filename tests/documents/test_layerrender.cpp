@@ -3,6 +3,7 @@
 #include "documents/LayerRender.h"
 
 #include "imaging/Colour.h"
+#include "imaging/Geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,11 @@ TEST(LayerRenderTest, NeutralRecordLeavesThePictureUntouched)
     const PhotoData r = WholeRecord(src);
     Layer work, shown;
     ApplyLayerMaskCrop(src, Mask(9, 6, 255), r, work);
-    ApplyLayerAdjustments(work, r, shown, LayerBound{});
+    ApplyLayerAdjustments(work, r, shown);
     EXPECT_EQ(shown.bitmap, src.bitmap);
     EXPECT_EQ(shown.alpha, src.alpha);
     Layer all;
-    ApplyLayerAll(src, Mask(9, 6, 255), r, all, LayerBound{});
+    ApplyLayerAll(src, Mask(9, 6, 255), r, all);
     EXPECT_EQ(all.bitmap, src.bitmap);
 }
 
@@ -99,10 +100,10 @@ TEST(LayerRenderTest, TheTwoPathsFlipAtDifferentPoints)
     r.FlipH = true;
 
     Layer all;
-    ApplyLayerAll(src, Mask(2, 1, 255), r, all, LayerBound{});
+    ApplyLayerAll(src, Mask(2, 1, 255), r, all);
     Layer work, twoStep;
     ApplyLayerMaskCrop(src, Mask(2, 1, 255), r, work);
-    ApplyLayerAdjustments(work, r, twoStep, LayerBound{});
+    ApplyLayerAdjustments(work, r, twoStep);
 
     ASSERT_EQ(all.width(), 1);
     ASSERT_EQ(all.height(), 2);
@@ -122,12 +123,12 @@ TEST(LayerRenderTest, ResampleToTheRecordSizeThenRotate)
     r.Width = 40;
     r.Height = 20;
     Layer out;
-    ApplyLayerAdjustments(src, r, out, LayerBound{});
+    ApplyLayerAdjustments(src, r, out);
     EXPECT_EQ(out.width(), 40);
     EXPECT_EQ(out.height(), 20);
     EXPECT_EQ(out.displayWidth, 40);
     r.Angle = 90;
-    ApplyLayerAdjustments(src, r, out, LayerBound{});
+    ApplyLayerAdjustments(src, r, out);
     EXPECT_EQ(out.width(), 20);
     EXPECT_EQ(out.height(), 40);
 }
@@ -156,7 +157,7 @@ TEST(LayerRenderTest, ColourStepsRunOnlyWhenSet)
         if (c.contrast)
             imaging::Contrast(expected, c.contrast);
         Layer out;
-        ApplyLayerAdjustments(src, r, out, LayerBound{});
+        ApplyLayerAdjustments(src, r, out);
         EXPECT_NE(out.bitmap, src.bitmap) << c.name;
         EXPECT_EQ(out.bitmap, expected) << c.name;
     }
@@ -173,12 +174,12 @@ TEST(LayerRenderTest, PositionIsSetOnlyByThePositioningFunctions)
         void (*render)(const Layer&, const PhotoData&, Layer&);
         bool moves;
     } cases[] = {
-        {"adjustments", [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerAdjustments(s, p, t, LayerBound{}); }, false},
+        {"adjustments", [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerAdjustments(s, p, t); }, false},
         {"mask crop", [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerMaskCrop(s, Mask(5, 5, 255), p, t); },
          false},
         {"mask crop at",
          [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerMaskCropAt(s, Mask(5, 5, 255), p, t); }, true},
-        {"all", [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerAll(s, Mask(5, 5, 255), p, t, LayerBound{}); }, true},
+        {"all", [](const Layer& s, const PhotoData& p, Layer& t) { ApplyLayerAll(s, Mask(5, 5, 255), p, t); }, true},
     };
     for (const auto& c : cases) {
         Layer target;
@@ -205,7 +206,7 @@ TEST(LayerRenderTest, SourceMaskAndTargetMayBeTheSameLayer)
     EXPECT_EQ(l.bitmap.row(0)[0], copy.bitmap.row(0)[2]);
     r.Width = 12;
     r.Height = 2;
-    ApplyLayerAdjustments(l, r, l, LayerBound{});
+    ApplyLayerAdjustments(l, r, l);
     EXPECT_EQ(l.width(), 12);
 }
 
@@ -243,7 +244,7 @@ TEST(LayerRenderTest, OutOfRangeRecordsAreClampedWhereUsed)
     for (const auto& c : cases) {
         const PhotoData r = c.make(WholeRecord(src));
         Layer out;
-        ApplyLayerAll(src, Mask(20, 10, 255), r, out, LayerBound{});
+        ApplyLayerAll(src, Mask(20, 10, 255), r, out);
         if (c.w >= 0) {
             EXPECT_EQ(out.width(), c.w) << c.name;
             EXPECT_EQ(out.height(), c.h) << c.name;
@@ -253,7 +254,7 @@ TEST(LayerRenderTest, OutOfRangeRecordsAreClampedWhereUsed)
         EXPECT_EQ(out.alpha.width(), out.width()) << c.name;
         Layer work, shown;
         ApplyLayerMaskCrop(src, Mask(20, 10, 255), r, work);
-        ApplyLayerAdjustments(work, r, shown, LayerBound{});
+        ApplyLayerAdjustments(work, r, shown);
         EXPECT_EQ(shown.width(), out.width()) << c.name;
     }
 
@@ -261,48 +262,39 @@ TEST(LayerRenderTest, OutOfRangeRecordsAreClampedWhereUsed)
     PhotoData r = WholeRecord(src);
     r.Angle = 45;
     Layer out = Picture(3, 3);
-    ApplyLayerAll(Layer(), Layer(), r, out, LayerBound{});
+    ApplyLayerAll(Layer(), Layer(), r, out);
     EXPECT_TRUE(out.empty());
 }
 
-// However large a record claims a layer is, it is drawn within the bound of
-// its composition: at most the bound a side before it is turned, so the
-// turned box is at most 1.42 times that, and an angle costs what any other
-// angle costs.
-TEST(LayerRenderTest, LayersAreDrawnWithinTheCompositionBound)
+// A layer is drawn at the size its record says, however small its picture
+// and however far that is from any template's size; only the angle adds the
+// box of the turned picture.
+TEST(LayerRenderTest, LayersAreDrawnAtTheSizeTheirRecordSays)
 {
-    const LayerBound bound = LayerBoundForCanvas(512, 384); // 1024 a side
-    const int turnedSide = int(std::ceil(bound.maxSide * std::sqrt(2.0))) + 2;
     const Layer pixel = Picture(1, 1);
     const struct {
         const char* name;
         std::int32_t w, h, angle;
-        int expectW, expectH; // -1: only the bound is checked
     } cases[] = {
-        {"int max sides", INT_MAX, INT_MAX, 0, 1024, 1024},
-        {"int max sides and angle", INT_MAX, INT_MAX, INT_MAX, -1, -1},
-        {"int min angle", INT_MAX, INT_MAX, INT_MIN, -1, -1},
-        {"at the bound, turned 45", 1024, 1024, 45, -1, -1},
-        {"wide beyond the bound", INT_MAX, 2, 0, 1024, 1},
-        {"within the bound", 800, 600, 0, 800, 600},
+        {"as made", 3007, 2248, 0},
+        {"turned", 1007, 752, 20},
+        {"turned by an angle past a turn", 1307, 977, -340},
     };
     for (const auto& c : cases) {
         PhotoData r = WholeRecord(pixel);
         r.Width = c.w;
         r.Height = c.h;
         r.Angle = c.angle;
+        int boxW = c.w, boxH = c.h;
+        imaging::RotatedSize(c.w, c.h, NormalizedAngle(c.angle), boxW, boxH);
         Layer all, work, shown;
-        ApplyLayerAll(pixel, Mask(1, 1, 255), r, all, bound);
+        ApplyLayerAll(pixel, Mask(1, 1, 255), r, all);
         ApplyLayerMaskCrop(pixel, Mask(1, 1, 255), r, work);
-        ApplyLayerAdjustments(work, r, shown, bound);
+        ApplyLayerAdjustments(work, r, shown);
         for (const Layer* out : {&all, &shown}) {
-            EXPECT_LE(out->width(), turnedSide) << c.name;
-            EXPECT_LE(out->height(), turnedSide) << c.name;
+            EXPECT_EQ(out->width(), boxW) << c.name;
+            EXPECT_EQ(out->height(), boxH) << c.name;
             EXPECT_EQ(out->alpha.width(), out->width()) << c.name;
-            if (c.expectW >= 0) {
-                EXPECT_EQ(out->width(), c.expectW) << c.name;
-                EXPECT_EQ(out->height(), c.expectH) << c.name;
-            }
         }
     }
 
@@ -313,7 +305,7 @@ TEST(LayerRenderTest, LayersAreDrawnWithinTheCompositionBound)
         r.X = at;
         r.Y = at;
         Layer all, work;
-        ApplyLayerAll(pixel, Mask(1, 1, 255), r, all, bound);
+        ApplyLayerAll(pixel, Mask(1, 1, 255), r, all);
         ApplyLayerMaskCropAt(pixel, Mask(1, 1, 255), r, work);
         for (const Layer* out : {&all, &work}) {
             EXPECT_EQ(out->posX, at > 0 ? kMaxLayerPosition : -kMaxLayerPosition);
@@ -326,9 +318,9 @@ TEST(LayerRenderTest, LayersAreDrawnWithinTheCompositionBound)
     PhotoData r = WholeRecord(src);
     Layer huge, small;
     r.Angle = INT_MAX;
-    ApplyLayerAdjustments(src, r, huge, bound);
+    ApplyLayerAdjustments(src, r, huge);
     r.Angle = 127;
-    ApplyLayerAdjustments(src, r, small, bound);
+    ApplyLayerAdjustments(src, r, small);
     EXPECT_EQ(huge.bitmap, small.bitmap);
     EXPECT_EQ(huge.alpha, small.alpha);
 }

@@ -182,8 +182,8 @@ TEST(PhotoDataTest, FileNamePartSplitsOnBothSeparators)
 }
 
 // A layer size from a file never makes a layer of more than 64 million
-// pixels or a side over the bound; a larger one keeps the proportions it
-// asked for.
+// pixels or a side over the limit; a size over the pixel cap keeps the
+// proportions it asked for.
 TEST(PhotoDataTest, LayerSizesFromFilesStayUnderThePixelCap)
 {
     const struct {
@@ -196,53 +196,54 @@ TEST(PhotoDataTest, LayerSizesFromFilesStayUnderThePixelCap)
         {8001, 8000, 10, 10, 8000, 7999},
         {40000, 30000, 400, 300, 9237, 6928},
         {16384, 16384, 10, 10, 8000, 8000},
-        {20000, 100, 10, 10, kMaxLayerSide, 81},  // under the cap: the side limit, 200:1 kept
+        {20000, 100, 10, 10, kMaxLayerSide, 100}, // under the cap: sides only
         {INT_MAX, INT_MAX, 10, 10, 8000, 8000},
         {0, 0, 12000, 9000, 9237, 6928},         // the cropped size counts too
-        {0, 40000, 9000, 10, 3686, 16384},
+        {0, 40000, 9000, 10, 3794, 16384},
     };
     for (const auto& c : cases) {
         int w = 0, h = 0;
-        EffectiveLayerSize(c.w, c.h, c.croppedW, c.croppedH, LayerBound{}, w, h);
+        EffectiveLayerSize(c.w, c.h, c.croppedW, c.croppedH, w, h);
         EXPECT_EQ(w, c.expectW) << c.w << " x " << c.h;
         EXPECT_EQ(h, c.expectH) << c.w << " x " << c.h;
         EXPECT_LE(std::int64_t(w) * h, kMaxLayerPixels);
     }
 }
 
-// The bound follows the template picture: twice its longer side, never
-// under 256 or over the side limit. Within it a record is drawn at its own
-// size; beyond it, as large as the bound allows in its own proportions.
-TEST(PhotoDataTest, CompositionBoundFollowsTheTemplatePicture)
+// What a layer draws is counted against the pixels its own picture stores:
+// four times those are free, the rest counts towards the project's budget.
+TEST(PhotoDataTest, DrawnPixelsAreCountedAgainstStoredPixels)
 {
-    EXPECT_EQ(LayerBoundForCanvas(400, 300).maxSide, 800);
-    EXPECT_EQ(LayerBoundForCanvas(100, 60).maxSide, 256);
-    EXPECT_EQ(LayerBoundForCanvas(300, 3000).maxSide, 6000);
-    EXPECT_EQ(LayerBoundForCanvas(12000, 50).maxSide, kMaxLayerSide);
-    EXPECT_EQ(LayerBoundForCanvas(0, 0).maxSide, 256);
-    EXPECT_EQ(LayerBoundForCanvas(INT_MAX, INT_MAX).maxSide, kMaxLayerSide);
-
-    const LayerBound bound = LayerBoundForCanvas(512, 300); // 1024 a side
     const struct {
+        const char* name;
         std::int32_t w, h;
-        int croppedW, croppedH;
-        int expectW, expectH;
+        int pictureW, pictureH;
+        PixelBox crop;
+        bool text;
+        std::int64_t beyond;
     } cases[] = {
-        {1024, 1024, 1, 1, 1024, 1024},       // at the bound: as asked
-        {800, 600, 1, 1, 800, 600},
-        {INT_MAX, INT_MAX, 1, 1, 1024, 1024},
-        {2048, 1024, 1, 1, 1024, 512},
-        {INT_MAX, 10, 1, 1, 1024, 1},
-        {0, 0, 4000, 2000, 1024, 512},        // the kept size is bounded too
-        {0, 0, 640, 480, 640, 480},
-        {-5, 300, 4000, 100, 1024, 76},
+        {"one pixel claiming 800 x 800", 800, 800, 1, 1, {0, 0, 0, 0}, false, 640000 - 4},
+        {"a face enlarged from a large photo", 3007, 2248, 1600, 1200, {0, 0, 1599, 1199}, false, 0},
+        {"enlarged past four times", 2000, 2000, 500, 500, {0, 0, 499, 499}, false, 4000000 - 1000000},
+        {"the cropped size kept", 0, 0, 400, 300, {-1, -1, -1, -1}, false, 0},
+        {"a small crop drawn large", 800, 800, 100, 100, {0, 0, 9, 9}, false, 640000 - 40000},
+        {"text on its placeholder", 2000, 1000, 100, 50, {-1, -1, -1, -1}, true, 2000000 - 20000},
+        {"past the caps: as drawn", INT_MAX, INT_MAX, 1, 1, {0, 0, 0, 0}, false, kMaxLayerPixels - 4},
     };
     for (const auto& c : cases) {
-        int w = 0, h = 0;
-        EffectiveLayerSize(c.w, c.h, c.croppedW, c.croppedH, bound, w, h);
-        EXPECT_EQ(w, c.expectW) << c.w << " x " << c.h;
-        EXPECT_EQ(h, c.expectH) << c.w << " x " << c.h;
+        PhotoData r = DefaultPhotoData();
+        r.Width = c.w;
+        r.Height = c.h;
+        r.CropRect = c.crop;
+        r.IsText = c.text;
+        EXPECT_EQ(LayerDrawBeyondStored(r, c.pictureW, c.pictureH), c.beyond) << c.name;
     }
+
+    EXPECT_TRUE(LayerSizeWithinCaps(kMaxLayerSide, kMaxLayerPixels / kMaxLayerSide));
+    EXPECT_TRUE(LayerSizeWithinCaps(8000, 8000));
+    EXPECT_FALSE(LayerSizeWithinCaps(8000, 8001));
+    EXPECT_FALSE(LayerSizeWithinCaps(kMaxLayerSide + 1, 1));
+    EXPECT_FALSE(LayerSizeWithinCaps(0, 10));
 }
 
 TEST(PhotoDataTest, AnglesAreReducedWithoutOverflow)

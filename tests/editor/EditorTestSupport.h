@@ -102,7 +102,7 @@ struct Editor {
         else
             f.Layers[std::size_t(i)] = record;
         ApplyLayerMaskCrop(f.ViewOriginals->at(i), f.ViewFeathered->at(i), record, f.ViewWork->at(0));
-        ApplyLayerAdjustments(f.ViewWork->at(0), record, display()[i], f.CompositionBound());
+        ApplyLayerAdjustments(f.ViewWork->at(0), record, display()[i]);
         display()[i].fitDisplayToBitmap();
         display()[i].posX = x;
         display()[i].posY = y;

@@ -315,7 +315,7 @@ TEST(ColorPopup, RepeatedStepsMatchAFreshRendering)
         imaging::Layer expected;
         imaging::Layer work;
         ApplyLayerMaskCrop(f.ViewOriginals->at(3), f.ViewFeathered->at(3), f.Layers[3], work);
-        ApplyLayerAdjustments(work, f.Layers[3], expected, f.CompositionBound());
+        ApplyLayerAdjustments(work, f.Layers[3], expected);
         EXPECT_EQ(e.display()[3].bitmap, expected.bitmap);
         EXPECT_EQ(e.display()[3].alpha, expected.alpha);
     };

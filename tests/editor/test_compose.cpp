@@ -128,7 +128,7 @@ imaging::Layer MergedThenCut(TForm1& f, int skip)
             layer = display[i];
         } else {
             ApplyLayerMaskCrop(f.ViewOriginals->at(i), f.ViewFeathered->at(i), r, work);
-            ApplyLayerAdjustments(work, r, layer, f.CompositionBound());
+            ApplyLayerAdjustments(work, r, layer);
         }
         layer.posX = display[i].posX;
         layer.posY = display[i].posY;
@@ -191,6 +191,112 @@ TEST(Compose, TheFaceShowsOnlyThroughTheHole)
     EXPECT_EQ(At(picture, 140, 100), Rgb(kFaceColour));
     EXPECT_EQ(At(picture, 95, 100), Rgb(kTemplate)); // the face lies under the overlay here
     EXPECT_EQ(At(picture, 185, 100), Rgb(kTemplate));
+}
+
+// A grid picture of cols x rows cells of 100 pixels, each cell its own colour.
+std::uint32_t CellColour(int c, int r) { return imaging::MakePixel(20 + 18 * c, 20 + 25 * r, 140); }
+QString WriteGrid(MainRoad& e, const QString& name, int cols, int rows)
+{
+    imaging::Layer grid = Solid(cols * 100, rows * 100, 0);
+    for (int y = 0; y < grid.height(); ++y)
+        for (int x = 0; x < grid.width(); ++x)
+            grid.bitmap.row(y)[x] = CellColour(x / 100, y / 100);
+    std::string error;
+    EXPECT_TRUE(imaging::SavePicture(e.Path(name).toStdString(), grid, &error)) << error;
+    return e.Path(name);
+}
+
+// A face drawn far larger than the template, as a face cut from a large
+// photo must be to fill the hole, is drawn at the size its record says: the
+// hole shows the cell placed under it, on screen, in the picture and in the
+// project opened again.
+TEST(Compose, AFaceFarLargerThanTheTemplateShowsTheCellPlacedUnderTheHole)
+{
+    MainRoad e;
+    e.Load(400, 300, kHole); // the hole's centre is (140, 100)
+    TForm1& f = *e.form;
+    f.SetFaceInHole(WriteGrid(e, "grid.png", 12, 9));
+    PhotoData& face = f.Layers[1];
+    face.Width = 2400;
+    face.Height = 1800;
+    face.Aspect = 2400.0 / 1800;
+    f.RefreshCurrentLayer();
+    // Cell (7, 5), 200 x 200 as drawn, centred on the hole.
+    e.display()[1].posX = 140 - (7 * 200 + 100);
+    e.display()[1].posY = 100 - (5 * 200 + 100);
+    auto expectCellInHole = [](TForm1& form, const char* where) {
+        const imaging::Layer& shown = form.ImagePan->layers()[1];
+        EXPECT_EQ(shown.width(), 2400) << where;
+        EXPECT_EQ(shown.height(), 1800) << where;
+        EXPECT_EQ(At(shown, 140 - shown.posX, 100 - shown.posY), Rgb(CellColour(7, 5))) << where;
+        const imaging::Layer picture = Composed(form);
+        for (QPoint p : {kHole.topLeft(), kHole.center(), kHole.bottomRight()})
+            EXPECT_EQ(At(picture, p.x(), p.y()), Rgb(CellColour(7, 5))) << where;
+    };
+    expectCellInHole(f, "as made");
+
+    ASSERT_TRUE(f.SaveProjectToFile(e.Path("grid.grvp")));
+    Editor reopened;
+    ASSERT_TRUE(reopened.form->LoadProjectFromFile(e.Path("grid.grvp")));
+    expectCellInHole(*reopened.form, "opened again");
+}
+
+// The picture the view shows: every shown layer drawn at its place into the
+// template's frame.
+imaging::Layer ViewPicture(TForm1& f)
+{
+    const imaging::LayerStack& display = f.ImagePan->layers();
+    imaging::Layer picture = Solid(display[2].width(), display[2].height(), 0xFFFFFFFFu);
+    for (int i = 0; i < display.count(); ++i) {
+        if (display[i].visible)
+            imaging::DrawLayer(picture, display[i], display[i].posX, display[i].posY);
+    }
+    return picture;
+}
+
+// One rule draws every layer: after a template change the face kept from
+// before is drawn as the new composition draws it, so the picture made for
+// saving, export, preview and print is what the view shows.
+TEST(Compose, AfterATemplateChangeThePictureIsWhatTheViewShows)
+{
+    const QRect smallHole(150, 90, 100, 120);
+    const QRect largeHole(500, 250, 200, 300);
+    struct Case {
+        const char* name;
+        QSize from, to;
+        QRect fromHole, toHole;
+        bool lift; // the face lifted above the overlay before the change
+    };
+    const Case cases[] = {
+        {"large to small", {1200, 800}, {400, 300}, largeHole, smallHole, false},
+        {"small to large", {400, 300}, {1200, 800}, smallHole, largeHole, false},
+        {"to a template without a hole", {1200, 800}, {400, 300}, largeHole, QRect(), false},
+        {"a lifted face back into the hole", {1200, 800}, {400, 300}, largeHole, smallHole, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainRoad e;
+        TForm1& f = *e.form;
+        e.Load(c.from.width(), c.from.height(), c.fromHole, 0, false, "from.png");
+        f.SetFaceInHole(WriteGrid(e, "grid.png", 12, 9));
+        PhotoData& face = f.Layers[1];
+        face.Width = 1315;
+        face.Height = 985;
+        face.Aspect = 1315.0 / 985;
+        f.RefreshCurrentLayer();
+        if (c.lift)
+            f.BringForward();
+        const QString to = e.Path("to.png");
+        if (c.toHole.isNull())
+            WritePicture(to, c.to.width(), c.to.height(), kTemplate);
+        else
+            WriteTemplate(to, c.to.width(), c.to.height(), c.toHole);
+        ASSERT_TRUE(f.LoadTemplate(to));
+        const int faceAt = c.toHole.isNull() ? 3 : 1;
+        ASSERT_EQ(f.Header.FaceLayerIndex, faceAt);
+        EXPECT_EQ(e.display()[faceAt].width(), 1315);
+        EXPECT_EQ(Composed(f).bitmap, ViewPicture(f).bitmap);
+    }
 }
 
 TEST(Compose, OutputSizeOnlyWhenBothSidesAreSet)

@@ -120,26 +120,24 @@ TEST(Handles, DragPastTheOppositeSideStopsAtTen)
     }
 }
 
-// The handles take a layer as far as the composition's bound (twice the
-// template's longer side: 1600 here) and no further; a record beyond it, as
-// an older file may hold, is drawn at the bound and the next drag brings the
-// record back within it.
-TEST(Handles, DragFarOutStopsAtTheCompositionBound)
+// The handles take a layer as far as the pointer asks, whatever the
+// template's size: a corner keeps the proportions, an edge changes only its
+// own side and the opposite side stays where it was.
+TEST(Handles, DragFarOutTakesTheSizeThePointerAsksFor)
 {
     const struct {
         int handle, dx, dy;
         int w, h;
     } cases[] = {
-        {8, 5000, 5000, 1600, 800}, // corner: proportions kept
-        {5, 5000, 0, 1600, 100},    // right edge: width only
-        {7, 0, 5000, 200, 1600},    // bottom edge: height only
-        {1, -5000, -5000, 1600, 800},
+        {8, 5000, 5000, 5200, 2600}, // corner: proportions kept
+        {5, 5000, 0, 5200, 100},     // right edge: width only
+        {7, 0, 5000, 200, 5100},     // bottom edge: height only
+        {1, -5000, -5000, 5200, 2600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.handle);
         Editor e;
         e.LoadComposition(800, 600, {QSize(200, 100)}, QPoint(300, 300));
-        ASSERT_EQ(e.form->CompositionBound().maxSide, 1600);
         DragHandle(*e.form, c.handle, c.dx, c.dy);
         const PhotoData& r = e.form->Layers[3];
         EXPECT_EQ(r.Width, c.w);
@@ -147,24 +145,70 @@ TEST(Handles, DragFarOutStopsAtTheCompositionBound)
         EXPECT_EQ(e.display()[3].width(), c.w);
         EXPECT_EQ(e.display()[3].height(), c.h);
     }
+}
 
+// A layer larger than twice its template, as earlier releases let users
+// make one: a 7 px drag of a side handle changes that side by 7 and leaves
+// the other side and the layer's left edge alone, and every press of Smaller
+// shows.
+TEST(Handles, ALayerFarLargerThanTheTemplateIsEditedAsItIs)
+{
     Editor e;
-    e.LoadComposition(800, 600, {QSize(200, 100)}, QPoint(300, 300));
+    e.LoadComposition(400, 300, {QSize(200, 100)}, QPoint(-300, -200));
     TForm1& f = *e.form;
-    f.Layers[3].Width = kMaxLayerSide;
-    f.Layers[3].Height = kMaxLayerSide / 2;
+    f.Layers[3].Width = 1007;
+    f.Layers[3].Height = 752;
+    f.Layers[3].Aspect = 1007.0 / 752;
     f.RefreshCurrentLayer();
-    EXPECT_EQ(e.display()[3].width(), 1600);
-    EXPECT_EQ(e.display()[3].height(), 800);
-    DragHandle(f, 8, 1, 1);
-    EXPECT_LE(f.Layers[3].Width, 1600);
-    EXPECT_LE(f.Layers[3].Height, 1600);
-    // The Bigger button stops at the bound too.
-    for (int k = 0; k < 200; ++k)
+    const int left = e.display()[3].posX;
+    ASSERT_EQ(e.display()[3].width(), 1007);
+    DragHandle(f, 5, 7, 0);
+    EXPECT_EQ(f.Layers[3].Width, 1014);
+    EXPECT_EQ(f.Layers[3].Height, 752);
+    EXPECT_EQ(e.display()[3].width(), 1014);
+    EXPECT_EQ(e.display()[3].posX, left);
+
+    for (int k = 0; k < 10; ++k) {
+        const int before = e.display()[3].width();
+        f.Button12Click();
+        EXPECT_EQ(e.display()[3].width(), before - 2);
+        EXPECT_EQ(e.display()[3].width(), f.Layers[3].Width);
+    }
+}
+
+// Growing stops at the caps of a layer and at the project's budget of drawn
+// pixels (what the layers draw beyond four times what their pictures store),
+// for the handles and for Bigger alike; shrinking always works.
+TEST(Handles, GrowingStopsAtTheCapsAndTheProjectsBudget)
+{
+    Editor e;
+    e.LoadComposition(800, 600, {QSize(200, 100), QSize(200, 10)}, QPoint(300, 300));
+    TForm1& f = *e.form;
+    // A thin layer stops at the longest side a layer may have.
+    DragHandle(f, 5, 30000, 0);
+    EXPECT_EQ(f.Layers[4].Width, kMaxLayerSide);
+    EXPECT_EQ(e.display()[4].width(), kMaxLayerSide);
+    f.Layers[4].Aspect = double(kMaxLayerSide) / 10;
+    f.Button11Click();
+    EXPECT_EQ(f.Layers[4].Width, kMaxLayerSide);
+    f.Button12Click();
+    EXPECT_EQ(f.Layers[4].Width, kMaxLayerSide - 2);
+
+    // With layer 4 drawn at 8000 x 7900 (63,200,000 pixels, all but its free
+    // 8,000 beyond its share), layer 3 may draw 808,000 beyond its own free
+    // 80,000: 1333 x 666 in its proportions.
+    f.Layers[4].Width = 8000;
+    f.Layers[4].Height = 7900;
+    f.SelectLayer(3);
+    DragHandle(f, 8, 30000, 30000);
+    EXPECT_EQ(f.Layers[3].Width, 1333);
+    EXPECT_EQ(f.Layers[3].Height, 666);
+    EXPECT_EQ(e.display()[3].width(), 1333);
+    for (int k = 0; k < 3; ++k)
         f.Button11Click();
-    EXPECT_LE(f.Layers[3].Width, 1600);
-    EXPECT_LE(f.Layers[3].Height, 1600);
-    EXPECT_GE(f.Layers[3].Width, 1600 - 20);
+    EXPECT_EQ(f.Layers[3].Width, 1333);
+    f.Button12Click();
+    EXPECT_EQ(f.Layers[3].Width, 1331);
 }
 
 TEST(Handles, HostileAspectStaysSafe)

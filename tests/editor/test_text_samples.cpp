@@ -46,7 +46,7 @@ TEST(ShippedSamples, OpenWithTheFaceInTheHoleAndVisibleText)
 
         ASSERT_TRUE(records[3].IsText);
         imaging::Layer text = originals[3];
-        RerenderTextLayer(text, records[3], LayerBoundForCanvas(originals[0].width(), originals[0].height()));
+        RerenderTextLayer(text, records[3]);
         EXPECT_EQ(text.width(), records[3].Width);
         int covered = 0;
         for (int y = 0; y < text.height(); ++y)
