@@ -1,15 +1,21 @@
 // Files whose layer records claim sizes far beyond what they store: what
 // opening them costs the editor. A 400 x 300 template with 8 or 40 layers of
-// one pixel each (photo or text), or one turned by 2147483647 degrees, and a
-// template whose side-file record claims the sizes (tools/size_probes.h).
-//   Open/<file>-limit   the largest sizes a file may hold (16384 a side): the
-//                       file opens and each layer is drawn within the
-//                       composition's bound (2 x the template's longer side);
-//   Refuse/<file>-max   2147483647 a side: the editor refuses the file.
+// one pixel each (photo or text), or one turned by 2147483647 degrees, a
+// template whose side-file record claims the sizes, and 300 layers of one
+// pixel claiming 800 x 800 (tools/size_probes.h).
+//   <file>-limit   the largest side a file may hold (16384): a layer is drawn
+//                  at most 64,000,000 pixels, so one such layer opens
+//                  (turned1) and the files whose layers together draw past
+//                  the project's budget are refused before any pixel buffer
+//                  is made (photos8, texts8, photos40, the template);
+//   <file>-max     2147483647 a side: the editor refuses the file;
+//   dots300-0, dots300-45, texts300-45
+//                  300 photo or text layers at 0 or 45 degrees: 192,000,000
+//                  pixels drawn for 360,300 stored, refused by the budget.
 // Each figure is the time of one whole open (the GUI thread is busy that
 // long) and "MB" the memory the open added to the resting editor (resident
-// peak during the open less resident before it). Goals: the 8-layer projects and
-// the template within 300 MB and 150 MB, each open within 0.5 s.
+// peak during the open less resident before it). Goals: every refused file
+// within 300 MB and 0.5 s.
 
 #include "BenchSupport.h"
 #include "../tools/size_probes.h"
@@ -36,6 +42,7 @@ const Files& ProbeFiles()
         auto f = std::make_unique<Files>();
         for (const auto& [suffix, side] : {std::pair{"-limit", kMaxLayerSide}, std::pair{"-max", INT_MAX}})
             sizeprobes::WriteSizeProbeSet(f->dir(), QString::fromLatin1(suffix), side);
+        sizeprobes::WriteManyLayerProbes(f->dir());
         return f;
     }();
     return *files;
@@ -73,11 +80,14 @@ void BM_Refuse(benchmark::State& state, const char* name) { OpenInEditor(state, 
 
 BENCHMARK_CAPTURE(BM_Refuse, photos40, "photos40-max.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Refuse, template, "Claims-max.png")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Open, turned1, "turned1-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Open, template, "Claims-limit.png")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Open, photos8, "photos8-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Open, texts8, "texts8-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Open, photos40, "photos40-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, dots300_0, "dots300-0.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, dots300_45, "dots300-45.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, texts300_45, "texts300-45.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, template_limit, "Claims-limit.png")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, photos8_limit, "photos8-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, texts8_limit, "texts8-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, photos40_limit, "photos40-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Open, turned1_limit, "turned1-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

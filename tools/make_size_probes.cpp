@@ -8,10 +8,14 @@
 //   turned1-<v>.grvp    one photo layer, angle 2147483647 as well
 //   Claims-<v>.png/.grvt  a 400 x 300 template whose side-file record claims
 //                       the sizes and the angle (offsets 1028, 1040, 1044)
+//   dots300-0.grvp, dots300-45.grvp, texts300-45.grvp
+//                       300 photo or text layers of one pixel claiming
+//                       800 x 800, at 0 or 45 degrees
 //
 // <v> is "max" (2147483647: no file of the program holds it, so every reader
-// refuses the file) and "limit" (16384, the largest a file may hold: the
-// files open and each layer is drawn within its composition's bound).
+// refuses the file) and "limit" (16384, the largest side a file may hold:
+// a layer is drawn at most 64,000,000 pixels, and a file whose layers draw
+// more than its budget allows for what it stores is refused).
 //
 // Usage: make_size_probes <output folder>
 
@@ -40,5 +44,6 @@ int main(int argc, char** argv)
     bool ok = true;
     for (const auto& v : variants)
         ok &= WriteSizeProbeSet(out, QLatin1Char('-') + QLatin1String(v.name), v.side);
+    ok &= WriteManyLayerProbes(out);
     return ok ? 0 : 1;
 }

@@ -3,8 +3,8 @@
 // beyond what their pictures hold: every file is small, what it claims is
 // not. A 400 x 300 template; photo or text layers of one pixel claiming
 // side x side and the angle; a template side file whose record claims them
-// (offsets 1028, 1040, 1044). Used by tools/make_size_probes and
-// bench/bench_size_claims.
+// (offsets 1028, 1040, 1044); many layers claiming a moderate size. Used by
+// tools/make_size_probes and bench/bench_size_claims.
 
 #include "documents/FileGRVP.h"
 #include "documents/FileGRVT.h"
@@ -105,6 +105,17 @@ inline bool WriteSizeProbeSet(const QString& folder, const QString& suffix, std:
     ok &= WriteSizeProbeProject(folder + "/texts8" + suffix + ".grvp", 8, true, side, 0);
     ok &= WriteSizeProbeProject(folder + "/turned1" + suffix + ".grvp", 1, false, side, INT_MAX);
     ok &= WriteSizeProbeTemplate(folder, QStringLiteral("Claims") + suffix, side, INT_MAX);
+    return ok;
+}
+
+// Many small layers: 300 layers of one pixel, each claiming 800 x 800 on
+// the 400 x 300 template: dots300-0 (photo layers at 0 degrees), dots300-45
+// (at 45 degrees) and texts300-45 (text layers at 45 degrees), each .grvp.
+inline bool WriteManyLayerProbes(const QString& folder)
+{
+    bool ok = WriteSizeProbeProject(folder + "/dots300-0.grvp", 300, false, 800, 0);
+    ok &= WriteSizeProbeProject(folder + "/dots300-45.grvp", 300, false, 800, 45);
+    ok &= WriteSizeProbeProject(folder + "/texts300-45.grvp", 300, true, 800, 45);
     return ok;
 }
 

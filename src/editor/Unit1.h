@@ -342,7 +342,7 @@ public:
     CommandGate MailGate, PreviewGate, PrintGate;
 
     // Text layers (Unit1Text.cpp).
-    void AddTextLayer(int x, int y);
+    bool AddTextLayer(int x, int y);
     void AddText();
     void EditTextLayer();
     void Button19Click();

@@ -26,6 +26,8 @@
 namespace {
 
 const char* const kFileCorrupted = "This file has been corrupted.";
+const char* const kNoRoomToDraw = "This project has no room to draw this picture: its layers are already drawn "
+                                  "far larger than the pictures it holds.";
 const char* const kMaskCorrupted = "This mask has been corrupted.";
 const QColor kLime(0, 255, 0);
 const QColor kYellow(255, 255, 0);
@@ -173,6 +175,7 @@ bool TForm1::AddPhotoLayer(const QString& path, int x, int y, int grabX, int gra
         picture.posY = 0;
         const int w = picture.width(), h = picture.height();
 
+        const int selected = GetCurrentLayerIndex();
         ViewOriginals->append(picture);
         picture.locked = false;
         const int n = display.append(std::move(picture));
@@ -236,6 +239,13 @@ bool TForm1::AddPhotoLayer(const QString& path, int x, int y, int grabX, int gra
         R.Angle = 0;
         R.Aspect = double(R.Width) / R.Height;
         R.BaseAngle = 0;
+        if (!LayerFitsProject(n, R, QSize(w, h))) {
+            // A new layer stops at the project's budget of drawn pixels.
+            RemoveLayerEverywhere(*this, n);
+            SelectLayer(selected);
+            TellAboutFile(path, kNoRoomToDraw);
+            return false;
+        }
 
         // Selecting the layer puts its masked and cropped copy into the work
         // stack; the layer is then rendered at its box, keeping its centre.

@@ -19,6 +19,8 @@
 namespace {
 
 const char* const kFileCorrupted = "This file has been corrupted.";
+const char* const kNoRoomToDraw = "This template is too large for the project: its record draws it far larger "
+                                  "than its picture.";
 const char* const kMaskCorrupted = "This mask has been corrupted.";
 
 // The face as it was before a template change: its layer in each of the four
@@ -146,6 +148,25 @@ bool TForm1::LoadTemplate(const QString& path)
     }
     if (face >= int(Layers.size()))
         face = -1;
+    // The new template's record draws layers 0 and 2; the face and the added
+    // layers keep their pictures and records. A template that would take the
+    // project past its budget of drawn pixels is refused before anything
+    // changes.
+    if (SideFile) {
+        const imaging::Layer& picture = loaded.at(0);
+        std::int64_t beyond = 2 * LayerDrawBeyondStored(SideFile->GetPhotoData(), picture.width(), picture.height());
+        const int count = std::min(ViewOriginals->count(), int(Layers.size()));
+        for (int i = 1; i < count; ++i) {
+            if (i != 2 && (i != 1 || face == 1))
+                beyond += LayerDrawBeyondStored(Layers[std::size_t(i)], ViewOriginals->at(i).width(),
+                                                ViewOriginals->at(i).height());
+        }
+        if (beyond > kProjectDrawAllowance) {
+            SideFile.reset();
+            TellAboutFile(path, kNoRoomToDraw);
+            return false;
+        }
+    }
     Header.FaceLayerIndex = face;
     SavedFace saved;
     if (face != -1) {

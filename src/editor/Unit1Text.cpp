@@ -1,6 +1,7 @@
 // TForm1: text layers - adding one, and the text dialog on the current layer.
 #include "editor/Unit1.h"
 
+#include "documents/Prompt.h"
 #include "views/LayerView.h"
 #include "editor/TextRender.h"
 #include "editor/TextUnit.h"
@@ -20,11 +21,19 @@ void RunTextDialog(TForm1& form, PhotoData& record)
 
 } // namespace
 
-void TForm1::AddTextLayer(int x, int y)
+bool TForm1::AddTextLayer(int x, int y)
 {
     if (!IsTemplateLoaded())
-        return;
+        return false;
     imaging::LayerStack& display = Display();
+    const PhotoData record = NewTextRecord(DefaultPhotoData(), DefaultBoxWidth);
+    if (!LayerFitsProject(ViewOriginals->count(), record, QSize(kNewTextLayerWidth, kNewTextLayerHeight))) {
+        // A new layer stops at the project's budget of drawn pixels.
+        ShowPrompt(QStringLiteral("This project has no room to draw another text: its layers are already drawn "
+                                  "far larger than the pictures it holds."),
+                   QStringLiteral("Note"), PromptIcon::Warning);
+        return false;
+    }
     {
         LayerView::PaintLock lock(ImagePan);
         imaging::Layer layer;
@@ -38,7 +47,7 @@ void TForm1::AddTextLayer(int x, int y)
         shown.posX = ImagePan->xScr2Bmp(x) - shown.width() / 2;
         shown.posY = ImagePan->yScr2Bmp(y) - shown.height() / 2;
 
-        Layers.push_back(NewTextRecord(DefaultPhotoData(), DefaultBoxWidth));
+        Layers.push_back(record);
         RenderTextLayer(shown, Layers.back().TextInfo);
         ImagePan->invalidate();
         // Drawn again at the record's box, kept centred on the point.
@@ -48,6 +57,7 @@ void TForm1::AddTextLayer(int x, int y)
     PlaceRotateHandle();
     ShowRotateHandle(true);
     ShowSizeHandles(true);
+    return true;
 }
 
 void TForm1::AddText()
@@ -55,7 +65,8 @@ void TForm1::AddText()
     if (!IsTemplateLoaded())
         return;
     const QPoint p = NextCascadePoint();
-    AddTextLayer(p.x(), p.y());
+    if (!AddTextLayer(p.x(), p.y()))
+        return;
     UpdateToolButtons();
     if (PhotoData* record = CurrentPhotoData())
         RunTextDialog(*this, *record);

@@ -428,3 +428,54 @@ TEST(Photos, DraggingATemplateFlashesTheWholeView)
     EXPECT_FALSE(f.TemplateFlashTimer1->isActive());
     EXPECT_EQ(f.TemplateFlashTag, 0);
 }
+
+// New layers stop at the project's budget of drawn pixels, as the handles
+// do: with a layer drawing all but 400 pixels of it, a photo of a few pixels
+// drawn in its box, a text larger than four times its layout layer and a
+// template whose record draws it far larger than its picture are each
+// refused with a message, and the project stays as it was. What a layer
+// draws within four times what it stores never counts.
+TEST(Photos, NewLayersStopAtTheProjectsBudget)
+{
+    MainRoad e;
+    TForm1& f = *e.form;
+    e.Load(400, 300, kHole);
+    f.AddPhotoAtPoint(e.Photo("big.png", 10, 10), 100, 100, 0, 0);
+    f.Layers[3].Width = 8000; // 64,000,000 - 400 beyond its free 400
+    f.Layers[3].Height = 8000;
+    const int count = e.Count();
+
+    const QString dot = e.Photo("dot.png", 2, 2);
+    const QString claims = e.Path("claims.png");
+    WriteTemplate(claims, 200, 100, QRect(50, 20, 40, 40));
+    {
+        // The side file's record asks for 1000 x 1000 of its 200 x 100 picture.
+        TFileGRVT side;
+        ASSERT_TRUE(side.LoadFromFile(SideFilePath(claims)));
+        PhotoData r = side.GetPhotoData();
+        r.Width = r.Height = 1000;
+        ASSERT_TRUE(side.SaveToFile(SideFilePath(claims), side.GetMask(), r));
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> add;
+        bool added;
+    };
+    const Case cases[] = {
+        {"a photo of 2 x 2 in the default box", [&] { f.AddPhotoAtPoint(dot, 100, 100, 0, 0); }, false},
+        {"a text in the default box", [&] { f.AddTextLayer(100, 100); }, true},
+        {"a text 400 wide", [&] { f.DefaultBoxWidth = 400; f.AddTextLayer(100, 100); }, false},
+        {"a template drawn larger than its picture", [&] { f.LoadTemplate(claims); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        e.prompter.shown.clear();
+        c.add();
+        EXPECT_EQ(e.Count(), c.added ? count + 1 : count);
+        EXPECT_EQ(e.prompter.shown.isEmpty(), c.added);
+        EXPECT_EQ(e.display()[2].width(), 400);
+        e.ExpectStacksInStep();
+        if (c.added)
+            f.RemoveCurrentLayer();
+    }
+}

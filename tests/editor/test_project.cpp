@@ -319,6 +319,24 @@ TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
         ASSERT_TRUE(writer.SaveToFile(twoLayers, originals, masks, {DefaultPhotoData(), DefaultPhotoData()},
                                       ProjectHeader{}));
     }
+    // Three hundred layers of one pixel, each drawn at 800 x 800: far more
+    // than the project may draw for the pixels it stores.
+    const QString claims = e.Path("claims.grvp");
+    {
+        imaging::LayerStack originals;
+        std::vector<PhotoData> records(3, DefaultPhotoData());
+        originals[0] = Solid(40, 30, 0);
+        for (int i = 1; i < 3; ++i)
+            originals.append(Solid(40, 30, 0));
+        PhotoData dot = DefaultPhotoData();
+        dot.Width = dot.Height = 800;
+        for (int i = 0; i < 300; ++i) {
+            originals.append(Solid(1, 1, 0));
+            records.push_back(dot);
+        }
+        TFileGRVP writer;
+        ASSERT_TRUE(writer.SaveToFile(claims, originals, originals, records, ProjectHeader{}));
+    }
     struct Case {
         const char* name;
         QByteArray content; // empty: no file
@@ -328,7 +346,7 @@ TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
         {"garbage.grvp", QByteArray(6000, 'x')},
         {"truncated.grvp", bytes.left(bytes.size() - 100)},
     };
-    QStringList paths{twoLayers};
+    QStringList paths{twoLayers, claims};
     for (const Case& c : cases) {
         const QString path = e.Path(c.name);
         if (!c.content.isEmpty()) {
@@ -346,6 +364,7 @@ TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
         e.prompter.shown.clear();
         EXPECT_FALSE(f.LoadProjectFromFile(path));
         EXPECT_TRUE(e.Told(path));
+        EXPECT_EQ(e.Told("too large"), path == claims);
         EXPECT_EQ(e.Count(), layers);
         e.ExpectStacksInStep();
         EXPECT_EQ(f.ProjectFileName, good);
