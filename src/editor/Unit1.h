@@ -223,6 +223,10 @@ public:
     // picture of pictureSize keeps the project within its budget of drawn
     // pixels.
     bool LayerFitsProject(int n, const PhotoData& r, QSize pictureSize) const;
+    // Brings layer n's record, sized by a command that keeps the layer's
+    // scale (the crop editor, Reset), back within the project's budget in
+    // its own proportions, with the note below.
+    void KeepLayerWithinBudget(int n);
     // A short note at the pointer that a layer stopped growing at the limit.
     void TellLayerAtLimit();
 

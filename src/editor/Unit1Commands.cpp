@@ -217,6 +217,7 @@ void TForm1::ResetLayer()
     R->Saturation = 0;
     R->Brightness = 0;
     R->CropRect = PixelBox{0, 0, w - 1, h - 1};
+    KeepLayerWithinBudget(n);
     // The template's background follows the overlay's record when it is
     // rendered again below.
     if (n == 2)

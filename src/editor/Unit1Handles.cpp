@@ -60,6 +60,35 @@ bool TForm1::LayerMayTakeSize(int n, long long w, long long h) const
     return LayerFitsProject(n, r, QSize(picture.width(), picture.height()));
 }
 
+void TForm1::KeepLayerWithinBudget(int n)
+{
+    if (!ViewOriginals || !ViewOriginals->valid(n) || n >= int(Layers.size()))
+        return;
+    PhotoData& r = Layers[std::size_t(n)];
+    const imaging::Layer& picture = ViewOriginals->at(n);
+    const QSize size(picture.width(), picture.height());
+    if (LayerFitsProject(n, r, size))
+        return;
+    int w = 0, h = 0;
+    DrawnLayerSize(r, size.width(), size.height(), w, h);
+    // The largest width, the height in proportion, that fits.
+    PhotoData candidate = r;
+    auto fits = [&](int width) {
+        candidate.Width = width;
+        candidate.Height = std::max(1, int((long long)width * h / std::max(w, 1)));
+        return LayerFitsProject(n, candidate, size);
+    };
+    int lo = 1, hi = std::max(w, 1);
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    fits(lo);
+    r.Width = candidate.Width;
+    r.Height = candidate.Height;
+    TellLayerAtLimit();
+}
+
 void TForm1::TellLayerAtLimit()
 {
     QToolTip::showText(QCursor::pos(), QStringLiteral("The layer is as large as this project allows."), this);

@@ -209,6 +209,14 @@ TEST(Handles, GrowingStopsAtTheCapsAndTheProjectsBudget)
     EXPECT_EQ(f.Layers[3].Width, 1333);
     f.Button12Click();
     EXPECT_EQ(f.Layers[3].Width, 1331);
+
+    // Reset sizes the layer to the default box, here far past the budget:
+    // it comes back within it in the box's proportions, as far as it fits.
+    f.DefaultBoxWidth = f.DefaultBoxHeight = 4000;
+    f.Button16Click();
+    EXPECT_EQ(f.Layers[3].Width, 1333);
+    EXPECT_EQ(f.Layers[3].Height, 666);
+    EXPECT_EQ(e.display()[3].width(), 1333);
 }
 
 TEST(Handles, HostileAspectStaysSafe)
