@@ -1,6 +1,7 @@
 #include "documents/FileGRVT.h"
 
 #include "documents/BinaryIO.h"
+#include "documents/FolderSnapshot.h"
 #include "documents/MaskHelpers.h"
 #include "documents/PictureHelpers.h"
 #include "documents/Placeholders.h"
@@ -180,13 +181,17 @@ bool EntryStands(const QByteArray& path)
 }
 
 // The names of the pictures in folder whose side file is called sideName
-// (any picture extension, in any letter case).
-QStringList PicturesSharing(const QString& folder, const QString& sideName)
+// (any picture extension, in any letter case); from snapshot when it is a
+// snapshot of that folder.
+QStringList PicturesSharing(const QString& folder, const QString& sideName, const FolderSnapshot* snapshot)
 {
-    // Every name such a picture can have is looked up, so that a large
-    // folder is not listed for each of its pictures. Only when more than one
-    // stands (several pictures, or one on a file system that ignores letter
-    // case) is the folder listed, for the names as they are stored.
+    if (snapshot && snapshot->IsOf(folder))
+        return snapshot->PicturesSharing(sideName);
+    // Without a snapshot (one question about one picture) every name such a
+    // picture can have is looked up. Only when more than one stands (several
+    // pictures, or one on a file system that ignores letter case) is the
+    // folder listed, for the names as they are stored; whatever asks this of
+    // many pictures of a folder passes a snapshot so that it is listed once.
     const QString base = sideName.left(sideName.size() - qsizetype(std::strlen(".grvt")));
     const QString stem = folder + QLatin1Char('/') + base;
     QStringList pictures;
@@ -264,10 +269,10 @@ QString RecordedPicture(const QString& sideFile)
 namespace {
 
 // SideFileOwner, with the picture the side file's record names at hand.
-QString OwnerOf(const QString& sideFile, const std::function<QString()>& recorded)
+QString OwnerOf(const QString& sideFile, const std::function<QString()>& recorded, const FolderSnapshot* folder)
 {
     const QFileInfo side(sideFile);
-    const QStringList pictures = PicturesSharing(side.path(), side.fileName());
+    const QStringList pictures = PicturesSharing(side.path(), side.fileName(), folder);
     if (pictures.size() == 1)
         return side.dir().filePath(pictures.front());
     if (pictures.isEmpty())
@@ -281,27 +286,27 @@ QString OwnerOf(const QString& sideFile, const std::function<QString()>& recorde
 QStringList PicturesBesideSideFile(const QString& sideFile)
 {
     const QFileInfo side(sideFile);
-    return PicturesSharing(side.path(), side.fileName());
+    return PicturesSharing(side.path(), side.fileName(), nullptr);
 }
 
 QString SideFileOwner(const QString& sideFile)
 {
-    return OwnerOf(sideFile, [&] { return RecordedPicture(sideFile); });
+    return OwnerOf(sideFile, [&] { return RecordedPicture(sideFile); }, nullptr);
 }
 
-QString SideFilePicture(const QString& sideFile, const PhotoData& record)
+QString SideFilePicture(const QString& sideFile, const PhotoData& record, const FolderSnapshot* folder)
 {
-    const QString owner = OwnerOf(sideFile, [&] { return RecordedPicture(sideFile, record); });
+    const QString owner = OwnerOf(sideFile, [&] { return RecordedPicture(sideFile, record); }, folder);
     return owner.isEmpty() ? RecordedPicture(sideFile, record) : owner;
 }
 
-QString OwnedSideFile(const QString& picture)
+QString OwnedSideFile(const QString& picture, const FolderSnapshot* folder)
 {
     const QString side = SideFilePath(picture);
     if (!PathTaken(side))
         return QString();
     const QFileInfo info(picture);
-    const QStringList pictures = PicturesSharing(info.path(), QFileInfo(side).fileName());
+    const QStringList pictures = PicturesSharing(info.path(), QFileInfo(side).fileName(), folder);
     // Alone under its base name (standing or not), the picture owns it.
     if (std::all_of(pictures.cbegin(), pictures.cend(), [&](const QString& name) { return name == info.fileName(); }))
         return side;
@@ -529,7 +534,7 @@ bool TFileGRVT::RewriteThumbSection(bool withThumb)
 
 QString TFileGRVT::FindPicture(const PhotoData& record) const
 {
-    return SideFilePicture(FileName, record);
+    return SideFilePicture(FileName, record, Folder);
 }
 
 bool TFileGRVT::TakePicture(const QString& path, imaging::Layer& out)

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 
+class FolderSnapshot;
 class QIODevice;
 
 struct TemplateHeader {
@@ -67,8 +68,9 @@ QString SideFileOwner(const QString& sideFile);
 
 // The picture a side file with this record goes with (its thumb is made of
 // it): its owner (SideFileOwner), else, when none of its pictures stands,
-// the one its record names.
-QString SideFilePicture(const QString& sideFile, const PhotoData& record);
+// the one its record names. The pictures standing are taken from folder
+// when it is a snapshot of the side file's folder (FolderSnapshot).
+QString SideFilePicture(const QString& sideFile, const PhotoData& record, const FolderSnapshot* folder = nullptr);
 
 // True when a file, a folder or a link (even a dangling one) has this name.
 bool PathTaken(const QString& path);
@@ -77,8 +79,10 @@ bool PathTaken(const QString& path);
 // it when the picture is the only one of its base name in its folder, or
 // when its record names it (SideFileOwner); with cat.jpg and cat.png beside
 // one cat.grvt, only the one its record names owns it, and a side file that
-// names neither belongs to neither while both stand.
-QString OwnedSideFile(const QString& picture);
+// names neither belongs to neither while both stand. The pictures standing
+// are taken from folder when it is a snapshot of picture's folder: a caller
+// that asks this of many pictures of one folder takes the snapshot once.
+QString OwnedSideFile(const QString& picture, const FolderSnapshot* folder = nullptr);
 
 // True when a side file stands under picture's side file name but is not
 // picture's (OwnedSideFile is empty): writing picture's side file would
@@ -149,6 +153,9 @@ public:
     // only, and RemoveThumb does not read the picture either. AddThumb still
     // builds the thumb.
     bool SkipThumb = false;
+    // Set by a caller that holds a snapshot of the side file's folder: the
+    // picture a thumb is built from is then looked up in it.
+    const FolderSnapshot* Folder = nullptr;
     // Hands over the kept picture when it was read from path (the same file);
     // false when there is none for it. Either way none is kept afterwards.
     bool TakePicture(const QString& path, imaging::Layer& out);

@@ -205,7 +205,7 @@ bool DrawTemplatePreviewImage(const QString& path, int boxWidth, int boxHeight, 
     return true;
 }
 
-imaging::Bitmap MakeThumb(const QString& path, int minSide, ThumbSource* source)
+imaging::Bitmap MakeThumb(const QString& path, int minSide, ThumbSource* source, const FolderSnapshot* folder)
 {
     auto placeholder = [source](const char* name, ThumbSource kind) {
         if (source)
@@ -215,10 +215,11 @@ imaging::Bitmap MakeThumb(const QString& path, int minSide, ThumbSource* source)
     const bool pictureExists = !path.isEmpty() && QFileInfo::exists(path);
     // Another picture's side file under this base name is not read: the
     // picture then shows as a plain picture.
-    const QString sidePath = path.isEmpty() ? QString() : OwnedSideFile(path);
+    const QString sidePath = path.isEmpty() ? QString() : OwnedSideFile(path, folder);
 
     if (!sidePath.isEmpty() && QFileInfo::exists(sidePath)) {
         TFileGRVT side;
+        side.Folder = folder;
         if (side.LoadThumb(sidePath)) {
             // The side file reads but its picture does not: the placeholder
             // says so, as for a picture without side file.

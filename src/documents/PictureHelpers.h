@@ -12,6 +12,8 @@
 #include <QRect>
 #include <QString>
 
+class FolderSnapshot;
+
 // A new image (contents not set, like QImage(size, format)) whose pixels are
 // picture memory (imaging::AllocatePixels): a large one is first touched a
 // huge page at a time. A null image when the size is empty or the memory
@@ -69,5 +71,8 @@ enum class ThumbSource {
 // a placeholder when the side file is refused. Without: the picture itself,
 // decoded at the cheapest size whose longer side is at least minSide (0 =
 // full size). Safe on worker threads: it uses only objects it makes itself
-// and opens no window: every failure is told by the placeholder alone.
-imaging::Bitmap MakeThumb(const QString& path, int minSide = 0, ThumbSource* source = nullptr);
+// and opens no window: every failure is told by the placeholder alone. A
+// caller making the thumbs of many pictures of one folder passes a snapshot
+// of it (FolderSnapshot), which then answers which side file is whose.
+imaging::Bitmap MakeThumb(const QString& path, int minSide = 0, ThumbSource* source = nullptr,
+                          const FolderSnapshot* folder = nullptr);

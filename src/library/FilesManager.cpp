@@ -1,6 +1,7 @@
 #include "library/FilesManager.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/FolderSnapshot.h"
 #include "documents/PictureWithSideFile.h"
 #include "documents/SaveFileWrite.h"
 #include "library/LibraryFiles.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <dirent.h>
@@ -52,9 +54,16 @@ int FindTrashFolder(const QStringList& names)
     return -1;
 }
 
-qint64 TFilesManager::PictureDate(const QString& path)
+qint64 TFilesManager::PictureDate(const QString& path, const FolderSnapshot* folder)
 {
-    const QString owned = OwnedSideFile(path);
+    const QString owned = OwnedSideFile(path, folder);
+    if (folder && folder->Holds(path)) {
+        const FolderSnapshot::Entry* side = owned.isEmpty() ? nullptr : folder->Find(QFileInfo(owned).fileName());
+        if (side && side->isFile)
+            return side->modified;
+        if (const FolderSnapshot::Entry* picture = folder->Find(QFileInfo(path).fileName()))
+            return picture->modified;
+    }
     const QFileInfo side(owned);
     const QDateTime t = (!owned.isEmpty() && side.isFile() ? side : QFileInfo(path)).lastModified();
     // Whole seconds since the epoch (UTC): two files written within the same second have equal dates.
@@ -144,16 +153,21 @@ bool TFilesManager::ListFiles(const QString& folder, QStringList& list, QString*
             return false;
         }
         ::closedir(opened);
-        QDir dir(folder);
-        // The patterns match in any letter case, as the libraries' file
-        // names have always been compared.
+        // The folder is listed once; the patterns, the dates and which side
+        // file is whose are all taken from that one listing.
+        const FolderSnapshot snapshot(folder);
         const bool guiThread =
             QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
         for (const QString& mask : std::as_const(Masks)) {
-            const QStringList names = dir.entryList(QStringList{mask}, QDir::Files, QDir::Unsorted);
-            for (const QString& name : names) {
-                const QString path = folder + kSep + name;
-                dates.append(PictureDate(path));
+            // The patterns match in any letter case, as the libraries' file
+            // names have always been compared; hidden files are left out.
+            const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(mask),
+                                             QRegularExpression::CaseInsensitiveOption);
+            for (const FolderSnapshot::Entry& entry : snapshot.Entries()) {
+                if (!entry.isFile || entry.hidden || !pattern.match(entry.name).hasMatch())
+                    continue;
+                const QString path = folder + kSep + entry.name;
+                dates.append(PictureDate(path, &snapshot));
                 list.append(path);
                 // Keep the window alive while a large library is scanned.
                 if (guiThread)

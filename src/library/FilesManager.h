@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class FolderSnapshot;
+
 class TFilesManager {
 public:
     TFilesManager() = default;
@@ -41,8 +43,9 @@ public:
     bool RenameFile(const QString& oldPath, const QString& newPath);
 
     // The date a picture is sorted by: the last-write time (UTC, whole
-    // seconds) of its side file when it has one, else of the picture.
-    static qint64 PictureDate(const QString& path);
+    // seconds) of its side file when it has one, else of the picture. Taken
+    // from folder when it is a snapshot of the picture's folder.
+    static qint64 PictureDate(const QString& path, const FolderSnapshot* folder = nullptr);
 
     QString RootDir;
     QStringList Masks;

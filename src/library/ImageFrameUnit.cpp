@@ -1,6 +1,7 @@
 #include "library/ImageFrameUnit.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/FolderSnapshot.h"
 #include "documents/ProjectDir.h"
 #include "documents/Prompt.h"
 #include "library/DragFormUnit.h"
@@ -379,6 +380,9 @@ QStringList TImageFrame::RewriteThumbs(bool add)
     for (int i = 0; i < filesManager_->Categories.size(); ++i) {
         QStringList files;
         filesManager_->GetCategoryFiles(files, i);
+        // Which picture a side file's thumb is made of is looked up in one
+        // listing of the category.
+        const FolderSnapshot folder(filesManager_->RootDir + QLatin1Char('/') + filesManager_->Categories[i]);
         for (const QString& path : std::as_const(files)) {
             const QString side = SideFilePath(path);
             if (!QFileInfo(side).isFile() || seen.contains(side))
@@ -388,6 +392,7 @@ QStringList TImageFrame::RewriteThumbs(bool add)
             // Stripping never looks at the thumb, so no picture is decoded
             // to build one.
             grvt.SkipThumb = !add;
+            grvt.Folder = &folder;
             if (!grvt.LoadFromFile(side)) {
                 failed << QDir::toNativeSeparators(side) + QStringLiteral(": the side file cannot be read.");
                 continue;
@@ -399,7 +404,7 @@ QStringList TImageFrame::RewriteThumbs(bool add)
             if (add && grvt.ThumbIsPlaceholder()) {
                 // The picture the side file names is the one that failed,
                 // which need not be the picture listed here.
-                const QString named = SideFilePicture(side, grvt.GetPhotoData());
+                const QString named = SideFilePicture(side, grvt.GetPhotoData(), &folder);
                 failed << QDir::toNativeSeparators(side) + QStringLiteral(": its picture ") +
                               QDir::toNativeSeparators(named) +
                               (QFileInfo::exists(named) ? QStringLiteral(" cannot be read.")

@@ -1,12 +1,16 @@
 #include "library/ImageReaderUnit.h"
 
+#include "documents/FolderSnapshot.h"
 #include "documents/PictureHelpers.h"
 #include "library/ThumbGrid.h"
 
-#include <algorithm>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -55,9 +59,9 @@ bool ImageReader::StopReader(std::unique_ptr<ImageReader> reader, int maxWaitMs)
     return false;
 }
 
-QImage ImageReader::MakeGridThumb(const QString& path)
+QImage ImageReader::MakeGridThumb(const QString& path, const FolderSnapshot* folder)
 {
-    const imaging::Bitmap bmp = MakeThumb(path, ThumbGrid::kCell);
+    const imaging::Bitmap bmp = MakeThumb(path, ThumbGrid::kCell, nullptr, folder);
     if (bmp.empty())
         return QImage();
     const QImage wrapped(bmp.bytes(), bmp.width(), bmp.height(), bmp.stride(), QImage::Format_RGB32);
@@ -79,9 +83,22 @@ void ImageReader::run()
     // one and helpers); each thumb is sent as soon as it is made. The stop
     // flag is tested before each picture, so a stop waits at most for the
     // pictures already begun.
+    //
+    // Each folder the list draws from is listed once, by the first thread
+    // that needs it, and that snapshot answers for all its pictures.
     const int count = int(files_.size());
     std::atomic<int> next{0};
     const std::function<bool()> stopRequested = [this] { return isInterruptionRequested(); };
+    std::mutex foldersLock;
+    std::map<QString, std::unique_ptr<const FolderSnapshot>> folders;
+    auto folderOf = [&](const QString& path) -> const FolderSnapshot* {
+        const QString folder = QFileInfo(path).path();
+        const std::lock_guard<std::mutex> hold(foldersLock);
+        std::unique_ptr<const FolderSnapshot>& snapshot = folders[folder];
+        if (!snapshot)
+            snapshot = std::make_unique<const FolderSnapshot>(folder);
+        return snapshot.get();
+    };
     auto work = [&] {
         for (;;) {
             if (isInterruptionRequested())
@@ -90,7 +107,8 @@ void ImageReader::run()
             if (i >= count)
                 return;
             const QString& path = files_.at(i); // const access: no detach across threads
-            emit ThumbReady(generation_, i, path, ThumbMaker ? ThumbMaker(path, stopRequested) : MakeGridThumb(path));
+            emit ThumbReady(generation_, i, path,
+                            ThumbMaker ? ThumbMaker(path, stopRequested) : MakeGridThumb(path, folderOf(path)));
         }
     };
     std::vector<std::thread> helpers;

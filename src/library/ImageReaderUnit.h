@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class FolderSnapshot;
 class ThumbGrid;
 
 class ImageReader : public QThread {
@@ -40,8 +41,9 @@ public:
     static bool StopReader(std::unique_ptr<ImageReader> reader, int maxWaitMs = kStopWaitMs);
 
     // The thumb of one library picture as the grid stores it: MakeThumb with
-    // a scaled decode, then 80 on its longer side. Any thread.
-    static QImage MakeGridThumb(const QString& path);
+    // a scaled decode, then 80 on its longer side. Any thread. folder: a
+    // snapshot of the picture's folder, when the caller holds one.
+    static QImage MakeGridThumb(const QString& path, const FolderSnapshot* folder = nullptr);
     // Pictures decoded at once: the machine's cores, at most kMaxDecodeThreads.
     static constexpr int kMaxDecodeThreads = 4;
     static int DecodeThreads();

@@ -6,6 +6,7 @@
 #include "MainRoadFixture.h"
 
 #include "documents/FileGRVT.h"
+#include "documents/FolderSnapshot.h"
 #include "documents/PictureHelpers.h"
 #include "documents/Prompt.h"
 #include "editor/MaskEditorPlanes.h"
@@ -129,26 +130,31 @@ TEST(SideFilePairing, ThumbsShowEachPictureWithItsOwnSideFileOnly)
 {
     QTemporaryDir dir;
     Populate(dir.path());
+    // Asked one picture at a time, and as a listing asks, of one snapshot
+    // of the folder.
+    const FolderSnapshot snapshot(dir.path());
     for (const Row& row : kRows) {
-        SCOPED_TRACE(row.picture);
-        const PictureFile& p = FileOf(row);
-        const QString path = dir.path() + "/" + row.picture;
-        EXPECT_EQ(OwnedSideFile(path).isEmpty(), !row.owns);
-        ThumbSource source = ThumbSource::NotFound;
-        const imaging::Bitmap thumb = MakeThumb(path, 0, &source);
-        ASSERT_FALSE(thumb.empty());
-        if (row.owns) {
-            // Made from this picture (its proportions, its colour) with the hole.
-            EXPECT_EQ(source, ThumbSource::SideFile);
-            EXPECT_EQ(thumb.width() > thumb.height(), p.w > p.h);
-            EXPECT_EQ(std::max(thumb.width(), thumb.height()), 100);
-            EXPECT_TRUE(Near(thumb.row(1)[1], p.colour));
-            EXPECT_FALSE(Near(thumb.row(thumb.height() / 2)[thumb.width() / 2], p.colour)) << "the hole shows";
-        } else {
-            // The picture itself, whole: no other picture's crop or hole.
-            EXPECT_EQ(source, ThumbSource::Picture);
-            EXPECT_EQ(QSize(thumb.width(), thumb.height()), QSize(p.w, p.h));
-            EXPECT_TRUE(Near(thumb.row(p.h / 2)[p.w / 2], p.colour));
+        for (const FolderSnapshot* folder : {static_cast<const FolderSnapshot*>(nullptr), &snapshot}) {
+            SCOPED_TRACE(testing::Message() << row.picture << (folder ? " from the snapshot" : ""));
+            const PictureFile& p = FileOf(row);
+            const QString path = dir.path() + "/" + row.picture;
+            EXPECT_EQ(OwnedSideFile(path, folder).isEmpty(), !row.owns);
+            ThumbSource source = ThumbSource::NotFound;
+            const imaging::Bitmap thumb = MakeThumb(path, 0, &source, folder);
+            ASSERT_FALSE(thumb.empty());
+            if (row.owns) {
+                // Made from this picture (its proportions, its colour) with the hole.
+                EXPECT_EQ(source, ThumbSource::SideFile);
+                EXPECT_EQ(thumb.width() > thumb.height(), p.w > p.h);
+                EXPECT_EQ(std::max(thumb.width(), thumb.height()), 100);
+                EXPECT_TRUE(Near(thumb.row(1)[1], p.colour));
+                EXPECT_FALSE(Near(thumb.row(thumb.height() / 2)[thumb.width() / 2], p.colour)) << "the hole shows";
+            } else {
+                // The picture itself, whole: no other picture's crop or hole.
+                EXPECT_EQ(source, ThumbSource::Picture);
+                EXPECT_EQ(QSize(thumb.width(), thumb.height()), QSize(p.w, p.h));
+                EXPECT_TRUE(Near(thumb.row(p.h / 2)[p.w / 2], p.colour));
+            }
         }
     }
 }

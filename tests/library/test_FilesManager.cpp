@@ -100,9 +100,15 @@ TEST(FilesManager, PicturesNewestFirstDatedBySideFile)
     libtest::SetFileSecond(SideFilePath(old), 40);
     libtest::WriteSideFile(newer);
     libtest::SetFileSecond(SideFilePath(newer), 5);
+    // Of two pictures of one base name, only the one the side file names is
+    // dated by it; the other by itself.
+    const QString twin = lib.addPicture("Cats", "twin.jpg", 12);
+    lib.addPicture("Cats", "twin.png", 15);
+    libtest::WriteSideFile(twin);
+    libtest::SetFileSecond(SideFilePath(twin), 45);
     TFilesManager fm;
     fm.Open(lib.root());
-    EXPECT_EQ(CategoryFiles(fm, 0), (QStringList{"old.bmp", "mid.png", "new.jpg"}));
+    EXPECT_EQ(CategoryFiles(fm, 0), (QStringList{"twin.jpg", "old.bmp", "mid.png", "twin.png", "new.jpg"}));
 }
 
 TEST(FilesManager, ExchangeSortKeepsItsTieOrder)
