@@ -160,11 +160,8 @@ void SetLibraryFileSystem(LibraryFileSystem* fs)
     g_fileSystem.store(fs ? fs : &g_realFileSystem);
 }
 
-QString FreeLibraryName(const QString& folder, const QString& fileName)
+QString FirstFreeLibraryName(const QString& folder, const std::function<QString(int)>& nameFor)
 {
-    const QFileInfo info(fileName);
-    const QString base = info.completeBaseName();
-    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     // The base names that a picture of any type or a side file holds here,
     // in any letter case: cat.jpg beside cat.PNG would share one side file.
     QSet<QString> taken;
@@ -174,14 +171,23 @@ QString FreeLibraryName(const QString& folder, const QString& fileName)
         if (IsPictureFileName(name) || name.endsWith(kSideExtension, Qt::CaseInsensitive))
             taken.insert(QFileInfo(name).completeBaseName().toLower());
     }
-    QString name = fileName;
-    for (int n = 1;; ++n) {
+    for (int n = 0;; ++n) {
+        const QString name = nameFor(n);
         const QString target = folder + QLatin1Char('/') + name;
         if (!taken.contains(QFileInfo(name).completeBaseName().toLower()) && !PathTaken(target) &&
             !PathTaken(SideFilePath(target)))
             return target;
-        name = base + QStringLiteral(" copy of ") + QString::number(n) + ext;
     }
+}
+
+QString FreeLibraryName(const QString& folder, const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const QString base = info.completeBaseName();
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    return FirstFreeLibraryName(folder, [&](int n) {
+        return n == 0 ? fileName : base + QStringLiteral(" copy of ") + QString::number(n) + ext;
+    });
 }
 
 bool IsLibraryTemporary(const QString& fileName)

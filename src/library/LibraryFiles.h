@@ -33,6 +33,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The outcome of one file-system step.
 struct FileStep {
     bool ok = true;
@@ -72,6 +74,9 @@ void SetLibraryFileSystem(LibraryFileSystem* fs);
 // extension, any letter case), no side file of it and nothing else of the
 // name itself stands in folder.
 QString FreeLibraryName(const QString& folder, const QString& fileName);
+// The path in folder of the first of nameFor(0), nameFor(1), ... that is
+// free by that same rule (the folder is listed once).
+QString FirstFreeLibraryName(const QString& folder, const std::function<QString(int)>& nameFor);
 
 // True for the name of a temporary file of an unfinished copy or move.
 bool IsLibraryTemporary(const QString& fileName);

@@ -1,6 +1,5 @@
 #include "library/WebcamFormUnit.h"
 
-#include "documents/FileGRVT.h"
 #include "documents/ProgramResources.h"
 #include "documents/Prompt.h"
 #include "imaging/PictureIO.h"
@@ -465,11 +464,9 @@ void TWebcamForm::sSpeedButton3Click()
 
 QString TWebcamForm::FreeSaveName(const QString& folder)
 {
-    for (qint64 n = 0;; ++n) {
-        const QString path = folder + QStringLiteral("/Webcam") + QString::number(n) + QStringLiteral(".bmp");
-        if (!PathTaken(path) && !PathTaken(SideFilePath(path)))
-            return path;
-    }
+    // Free as a copy's name is free: no picture of that base name (of any
+    // type, in any letter case) and no side file of it stands.
+    return FirstFreeLibraryName(folder, [](int n) { return QStringLiteral("Webcam%1.bmp").arg(n); });
 }
 
 QString TWebcamForm::SaveCapturedPicture()

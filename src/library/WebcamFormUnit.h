@@ -43,8 +43,9 @@ public:
     // free N and returns that path. A failed save is reported and gives an
     // empty path.
     QString SaveCapturedPicture();
-    // The first free "Webcam<N>.bmp" in folder, N = 0, 1, ...: a name is
-    // free only when neither the picture nor a side file of that name exists.
+    // The first free "Webcam<N>.bmp" in folder, N = 0, 1, ...: free as the
+    // library's file operations count it (FreeLibraryName): no picture of
+    // that base name, of any type and in any letter case, and no side file.
     static QString FreeSaveName(const QString& folder);
 
     // The frame source of new windows (default: the system's cameras).

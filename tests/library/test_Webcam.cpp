@@ -200,8 +200,11 @@ TEST(Webcam, SaveNameIsTheFirstFreeNumber)
         {{"Webcam0.bmp", "Webcam1.bmp"}, "Webcam2.bmp"},
         {{"Webcam1.bmp"}, "Webcam0.bmp"},
         {{"Webcam0.grvt"}, "Webcam1.bmp"}, // a side file alone takes the name
-        {{"Webcam0.BMP", "Webcam0.png"}, "Webcam0.bmp"},
+        // A picture of another type or letter case would share the side file.
+        {{"Webcam0.jpg"}, "Webcam1.bmp"},
+        {{"Webcam0.BMP", "webcam1.PNG", "WEBCAM2.grvt"}, "Webcam3.bmp"},
         {{"Webcam0.bmp", "Webcam1.grvt", "Webcam2.bmp"}, "Webcam3.bmp"},
+        {{"Webcam0.txt", "Webcam0.bmp.new"}, "Webcam0.bmp"}, // no picture, no side file
     };
     for (const auto& c : cases) {
         libtest::Library lib;
