@@ -1,9 +1,13 @@
 #include "editor/MainWindowWizardHost.h"
 
+#include "documents/FileGRVT.h"
+#include "documents/Prompt.h"
 #include "editor/ColorFormUnit.h"
 #include "editor/PhotoEditorUnit.h"
 #include "editor/Unit1.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QToolButton>
 
@@ -45,7 +49,14 @@ void MainWindowWizardHost::SetLayerMoveEnabled(bool enabled) { form_.SetLayerMov
 
 bool MainWindowWizardHost::LoadTemplate(const QString& path) { return form_.LoadTemplate(path); }
 
-void MainWindowWizardHost::SetFaceInHole(const QString& path) { form_.SetFaceInHole(path); }
+void MainWindowWizardHost::SetFaceInHole(const QString& path)
+{
+    // A crop the library could not keep is this placing's.
+    if (unkeptCrop_ && unkeptCrop_->path == path)
+        form_.HoldFaceCrop(path, unkeptCrop_->picture, unkeptCrop_->mask, unkeptCrop_->record);
+    form_.SetFaceInHole(path);
+    form_.ReleaseFaceCrop();
+}
 
 bool MainWindowWizardHost::LoadSideFile(const QString& path) { return form_.LoadSideFile(path); }
 
@@ -84,6 +95,7 @@ void MainWindowWizardHost::RestoreView() { form_.RestoreView(); }
 QWidget* MainWindowWizardHost::BeginFaceCrop(const QString& path, QWidget* host)
 {
     DropFaceCrop();
+    unkeptCrop_.reset();
     faceEditor_ = std::make_unique<TPhotoEditor>(path);
     faceEditor_->EmbedIn(host);
     return faceEditor_.get();
@@ -93,6 +105,29 @@ bool MainWindowWizardHost::ApplyFaceCrop()
 {
     if (!faceEditor_)
         return true;
+    const QString path = faceEditor_->FilePath;
+    const QString side = SideFilePath(path);
+    if (SideFileOfAnotherPicture(path)) {
+        // The side file under this picture's name is another picture's and
+        // is never overwritten; the crop is used for this project only.
+        auto crop = std::make_unique<UnkeptCrop>();
+        crop->path = path;
+        if (!faceEditor_->CurrentCrop(crop->picture, crop->mask, crop->record))
+            return false;
+        unkeptCrop_ = std::move(crop);
+        faceEditor_.reset();
+        if (!toldUnkept_.contains(path)) {
+            toldUnkept_.insert(path);
+            const QString owner = SideFileOwner(side);
+            const QString whose = owner.isEmpty() ? QStringLiteral("another picture of the same name")
+                                                  : QDir::toNativeSeparators(owner);
+            ShowPrompt(QStringLiteral("The crop of %1 is used in this project but is not kept in the library: %2 "
+                                      "is the side file of %3. Give %1 a name of its own to keep a crop for it.")
+                           .arg(QFileInfo(path).fileName(), QDir::toNativeSeparators(side), whose),
+                       QStringLiteral("Note"), PromptIcon::Information, PromptButtons::Ok);
+        }
+        return true;
+    }
     if (!faceEditor_->Button1Click())
         return false;
     faceEditor_.reset();

@@ -4,7 +4,12 @@
 // the Face Crop page is made and owned here. Lives longer than the wizard
 // it serves.
 
+#include "documents/PhotoData.h"
+#include "imaging/Image.h"
 #include "output/WizardHost.h"
+
+#include <QSet>
+#include <QString>
 
 #include <memory>
 
@@ -46,4 +51,15 @@ public:
 private:
     TForm1& form_;
     std::unique_ptr<TPhotoEditor> faceEditor_;
+    // The last applied crop when the library could not keep it (the side
+    // file of its picture's name is another picture's): the next placing of
+    // that picture takes it. The pictures the user was told about, once each.
+    struct UnkeptCrop {
+        QString path;
+        imaging::Layer picture;
+        imaging::Plane mask;
+        PhotoData record;
+    };
+    std::unique_ptr<UnkeptCrop> unkeptCrop_;
+    QSet<QString> toldUnkept_;
 };

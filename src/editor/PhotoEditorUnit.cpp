@@ -565,6 +565,17 @@ bool TPhotoEditor::Button1Click()
     return true;
 }
 
+bool TPhotoEditor::CurrentCrop(imaging::Layer& picture, imaging::Plane& mask, PhotoData& record) const
+{
+    if (LayerMode || !pictureLoaded_)
+        return false;
+    picture = FullView[0];
+    mask = FullView[1].alpha;
+    record = WorkRecord;
+    record.setFileName(FilePath);
+    return true;
+}
+
 bool TPhotoEditor::WriteFiles()
 {
     if (Rotation != 0) {

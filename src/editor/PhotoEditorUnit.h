@@ -92,6 +92,10 @@ public:
     // OK. In file mode it writes the files; false (after telling the user)
     // when they could not be written - both files are then as they were.
     bool Button1Click();
+    // File mode: the crop as OK would write it - the picture (turned when it
+    // was), its mask and the record - written nowhere. False when there is
+    // none (layer mode, or the picture did not load).
+    bool CurrentCrop(imaging::Layer& picture, imaging::Plane& mask, PhotoData& record) const;
     void Button2Click();
 
     void ZoomBigButtonClick();

@@ -246,6 +246,14 @@ public:
     // keepPicture: the caller loads the picture next and takes it from
     // SideFile when reading the side file decoded it (TFileGRVT::TakePicture).
     bool LoadSideFile(const QString& path, bool keepPicture = false);
+    // A crop of the picture at path that cannot be kept in the library (its
+    // side file name belongs to another picture of that base name): while it
+    // is held, placing that picture as a face or photo takes this picture,
+    // mask and record instead of reading the files. The wizard holds its
+    // face crop so for the one placing that follows it.
+    void HoldFaceCrop(const QString& path, const imaging::Layer& picture, const imaging::Plane& mask,
+                      const PhotoData& record);
+    void ReleaseFaceCrop();
     // Checks the picture and its side file, telling the user what is wrong.
     bool CheckTemplateFiles(const QString& path);
     // Measures HoleRect and HasHole on the overlay's softened mask, mirrored
@@ -475,6 +483,15 @@ protected:
 private:
     // ---------------------------------------------------------------- controls
     HandleImage* DotMaster = nullptr; // never shown; its size is the handle size
+
+    // The face crop held by HoldFaceCrop.
+    struct HeldFaceCrop {
+        QString path;
+        imaging::Layer picture;
+        imaging::Plane mask;
+        PhotoData record;
+    };
+    std::unique_ptr<HeldFaceCrop> heldFaceCrop_;
 
     // ---------------------------------------------------------------- state
     TOptions* OptionsRef = nullptr;

@@ -34,6 +34,12 @@ struct SavedFace {
 
 bool TForm1::LoadSideFile(const QString& path, bool keepPicture)
 {
+    if (heldFaceCrop_ && heldFaceCrop_->path == path) {
+        SideFile = std::make_unique<TFileGRVT>();
+        SideFile->Mask = heldFaceCrop_->mask;
+        SideFile->Record = heldFaceCrop_->record;
+        return true;
+    }
     // A side file of another picture of the same base name is not this
     // picture's: it loads as a picture without one.
     const QString sidePath = OwnedSideFile(path);
@@ -54,12 +60,24 @@ bool TForm1::LoadSideFile(const QString& path, bool keepPicture)
 // picture at path (loaded into the view as LoadPictureIntoView does).
 bool TForm1::TakeSidePicture(const QString& path, imaging::LayerStack& view)
 {
+    if (heldFaceCrop_ && heldFaceCrop_->path == path && !heldFaceCrop_->picture.empty()) {
+        view.currentLayer().assignPicture(heldFaceCrop_->picture);
+        return true;
+    }
     imaging::Layer picture;
     if (!SideFile || !SideFile->TakePicture(path, picture))
         return false;
     view.currentLayer().assignPicture(picture);
     return true;
 }
+
+void TForm1::HoldFaceCrop(const QString& path, const imaging::Layer& picture, const imaging::Plane& mask,
+                          const PhotoData& record)
+{
+    heldFaceCrop_ = std::make_unique<HeldFaceCrop>(HeldFaceCrop{path, picture, mask, record});
+}
+
+void TForm1::ReleaseFaceCrop() { heldFaceCrop_.reset(); }
 
 bool TForm1::CheckTemplateFiles(const QString& path)
 {

@@ -70,7 +70,11 @@ public:
     // The face crop: a crop editor on the picture at path shown in host,
     // owned by the host. Applying writes the crop and ends the editor; false
     // (the user has been told) when it could not be written, and the editor
-    // stays. Dropping ends it unapplied. Both do nothing when none is open.
+    // stays. A crop the library must not keep (the side file under the
+    // picture's name belongs to another picture of that base name) is not
+    // written but still applied: the next SetFaceInHole of that picture uses
+    // it, and the user is told once that it was not kept. Dropping ends the
+    // editor unapplied. Both do nothing when none is open.
     virtual QWidget* BeginFaceCrop(const QString& path, QWidget* host) = 0;
     virtual bool ApplyFaceCrop() = 0;
     virtual void DropFaceCrop() = 0;

@@ -9,10 +9,14 @@
 #include "documents/FolderSnapshot.h"
 #include "documents/PictureHelpers.h"
 #include "documents/Prompt.h"
+#include "editor/MainWindowWizardHost.h"
 #include "editor/MaskEditorPlanes.h"
 #include "editor/PhotoEditorUnit.h"
 #include "editor/SelectionView.h"
 #include "imaging/PictureIO.h"
+#include "library/ImageFrameUnit.h"
+#include "output/WizardFormUnit.h"
+#include "output/WizardWalk.h"
 
 #include <QDir>
 #include <QFile>
@@ -242,5 +246,71 @@ TEST(SideFilePairing, TheMaskEditorKeepsToItsPicturesOwnSideFile)
         EXPECT_EQ(saved, MaskEditorPlanes::SaveResult::WriteFailed);
         EXPECT_TRUE(error.contains(SideFilePath(path)));
         EXPECT_EQ(Contents(dir.path()), before);
+    }
+}
+
+TEST(SideFilePairing, TheWizardsFacePageUsesACropTheLibraryCannotKeep)
+{
+    for (const Row& row : kRows) {
+        for (const bool turn : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.picture << (turn ? " turned" : ""));
+            QTemporaryDir dir;
+            const QString photos = dir.path() + "/documents/Photos/feature";
+            const QString templates = dir.path() + "/documents/Templates/feature";
+            ASSERT_TRUE(QDir().mkpath(photos) && QDir().mkpath(templates));
+            Populate(photos);
+            WriteTemplate(templates + "/frame.png", 200, 160, QRect(80, 40, 40, 60));
+            const QString path = photos + "/" + row.picture;
+            const QMap<QString, QByteArray> before = Contents(photos);
+
+            ScriptedPrompter prompter;
+            PrompterGuard guard(&prompter);
+            TForm1 form(TestStartup(dir));
+            form.show();
+            MainWindowWizardHost host(form);
+            TWizardForm wizard(host, &form);
+            wizard.show();
+            wizard.sBitBtn2Click();
+            wizardtest::Choose(wizard.TemplatePicker, "frame.png");
+            wizard.sBitBtn2Click();
+            wizardtest::Choose(wizard.FacePicker, "/" + QString(row.picture));
+            prompter.shown.clear();
+            wizard.sBitBtn2Click();
+            // Next from Face Crop, then back to it and on once more.
+            for (int pass = 0; pass < 2; ++pass) {
+                ASSERT_EQ(wizard.sPageControl1->currentIndex(), TWizardForm::FaceCrop);
+                auto* crop = qobject_cast<TPhotoEditor*>(wizard.FaceEditor);
+                ASSERT_NE(crop, nullptr);
+                const QSize opened(crop->FullView[0].width(), crop->FullView[0].height());
+                crop->ImageEn1->select(2, 2, 20, 20 + pass);
+                crop->ImageEn1SelectionChange();
+                if (turn)
+                    crop->Rotate(90);
+                const PixelBox chosen = crop->WorkRecord.CropRect;
+                wizard.sBitBtn2Click();
+                ASSERT_EQ(wizard.sPageControl1->currentIndex(), TWizardForm::FacePosition);
+                // The face in the hole is the picture as cropped (and turned).
+                const TForm1& f = form;
+                EXPECT_EQ(f.Header.FaceLayerIndex, 1);
+                EXPECT_EQ(f.Layers[1].fileName(), path);
+                EXPECT_EQ(f.Layers[1].CropRect, chosen);
+                EXPECT_EQ(QSize(f.ViewOriginals->at(1).width(), f.ViewOriginals->at(1).height()),
+                          turn ? opened.transposed() : opened);
+                wizard.sBitBtn1Click();
+            }
+            if (row.owns) {
+                EXPECT_TRUE(prompter.shown.isEmpty());
+                TFileGRVT written;
+                ASSERT_TRUE(written.LoadFromFile(SideFilePath(path)));
+                EXPECT_EQ(written.GetPhotoData().fileName(), path);
+                continue;
+            }
+            // Nothing of the library changed, and the user was told once,
+            // naming the picture whose side file it is.
+            EXPECT_EQ(Contents(photos), before);
+            ASSERT_EQ(prompter.shown.size(), 1);
+            EXPECT_TRUE(prompter.shown[0].text.contains("not kept in the library"));
+            EXPECT_TRUE(prompter.shown[0].text.contains(photos + "/" + row.owner));
+        }
     }
 }
