@@ -126,6 +126,27 @@ imaging::Rect DifferingBox(const imaging::Plane& a, const imaging::Plane& b)
     return box;
 }
 
+// Writes the hard mask (the editor's sense) into dest with its top-left at
+// (left, top), clipped to dest, inverted to the stored sense. One pass and no
+// copy of either plane: dest is detached only when it is shared.
+void StoreInverted(imaging::Plane& dest, int left, int top, const imaging::Plane& hard)
+{
+    const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+    const int x1 = std::min(left + hard.width(), dest.width()), y1 = std::min(top + hard.height(), dest.height());
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    std::uint8_t* const base = dest.bytes();
+    const std::size_t stride = std::size_t(dest.stride()), n = std::size_t(x1 - x0);
+    imaging::ParallelRows(y1 - y0, (long long)n, [&](int first, int last) {
+        for (int y = y0 + first; y < y0 + last; ++y) {
+            const std::uint8_t* s = hard.row(y - top) + (x0 - left);
+            std::uint8_t* d = base + std::size_t(y) * stride + std::size_t(x0);
+            for (std::size_t x = 0; x < n; ++x)
+                d[x] = std::uint8_t(~s[x]);
+        }
+    });
+}
+
 // A blue layer whose alpha is alphaFill; blue is its colour (shared by the
 // blue layers: only their alphas differ).
 imaging::Layer BlueLayer(const imaging::Bitmap& blue, std::uint8_t alphaFill)
@@ -406,24 +427,19 @@ MaskEditorPlanes::SaveResult MaskEditorPlanes::Save(int edge, QString* errorText
 {
     if (view_.count() <= kCursor)
         return SaveResult::Empty;
+    const imaging::Plane& hard = view_[kHardMask].alpha;
     PixelBox ink;
-    if (!GetInkBounds(view_[kHardMask].alpha, ink))
+    if (!GetInkBounds(hard, ink))
         return SaveResult::Empty;
-    imaging::Plane painted = view_[kHardMask].alpha;
-    InvertBitmap(painted);
-    const int w = painted.width(), h = painted.height();
     const int blur = std::clamp(edge, kMinEdge, kMaxEdge);
     if (layerMode_) {
-        if (mask_) {
-            // Copied into the crop rectangle only, clipped to the mask.
-            imaging::PlaneRop(mask_->alpha, crop_.left, crop_.top, w, h, painted, 0, 0, imaging::RasterOp::Copy);
-        }
+        // Into the crop rectangle only, clipped to the mask.
+        if (mask_)
+            StoreInverted(mask_->alpha, crop_.left, crop_.top, hard);
         if (target_)
             target_->EdgeBlur = blur;
         return SaveResult::Saved;
     }
-    imaging::Plane whole = fileMask_;
-    imaging::PlaneRop(whole, crop_.left, crop_.top, w, h, painted, 0, 0, imaging::RasterOp::Copy);
     PhotoData out = fileRecord_;
     out.EdgeBlur = blur;
     out.setFileName(filePath_);
@@ -433,9 +449,14 @@ MaskEditorPlanes::SaveResult MaskEditorPlanes::Save(int edge, QString* errorText
             *errorText = refusal;
         return SaveResult::WriteFailed;
     }
+    // The whole mask is written from fileMask_ itself: a second plane of the
+    // picture's size would cost as much as the write. Outside the crop it
+    // stays as opened; inside, every save stores the hard mask again, so a
+    // failed write leaves nothing to take back.
+    StoreInverted(fileMask_, crop_.left, crop_.top, hard);
     TFileGRVT file;
     // No thumb: it would decode the whole picture again, and nothing here shows it.
-    if (!file.WriteToFile(sideFilePath(), whole, out)) {
+    if (!file.WriteToFile(sideFilePath(), fileMask_, out)) {
         if (errorText) {
             *errorText = QStringLiteral("Unable to write to ") + sideFilePath();
             if (!file.ErrorString().isEmpty())
@@ -443,7 +464,6 @@ MaskEditorPlanes::SaveResult MaskEditorPlanes::Save(int edge, QString* errorText
         }
         return SaveResult::WriteFailed;
     }
-    fileMask_ = std::move(whole);
     fileRecord_ = out;
     return SaveResult::Saved;
 }

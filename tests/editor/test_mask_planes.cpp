@@ -459,6 +459,43 @@ TEST(MaskPlanes, FileModeWritesOnlyTheCropAndClampsABadRecord)
     EXPECT_EQ(side.GetPhotoData().EdgeBlur, 40);
 }
 
+TEST(MaskPlanes, FileModeSaveAfterAFailedWriteStoresOnlyTheLastEdit)
+{
+    FileFixture f(50, 40);
+    imaging::Plane stored(50, 40, 255);
+    stored.row(2)[3] = 9; // outside the crop
+    ASSERT_TRUE(TFileGRVT().SaveToFile(SideFilePath(f.path), stored, Record({20, 10, 39, 29}, 12)));
+    imaging::LayerStack view;
+    MaskEditorPlanes planes(view);
+    ASSERT_EQ(planes.OpenFile(f.path), MaskEditorPlanes::FileOpen::Ok);
+    const imaging::Plane& hard = view[MaskEditorPlanes::kHardMask].alpha;
+
+    planes.Fill();
+    ASSERT_TRUE(QFile::remove(planes.sideFilePath()));
+    ASSERT_TRUE(QDir().mkdir(planes.sideFilePath()));
+    EXPECT_EQ(planes.Save(16), MaskEditorPlanes::SaveResult::WriteFailed);
+    EXPECT_EQ(Count(hard, 255), 20 * 20) << "a failed save leaves the edit as it was";
+
+    // Half of the filled crop erased again: the file holds that, not the fill.
+    planes.Clear();
+    planes.Dab(5, 5, 4, 255);
+    ASSERT_TRUE(QDir().rmdir(planes.sideFilePath()));
+    ASSERT_EQ(planes.Save(16), MaskEditorPlanes::SaveResult::Saved);
+    TFileGRVT side;
+    ASSERT_TRUE(side.LoadFromFile(planes.sideFilePath()));
+    const imaging::Plane& m = side.GetMask();
+    ASSERT_EQ(m.width(), 50);
+    ASSERT_EQ(m.height(), 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const bool inside = x >= 20 && x <= 39 && y >= 10 && y <= 29;
+            const int want = inside ? 255 - hard.row(y - 10)[x - 20] : stored.row(y)[x];
+            ASSERT_EQ(m.row(y)[x], want) << x << "," << y;
+        }
+    EXPECT_EQ(m.row(15)[25], 0) << "the dab is the hole";
+    EXPECT_EQ(m.row(29)[39], 255) << "the erased fill is gone";
+}
+
 TEST(MaskPlanes, FileModeReportsRefusedFiles)
 {
     FileFixture f;
