@@ -2,15 +2,18 @@
 # Installs what is missing, builds, and runs every test headless:
 #   1. the Release build's test suites (CTest), with the check that no source
 #      includes a header of a higher floor,
-#   2. the imaging, documents and library suites built by clang with AddressSanitizer
-#      and UndefinedBehaviorSanitizer (SANITIZE_ALL=1: every suite),
+#   2. every test suite again, built by clang with AddressSanitizer and
+#      UndefinedBehaviorSanitizer,
 #   3. a short bounded run of each fuzz target (libFuzzer) from that same build.
-# FUZZ_SECONDS (default 10) sets the time given to each fuzz target.
+# CTest runs each test program whole: all its tests in one process, from an
+# empty folder with a private home (tests/run_whole.sh).
+# FUZZ_SECONDS (default 10) sets the time given to each fuzz target; JOBS
+# (default: the number of processors) the parallel build and test jobs.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/deps.sh
 export QT_QPA_PLATFORM=offscreen
-JOBS=$(nproc)
+JOBS=${JOBS:-$(nproc)}
 
 echo "== Release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -18,15 +21,9 @@ cmake --build build/release -j "$JOBS"
 ctest --test-dir build/release --output-on-failure -j "$JOBS"
 
 echo "== Sanitizer build (clang, ASan + UBSan, fuzz instrumentation) and tests"
-# One clang build serves the sanitizer run of the test suites and the fuzz
-# targets. By default it covers the folders whose code parses outside input
-# and runs worker threads (imaging, documents, library); SANITIZE_ALL=1 runs
-# every suite under the sanitizers.
-if [[ "${SANITIZE_ALL:-0}" == "1" ]]; then
-  ASAN_FOLDERS="imaging;documents;editor;library;output"
-else
-  ASAN_FOLDERS="imaging;documents;library"
-fi
+# One clang build serves the sanitizer run of every test suite and the fuzz
+# targets.
+ASAN_FOLDERS="imaging;documents;editor;library;output"
 CC=clang CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGRINVALE_SANITIZE=ON \
   -DGRINVALE_FUZZ=ON -DGRINVALE_BENCH=OFF "-DGRINVALE_TEST_FOLDERS=$ASAN_FOLDERS" >/dev/null
 ASAN_TARGETS=()
@@ -38,7 +35,19 @@ for src in tests/fuzz/fuzz_*.cpp; do
 done
 cmake --build build/sanitize -j "$JOBS" --target "${ASAN_TARGETS[@]}"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
+# Left out under the sanitizers (they run in the Release stage): the tests that
+# load a page into the embedded browser. The browser engine's library is built
+# without RTTI and frees some of its own objects with a sized delete of another
+# type, so ASan stops inside the engine (new-delete-type-mismatch under
+# WebContentsAdapter::discard) and UBSan's vptr check stops when one of our
+# event filters looks at an engine object, whatever our code does.
+SANITIZER_SKIPPED=(
+  HowToUse.TheTutorialLoadsAndItsLinksOpenWindows
+  HowToUse.AWindowOpenedByALinkDoesNotKeepTheProgramRunning
+  UploadPage.OurPageLoadsInTheEmbeddedBrowser
+)
+skipped=${SANITIZER_SKIPPED[*]}
+GTEST_FILTER="-${skipped// /:}" ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
 
 echo "== Fuzz targets"
 FUZZ_SECONDS=${FUZZ_SECONDS:-10}
