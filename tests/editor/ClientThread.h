@@ -2,8 +2,10 @@
 // A second start's blocking calls run on a thread of their own while this
 // thread serves the first instance's events.
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QtEndian>
 
 #include <atomic>
 #include <thread>
@@ -27,6 +29,16 @@ bool RunClient(Call call)
     client.join();
     QCoreApplication::processEvents();
     return result;
+}
+
+// A hand-off message as a second start writes it: kind and payload length
+// (little-endian 32-bit each), then the command line.
+inline QByteArray HandOffFrame(quint32 kind, const QByteArray& line)
+{
+    QByteArray message(8, '\0');
+    qToLittleEndian<quint32>(kind, message.data());
+    qToLittleEndian<quint32>(quint32(line.size()), message.data() + 4);
+    return message + line;
 }
 
 } // namespace editortest

@@ -285,10 +285,7 @@ TEST(HandOff, AHandOffTakenBeforeTheCloseIsOpenedInsteadOfQuitting)
         if (!socket.waitForConnected(2000))
             return;
         const QByteArray line = '"' + project.toUtf8() + '"';
-        QByteArray message(8, '\0');
-        qToLittleEndian<quint32>(SingleInstance::kHandOffKind, message.data());
-        qToLittleEndian<quint32>(quint32(line.size()), message.data() + 4);
-        socket.write(message + line);
+        socket.write(editortest::HandOffFrame(SingleInstance::kHandOffKind, line));
         socket.waitForBytesWritten(2000);
         answered = socket.waitForReadyRead(2000) && socket.read(1) == QByteArray(1, SingleInstance::kReadyByte);
         while (answered && !closing)
