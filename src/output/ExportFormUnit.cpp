@@ -325,17 +325,49 @@ bool TExportForm::ReadFields(Fields& f) const
 
 void TExportForm::TellTooLarge(int w, int h)
 {
-    ShowPrompt(QStringLiteral("A picture of %1 x %2 pixels is too large to be made here. "
-                              "The preview keeps the last size that could be made.")
-                   .arg(w)
-                   .arg(h),
+    lastRefusal_ = QStringLiteral("A picture of %1 x %2 pixels is too large to be made here.").arg(w).arg(h);
+    ShowPrompt(lastRefusal_ + QStringLiteral(" The preview keeps the last size that could be made."), "Note",
+               PromptIcon::Warning);
+}
+
+bool TExportForm::PreviewMatchesFields(const QString& done)
+{
+    static const char* const kFieldNames[] = {"width", "height", "X", "Y", "border width"};
+    const QLineEdit* const fields[] = {sDecimalSpinEdit1, sDecimalSpinEdit2, sDecimalSpinEdit3, sDecimalSpinEdit4,
+                                       sDecimalSpinEdit5};
+    QString why;
+    for (int i = 0; i < 5 && why.isEmpty(); ++i) {
+        int value = 0;
+        if (!FieldNumber(fields[i], value))
+            why = QStringLiteral("The %1 field does not hold a whole number.").arg(QLatin1String(kFieldNames[i]));
+    }
+    Fields f;
+    if (why.isEmpty() && ReadFields(f)) {
+        const imaging::Layer& shown = ImageEn1->layers().at(0);
+        if (f.W < 10 || f.H < 10)
+            why = QStringLiteral("A picture of %1 x %2 pixels is too small: each side needs at least 10.")
+                      .arg(f.W)
+                      .arg(f.H);
+        else if (!previewFromFields_ || shown.width() != f.W || shown.height() != f.H)
+            why = !lastRefusal_.isEmpty()
+                      ? lastRefusal_
+                      : QStringLiteral("A picture of %1 x %2 pixels could not be made.").arg(f.W).arg(f.H);
+        else
+            return true;
+    }
+    ShowPrompt(why + QStringLiteral(" The preview still shows the last picture that could be made, so nothing was "
+                                    "%1. Change the fields, or press Reset for the picture's own size.")
+                         .arg(done),
                "Note", PromptIcon::Warning);
+    return false;
 }
 
 // ---------------------------------------------------------------- the preview
 
 void TExportForm::RenderPreview()
 {
+    // Until this rebuild is made whole, the outputs refuse.
+    previewFromFields_ = false;
     if (!isVisible())
         return;
     Fields f;
@@ -406,6 +438,8 @@ void TExportForm::RenderPreview()
         return;
     }
     ImageEn1->repaintView();
+    previewFromFields_ = true;
+    lastRefusal_.clear();
 }
 
 void TExportForm::sDecimalSpinEdit1Change()
@@ -620,7 +654,7 @@ bool TExportForm::SaveToFile(const QString& path)
 
 void TExportForm::sSpeedButton19Click()
 {
-    if (!ShowPreview)
+    if (!ShowPreview || !PreviewMatchesFields(QStringLiteral("previewed")))
         return;
     imaging::LayerStack view;
     ComposePicture(view);
@@ -629,7 +663,7 @@ void TExportForm::sSpeedButton19Click()
 
 void TExportForm::sBitBtn4Click()
 {
-    if (!RunSaveDialog)
+    if (!RunSaveDialog || !PreviewMatchesFields(QStringLiteral("saved")))
         return;
     const QString path = RunSaveDialog();
     if (path.isEmpty() || !SaveToFile(path))
@@ -640,7 +674,7 @@ void TExportForm::sBitBtn4Click()
 
 void TExportForm::sBitBtn6Click()
 {
-    if (AppDataDir.isEmpty() || !SendMail)
+    if (AppDataDir.isEmpty() || !SendMail || !PreviewMatchesFields(QStringLiteral("mailed")))
         return;
     SendMail([this] {
         const QString path = AppDataDir + "/mail.jpg";
@@ -656,7 +690,7 @@ void TExportForm::sBitBtn6Click()
 
 void TExportForm::sBitBtn5Click()
 {
-    if (!PrintPicture)
+    if (!PrintPicture || !PreviewMatchesFields(QStringLiteral("printed")))
         return;
     imaging::LayerStack view;
     ComposePicture(view);

@@ -8,7 +8,9 @@
 // PictureView and FaceView hold the pictures handed in and are never
 // changed; every rebuild starts from them. ImageEn1 holds the current
 // result: layer 0 the picture at W x H, layer 1 the inset while "Face
-// Position" is ticked. The outputs take the picture from ImageEn1 as it is.
+// Position" is ticked. The outputs take the picture from ImageEn1 as it is,
+// and only while it is the picture the fields describe: while a typed value
+// cannot be made (or is no number) they say so and do nothing.
 
 #include "imaging/Image.h"
 
@@ -147,12 +149,20 @@ private:
     bool ReadFields(Fields& f) const;
     float InsetScale() const;
     void TellTooLarge(int w, int h);
+    // True when the preview is the picture the fields describe. Otherwise
+    // tells the user why and that nothing was done (done: "saved",
+    // "mailed", ...): an output must never carry a size shown nowhere.
+    bool PreviewMatchesFields(const QString& done);
     // After the picture size changed: X and Y for the new size.
     void PlaceInsetForSize();
 
     QColor borderColor_ = Qt::white;
     // Layer 0 of the preview as last made, and the size it was made for.
     int baseW_ = -1, baseH_ = -1;
+    // The last rebuild made everything the fields asked for; when it could
+    // not, why (the outputs repeat it).
+    bool previewFromFields_ = false;
+    QString lastRefusal_;
     // The inset sits where its anchor put it (not dragged or typed since).
     bool insetAtAnchor_ = true;
     // Where the user last typed or dragged the inset. A smaller picture moves

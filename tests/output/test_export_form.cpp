@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSlider>
@@ -186,6 +187,95 @@ TEST_F(ExportDialog, SizeThatCannotBeMadeKeepsTheLastPreviewAndSaysSo)
         EXPECT_EQ(preview()[0].height(), lastH);
         EXPECT_EQ(preview().count(), 2);
     }
+}
+
+// Every output carries the picture the fields describe, or nothing: while a
+// typed value cannot be made (or is no number) the preview keeps the last
+// picture made, and each output says so instead of passing that one on.
+TEST_F(ExportDialog, OutputsCarryOnlyThePictureTheFieldsDescribe)
+{
+    QTemporaryDir dir;
+    Open();
+    const QString savePath = dir.path() + "/out.png";
+    const QString mailPath = dir.path() + "/mail.jpg";
+    form.AppDataDir = dir.path();
+    int saveDialogs = 0;
+    form.RunSaveDialog = [&] {
+        ++saveDialogs;
+        return savePath;
+    };
+    form.ShowOpenFileForm = [](const QString&) {};
+    form.SendMail = [](const std::function<QStringList()>& makeMail) { makeMail(); };
+    QSize handedOn;
+    form.ShowPreview = [&](QWidget*, const imaging::Layer& p) { handedOn = QSize(p.width(), p.height()); };
+    form.PrintPicture = [&](QWidget*, const imaging::Layer& p) { handedOn = QSize(p.width(), p.height()); };
+    auto fileSize = [](const QString& path) {
+        int w = 0, h = 0;
+        return imaging::PictureSize(path.toStdString(), w, h) ? QSize(w, h) : QSize();
+    };
+
+    // Each output run once: the size of the picture it carried, invalid when none.
+    const struct Output {
+        const char* name;
+        std::function<QSize()> run;
+    } outputs[] = {
+        {"Preview", [&] { form.sSpeedButton19Click(); return handedOn; }},
+        {"Save", [&] { form.sBitBtn4Click(); return fileSize(savePath); }},
+        {"Mail", [&] { form.sBitBtn6Click(); return fileSize(mailPath); }},
+        {"Print", [&] { form.sBitBtn5Click(); return handedOn; }},
+    };
+    // Typed key by key, as a user does, over the whole field.
+    const struct Typed {
+        const char* name;
+        QLineEdit* field;
+        const char* text;
+        QSize made;       // the picture the outputs carry; invalid: none
+        const char* told; // part of the message when they refuse
+    } typed[] = {
+        {"fits", form.sDecimalSpinEdit1, "500", QSize(500, 400), nullptr},
+        {"too wide", form.sDecimalSpinEdit1, "20000", QSize(), "20000 x 16000"},
+        // "6553" on the way is made; the last key is not.
+        {"the largest side", form.sDecimalSpinEdit1, "65535", QSize(), "65535 x 52428"},
+        {"too small", form.sDecimalSpinEdit1, "5", QSize(), "5 x 800"},
+        {"no width", form.sDecimalSpinEdit1, "", QSize(), "width field"},
+        {"no X", form.sDecimalSpinEdit3, "", QSize(), "X field"},
+    };
+    for (const Typed& t : typed) {
+        for (const Output& o : outputs) {
+            SCOPED_TRACE(std::string(t.name) + ", " + o.name);
+            form.sSpeedButton2Click(); // Reset, and the inset back at its anchor
+            form.sSpeedButton3Click();
+            ASSERT_EQ(preview()[0].width(), 1000);
+            t.field->clear();
+            for (int n = 1; n <= int(qstrlen(t.text)); ++n)
+                t.field->setText(QString::fromLatin1(t.text, n));
+            QFile::remove(savePath);
+            QFile::remove(mailPath);
+            handedOn = QSize();
+            saveDialogs = 0;
+            prompter.shown.clear();
+
+            EXPECT_EQ(o.run(), t.made);
+            if (t.told) {
+                ASSERT_EQ(prompter.shown.size(), 1);
+                EXPECT_TRUE(prompter.shown[0].text.contains(t.told)) << prompter.shown[0].text.toStdString();
+                EXPECT_EQ(saveDialogs, 0); // refused before a path is asked for
+            } else {
+                EXPECT_TRUE(prompter.shown.isEmpty());
+            }
+        }
+    }
+
+    // A border too wide to make keeps the last inset: the same refusal.
+    form.sSpeedButton2Click();
+    form.sSpeedButton3Click();
+    form.sDecimalSpinEdit5->setText("999999");
+    ASSERT_FALSE(prompter.shown.isEmpty());
+    prompter.shown.clear();
+    form.sBitBtn4Click();
+    EXPECT_FALSE(QFile::exists(savePath));
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.contains("too large")) << prompter.shown[0].text.toStdString();
 }
 
 TEST_F(ExportDialog, DraggingTheInsetWritesItsPlaceWithoutRebuilding)
