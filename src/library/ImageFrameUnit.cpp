@@ -229,6 +229,7 @@ void TImageFrame::SetButtonsEnabled(bool enabled)
     Button9->setEnabled(enabled);
     if (ImageGroup->SelectedItem() >= 0)
         SetButton->setEnabled(enabled);
+    ReportButtonState();
 }
 
 void TImageFrame::SetTemplateMode(bool templateMode)
@@ -516,6 +517,11 @@ void TImageFrame::UpdateEditPanel()
             EditPanel1->setVisible(gridSelected >= 0);
         }
     }
+    ReportButtonState();
+}
+
+void TImageFrame::ReportButtonState()
+{
     if (OnSetButtonEnabled)
         OnSetButtonEnabled(SetButton->isEnabled());
     if (OnEditPanelVisible)

@@ -44,7 +44,8 @@ public:
     std::function<void(const QString& path)> OnAddToTemplate;
     // Set on the photo panel: put the face into the template's hole.
     std::function<void(const QString& path)> OnSetFace;
-    // After every UpdateEditPanel: SetButton's enabled state ...
+    // Whenever the buttons may have changed (every UpdateEditPanel and
+    // SetButtonsEnabled): SetButton's enabled state ...
     std::function<void(bool enabled)> OnSetButtonEnabled;
     // ... then EditPanel1's visibility.
     std::function<void(bool visible)> OnEditPanelVisible;
@@ -197,6 +198,13 @@ private:
     void FormCreate();
     void ImageGroupImageSelect(int idx);
     void UpdateEditPanel();
+    // Fires the two button events with the buttons' present state. Every
+    // place that switches SetButton, or shows or hides the edit panel for
+    // the selection, ends here, so the menu-bar window never shows an item
+    // the panel's button disagrees with. (The edit panel that only scrolls
+    // out of sight with its thumbnail leaves the selection, and the menu, as
+    // they are.)
+    void ReportButtonState();
     void UpdateScrollBar();
     void PlaceEditPanel();
     void ListFiles(QStringList& list, int k);

@@ -146,6 +146,32 @@ TEST(Menu, GroupsFollowTheEditorAndThePanels)
     }
 }
 
+// A photo chosen before there is a template (as when the wizard ends with a
+// photo selected): once the template is in, the Photo menu offers what the
+// photo panel's buttons offer.
+TEST(Menu, PhotoItemsAgreeWithThePanelWhenATemplateArrivesAfterTheSelection)
+{
+    Projects e;
+    TmenuForm& m = *e.menu;
+    TImageFrame& photos = *e.form->PhotoFrame;
+    auto expectAgree = [&] {
+        const bool editShown = !photos.EditPanel1->isHidden();
+        EXPECT_EQ(m.SettoHole1->isEnabled(), photos.SetButton->isEnabled());
+        EXPECT_EQ(m.AddtoTemplate1->isEnabled(), photos.Button9->isEnabled() && editShown);
+        EXPECT_EQ(m.Crop1->isEnabled(), editShown);
+        EXPECT_EQ(m.Delete1->isEnabled(), editShown);
+    };
+    photos.InsertThumb(e.Photo("face.png", 40, 30), photos.ImageGroup); // and selected
+    QApplication::processEvents();
+    EXPECT_FALSE(photos.SetButton->isEnabled());
+    EXPECT_FALSE(photos.EditPanel1->isHidden());
+    expectAgree();
+
+    e.Compose();
+    EXPECT_TRUE(photos.SetButton->isEnabled());
+    expectAgree();
+}
+
 // Items that press a main-window button press it, disabled or not.
 TEST(Menu, ItemsPressTheirButtons)
 {

@@ -100,6 +100,58 @@ TEST_F(PanelTest, SelectionStateByModeAndButtons)
     }
 }
 
+// The two button events carry the buttons' state after every change,
+// whatever made it: the menu bar shows only what they last said, so an event
+// left out leaves a menu item greyed beside an enabled button (or the reverse).
+TEST_F(PanelTest, ButtonEventsFollowEveryChangeOfTheButtons)
+{
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+    MakeLibrary();
+    OpenPanel(false, false); // the photo panel before a template is loaded
+    int saidSet = -1, saidEdit = -1; // as the menu bar last heard
+    frame->OnSetButtonEnabled = [&](bool on) { saidSet = on; };
+    frame->OnEditPanelVisible = [&](bool on) { saidEdit = on; };
+    const struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool setEnabled; // what the panel shows after the step
+    } steps[] = {
+        {"a photo selected", [&] { grid()->SetSelectedItem(1); }, false},
+        // What the end of the wizard (or any template or project load) does.
+        {"a template loaded", [&] { frame->SetButtonsEnabled(true); }, true},
+        {"another selection", [&] { grid()->SetSelectedItem(0); }, true},
+        {"removed: its neighbour is selected", [&] { frame->ClickRemove(); }, true},
+        {"no selection", [&] { grid()->SetSelectedItem(-1); }, false},
+        {"a selection again", [&] { grid()->SetSelectedItem(0); }, true},
+        {"refreshed with a new picture",
+         [&] {
+             lib.addPicture("feature", "f4.png", 40);
+             frame->RereadFolders();
+         },
+         false},
+        {"a selection after the refresh", [&] { grid()->SetSelectedItem(1); }, true},
+        {"buttons off with a selection", [&] { frame->SetButtonsEnabled(false); }, false},
+        {"buttons on again", [&] { frame->SetButtonsEnabled(true); }, true},
+        {"another category",
+         [&] {
+             frame->ComboBox1->setCurrentIndex(1);
+             emit frame->ComboBox1->activated(1);
+         },
+         false},
+        {"a selection there", [&] { grid()->SetSelectedItem(1); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(frame->SetButton->isEnabled(), step.setEnabled);
+        EXPECT_EQ(saidSet, int(frame->SetButton->isEnabled()));
+        EXPECT_EQ(saidEdit, int(!frame->EditPanel1->isHidden()));
+    }
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
 TEST_F(PanelTest, ModeLayout)
 {
     MakeLibrary();
