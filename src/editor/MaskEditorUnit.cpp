@@ -343,14 +343,15 @@ void TMaskEditor::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
         if (std::exchange(escapeDown_, false))
-            done(ResultCancel);
+            reject();
         event->accept();
         return;
     }
     QDialog::keyReleaseEvent(event);
 }
 
-void TMaskEditor::reject() { done(ResultCancel); }
+// Escape and the close box are Cancel.
+void TMaskEditor::reject() { Button2Click(); }
 
 void TMaskEditor::closeEvent(QCloseEvent* event)
 {

@@ -102,6 +102,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 public slots:
+    // Escape and the close box: the same as Cancel (Button2Click).
     void reject() override;
 
 private:

@@ -316,10 +316,8 @@ void TPhotoEditor::CreateControls()
         if (Button1Click())
             done(ResultOk);
     });
-    connect(Button2, &QPushButton::clicked, this, [this] {
-        Button2Click();
-        done(ResultCancel);
-    });
+    // Cancel, Escape and the close box all back out the same way.
+    connect(Button2, &QPushButton::clicked, this, &TPhotoEditor::reject);
     for (QToolButton* b : {sBitBtn6, sBitBtn2})
         connect(b, &QToolButton::clicked, this, [this] { Rotate(-90); });
     for (QToolButton* b : {sBitBtn1, sBitBtn3})
@@ -608,7 +606,11 @@ void TPhotoEditor::Button2Click()
         *TargetRecord = SavedRecord;
 }
 
-void TPhotoEditor::reject() { done(ResultCancel); }
+void TPhotoEditor::reject()
+{
+    Button2Click();
+    done(ResultCancel);
+}
 
 // ---------------------------------------------------------------- zoom and keys
 
@@ -665,7 +667,7 @@ void TPhotoEditor::keyPressEvent(QKeyEvent* event)
 void TPhotoEditor::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        done(ResultCancel);
+        reject();
         return;
     }
     QDialog::keyReleaseEvent(event);

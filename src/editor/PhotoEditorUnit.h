@@ -114,6 +114,7 @@ public:
                            std::int32_t& width, std::int32_t& height);
 
 public slots:
+    // Cancel, Escape and the close box: Button2Click, then ResultCancel.
     void reject() override;
 
 protected:

@@ -145,10 +145,8 @@ TTextForm::TTextForm(PhotoData* record, QWidget* parent)
         Button1Click();
         done(ResultOk);
     });
-    connect(ui_->Button2, &QPushButton::clicked, this, [this] {
-        Button2Click();
-        done(ResultCancel);
-    });
+    // Cancel, Escape and the close box all back out the same way.
+    connect(ui_->Button2, &QPushButton::clicked, this, &TTextForm::reject);
     ui_->Shape1->installEventFilter(this);
     ui_->Shape2->installEventFilter(this);
 
@@ -325,6 +323,12 @@ void TTextForm::Button2Click()
 {
     if (saved_)
         Apply(*saved_);
+}
+
+void TTextForm::reject()
+{
+    Button2Click();
+    done(ResultCancel);
 }
 
 void TTextForm::done(int result)

@@ -2,9 +2,9 @@
 // TTextForm: the modal dialog in which the user edits a text layer. It works
 // on one layer record of its caller and applies every change at once: each
 // change writes the whole record back and calls OnRefresh, which re-renders
-// the layer. OK keeps the result, Cancel writes back the record as it was
-// when the dialog opened, the title bar's close button keeps the last
-// applied state.
+// the layer. OK keeps the result; Cancel, Escape and the title bar's close
+// button write back the record as it was when the dialog opened and redraw
+// the layer.
 //
 // Use:
 //     TTextForm form(&Layers[current]);
@@ -70,6 +70,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
+    // Cancel, Escape and the close box: Button2Click, then closes with
+    // ResultCancel.
+    void reject() override;
     void done(int result) override;
 
 private:

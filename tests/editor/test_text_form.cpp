@@ -227,24 +227,29 @@ TEST(TextForm, CancelRestoresTheRecordExactly)
     EXPECT_EQ(h.form.WorkRecord(), nullptr);
 }
 
-TEST(TextForm, OkAndCloseKeepTheLastState)
+TEST(TextForm, OkKeepsTheLastStateAndCloseTakesItBack)
 {
     for (bool ok : {true, false}) {
-        Harness h(TextRecord(1, 1));
+        const PhotoData start = TextRecord(1, 1);
+        Harness h(start);
         h.form.show();
         h.get<QPlainTextEdit>("Memo1")->setPlainText("kept");
         if (ok) {
             h.get<QPushButton>("Button1")->click();
             EXPECT_EQ(h.form.result(), TTextForm::ResultOk);
+            EXPECT_EQ(h.record.TextInfo.text(), "kept");
         } else {
             h.form.close();
+            EXPECT_EQ(h.form.result(), TTextForm::ResultCancel);
+            EXPECT_EQ(h.record, start);
+            EXPECT_EQ(h.refreshed, start) << "the restored record is drawn again";
         }
-        EXPECT_EQ(h.record.TextInfo.text(), "kept") << ok;
         EXPECT_FALSE(h.form.isVisible());
         // Signals after closing reach neither the record nor the owner.
+        const PhotoData closedWith = h.record;
         const int refreshes = h.refreshes;
         h.get<QPlainTextEdit>("Memo1")->setPlainText("late");
-        EXPECT_EQ(h.record.TextInfo.text(), "kept");
+        EXPECT_EQ(h.record, closedWith);
         EXPECT_EQ(h.refreshes, refreshes);
     }
 }
