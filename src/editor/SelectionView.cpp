@@ -97,7 +97,10 @@ int SelectionView::gripAt(QPoint pos) const
         if (gripRect(g).adjusted(-1, -1, 1, 1).contains(pos))
             return g;
     }
-    return selectionOnWidget().contains(pos) ? 9 : 0;
+    // A selection of the whole picture has nowhere to move: a drag inside it
+    // draws a new one.
+    const bool whole = x1_ == 0 && y1_ == 0 && x2_ == pictureWidth() && y2_ == pictureHeight();
+    return !whole && selectionOnWidget().contains(pos) ? 9 : 0;
 }
 
 void SelectionView::repaintSelection()

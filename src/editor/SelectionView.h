@@ -1,9 +1,9 @@
 #pragma once
 // SelectionView: a LayerView with one rectangular selection over its picture
 // (layer 0), as the crop editor uses it. The user draws a new selection by
-// dragging outside the current one, moves it by dragging inside it and
-// resizes it by one of its eight grips; everything outside it is shown
-// darkened. Transparent parts of the picture show a chessboard.
+// dragging outside the current one (or anywhere while the whole picture is
+// selected), moves it by dragging inside it and resizes it by one of its
+// eight grips; everything outside it is shown darkened. Transparent parts of the picture show a chessboard.
 //
 // The selection is in picture pixels and always lies inside the picture.
 // select() takes the right and bottom edges excluded, selection() returns
@@ -27,7 +27,8 @@ public:
     imaging::Rect selection() const;
 
     // The grip under a widget point: 1..8 clockwise from the top-left corner,
-    // 9 inside the selection, 0 elsewhere.
+    // 9 inside a selection smaller than the picture (one that can move), 0
+    // elsewhere (where a drag draws a new selection).
     int gripAt(QPoint pos) const;
     static constexpr int kGripSize = 7;
 

@@ -250,6 +250,38 @@ TEST(CropEditor, SelectionUnderThePointer)
     EXPECT_EQ(record.Width, 400);
 }
 
+// The editor opens with the whole picture selected, which has nowhere to
+// move: a drag inside it draws the rectangle the user asks for, while a
+// smaller selection is still moved by its inside.
+TEST(CropEditor, ADragInsideTheWholePictureDrawsANewSelection)
+{
+    const imaging::Layer picture = Gradient(200, 150);
+    struct Case {
+        const char* what;
+        PixelBox opened;
+        QPoint from, to;
+        PixelBox crop;
+    } cases[] = {
+        {"whole picture, a drag inside", {0, 0, 199, 149}, {50, 40}, {119, 99}, {50, 40, 119, 99}},
+        {"whole picture, a drag up and left", {0, 0, 199, 149}, {119, 99}, {50, 40}, {50, 40, 119, 99}},
+        {"whole picture, a click without dragging", {0, 0, 199, 149}, {60, 60}, {60, 60}, {0, 0, 199, 149}},
+        {"a smaller selection, a drag inside moves it", {20, 20, 59, 49}, {30, 30}, {40, 35}, {30, 25, 69, 54}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhotoData record = LayerRecord(200, 150, c.opened, 200, 150);
+        TPhotoEditor e(picture, &record, picture);
+        e.resize(900, 640);
+        e.show();
+        QApplication::processEvents();
+        e.ImageEn1->setZoom(100);
+        SelectByPointer(e, At(e, c.from.x(), c.from.y()), At(e, c.to.x(), c.to.y()));
+        EXPECT_EQ(e.WorkRecord.CropRect, c.crop);
+        const imaging::Rect s = e.ImageEn1->selection();
+        EXPECT_EQ((PixelBox{s.left, s.top, s.right, s.bottom}), c.crop);
+    }
+}
+
 TEST(CropEditor, ZoomButtonsAndKeys)
 {
     const imaging::Layer picture = Gradient(200, 150);
