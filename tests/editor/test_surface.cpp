@@ -39,11 +39,13 @@ TEST(TextLayers, AddTextMakesALayerInTheDefaultBox)
         const char* what;
         QSize templ;
         bool photoFirst;
-        QSize box;
+        int box;    // the default box's width (its height is half of it)
+        bool grows; // true: too small for the default text, which the box then holds
     };
     const Case cases[] = {
-        {"before any photo", {400, 300}, false, {150, 75}},
-        {"after a photo on 1000 x 800", {1000, 800}, true, {200, 100}},
+        {"before any photo", {400, 300}, false, 150, false},
+        {"after a photo on 1000 x 800", {1000, 800}, true, 200, false},
+        {"after a photo on 300 x 200", {300, 200}, true, 60, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,13 +65,29 @@ TEST(TextLayers, AddTextMakesALayerInTheDefaultBox)
         const PhotoData& r = f.Layers.back();
         EXPECT_TRUE(r.IsText);
         EXPECT_EQ(r.TextInfo, DefaultTextData());
-        EXPECT_EQ(QSize(r.Width, r.Height), c.box);
-        EXPECT_DOUBLE_EQ(r.Aspect, double(c.box.width()) / c.box.height());
+        EXPECT_EQ(f.DefaultBoxWidth, c.box);
+        // A box that holds the text is kept (give or take the pixel a
+        // glyph's edge may need); one that does not grows to hold it.
+        const QSize box(r.Width, r.Height);
+        if (c.grows) {
+            EXPECT_GT(box.width(), c.box);
+            EXPECT_GT(box.height(), box.width() / 2);
+        } else {
+            EXPECT_NEAR(box.width(), c.box, 2);
+            EXPECT_NEAR(box.height(), c.box / 2, 2);
+        }
+        EXPECT_DOUBLE_EQ(r.Aspect, double(box.width()) / box.height());
         const imaging::Layer& l = e.display()[count];
-        EXPECT_EQ(QSize(l.displayWidth, l.displayHeight), c.box);
+        EXPECT_EQ(QSize(l.displayWidth, l.displayHeight), box);
+        // The default text is drawn whole: no ink on the box's edge.
+        for (int y = 0; y < l.height(); ++y)
+            for (int x = 0; x < l.width(); ++x)
+                if (x == 0 || y == 0 || x == l.width() - 1 || y == l.height() - 1)
+                    ASSERT_EQ(l.alpha.row(y)[x], 0) << x << "," << y;
         EXPECT_FALSE(l.locked);
-        EXPECT_EQ(l.posX + l.displayWidth / 2, f.ImagePan->xScr2Bmp(p.x()));
-        EXPECT_EQ(l.posY + l.displayHeight / 2, f.ImagePan->yScr2Bmp(p.y()));
+        // Centred on the point, to the pixel an odd side leaves.
+        EXPECT_NEAR(l.posX + l.displayWidth / 2.0, f.ImagePan->xScr2Bmp(p.x()), 1.0);
+        EXPECT_NEAR(l.posY + l.displayHeight / 2.0, f.ImagePan->yScr2Bmp(p.y()), 1.0);
         EXPECT_GT(Opaque(l), 0);
         EXPECT_EQ(f.GetCurrentLayerIndex(), count);
         EXPECT_EQ(e.modalRuns, 1);

@@ -285,21 +285,68 @@ TEST(TextRender, RerenderTakesTheRecordsSizeAndAngle)
     EXPECT_EQ(huge.alpha, turned.alpha);
 }
 
-TEST(TextRender, NewTextRecordFitsTheDefaultBox)
+// A new text layer takes the default box where its default text fits in it,
+// and grows where it does not: the text is drawn whole at its size, never
+// cut at an edge of its box nor broken inside a word.
+TEST(TextRender, NewTextRecordHoldsItsDefaultTextWhole)
 {
     struct Case {
-        int box, w, h;
-    } cases[] = {{150, 150, 75}, {200, 100 * 2, 100}, {201, 201, 100}, {1, 1, 1}, {0, 1, 1}};
+        int box;
+        bool grows; // true: too small for the default text, which the box then holds
+    } cases[] = {{600, false}, {201, false}, {200, false}, {150, false},
+                 {120, true},  {60, true},   {1, true},    {0, true}};
+    // The ink of the widest word of the default text, drawn alone.
+    int widestWord = 0;
+    for (const QString& word : DefaultTextData().text().split(QLatin1Char(' '))) {
+        TextData t = DefaultTextData();
+        t.setText(word);
+        const Box ink = AlphaBox(Rendered(1000, 100, t));
+        ASSERT_FALSE(ink.empty());
+        widestWord = std::max(widestWord, ink.right - ink.left + 1);
+    }
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
         PhotoData defaults = DefaultPhotoData();
         defaults.Angle = 30;
         const PhotoData r = NewTextRecord(defaults, c.box);
         EXPECT_TRUE(r.IsText);
-        EXPECT_EQ(r.Width, c.w) << c.box;
-        EXPECT_EQ(r.Height, c.h) << c.box;
-        EXPECT_DOUBLE_EQ(r.Aspect, double(c.w) / c.h) << c.box;
         EXPECT_EQ(r.Angle, 0);
         EXPECT_EQ(r.TextInfo, DefaultTextData());
+        EXPECT_DOUBLE_EQ(r.Aspect, double(r.Width) / r.Height);
+        // A box that holds the text is kept (give or take the pixel a
+        // glyph's edge may need); one that does not grows to hold it.
+        if (c.grows) {
+            EXPECT_GE(r.Width, std::max(c.box, 1));
+            EXPECT_GT(r.Height, r.Width / 2);
+        } else {
+            EXPECT_NEAR(r.Width, c.box, 2);
+            EXPECT_NEAR(r.Height, c.box / 2, 2);
+        }
+
+        imaging::Layer drawn;
+        drawn.reset(1, 1);
+        RerenderTextLayer(drawn, r);
+        ASSERT_EQ(drawn.width(), r.Width);
+        const Box ink = BoxWhere(drawn, [](std::uint32_t, std::uint8_t a) { return a != 0; });
+        ASSERT_FALSE(ink.empty());
+        EXPECT_GT(ink.left, 0);
+        EXPECT_GT(ink.top, 0);
+        EXPECT_LT(ink.right, r.Width - 1);
+        EXPECT_LT(ink.bottom, r.Height - 1);
+
+        // The same text with room above it to spare: the text sits at the
+        // bottom, so whatever a box cuts at its top shows here.
+        PhotoData taller = r;
+        taller.Height += 100;
+        imaging::Layer roomy;
+        roomy.reset(1, 1);
+        RerenderTextLayer(roomy, taller);
+        int cut = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < roomy.width(); ++x)
+                cut += roomy.alpha.row(y)[x] != 0;
+        EXPECT_EQ(cut, 0) << "the text reaches above its box";
+        EXPECT_GT(r.Width, widestWord) << "a word would be broken";
     }
 }
 
