@@ -47,7 +47,9 @@ void RenderTextLayer(imaging::Layer& layer, const TextData& text);
 void RerenderTextLayer(imaging::Layer& layer, const PhotoData& record);
 
 // The record of a new text layer: a copy of defaults marked as text, with
-// angle 0 and the box of the 100 x 50 layout layer fitted to the default box
-// width (Width = defaultBoxWidth, Height = half of it, each at least 1) and
-// the matching Aspect.
+// the default text, angle 0 and the box of the 100 x 50 layout layer fitted
+// to the default box width (Width = defaultBoxWidth, Height = half of it,
+// each at least 1) and the matching Aspect. A box in which the default text
+// would be cut or a word broken grows, as little as the font's measure
+// allows, until the text is drawn whole.
 PhotoData NewTextRecord(const PhotoData& defaults, int defaultBoxWidth);
