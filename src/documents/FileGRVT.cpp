@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
@@ -445,7 +444,7 @@ bool TFileGRVT::WriteToFile(const QString& path, const imaging::Plane& mask, con
     binio::PutI32(size + 4, h);
     head.append(reinterpret_cast<const char*>(size), 8);
 
-    QSaveFile out(path);
+    MarkedSaveFile out(path);
     const char flag = 0;
     const qint64 maskBytes = qint64(w) * h;
     error_.clear();
@@ -521,7 +520,7 @@ bool TFileGRVT::RewriteThumbSection(bool withThumb)
         error_ = QStringLiteral("The side file has changed since it was read.");
         return false;
     }
-    QSaveFile out(FileName);
+    MarkedSaveFile out(FileName);
     const char flag = withThumb ? 1 : 0;
     if (!OpenForWriting(out) || !CopyPrefix(in, out, ThumbFlagOffset) || !WriteFully(out, &flag, 1) ||
         (withThumb && !WriteThumb(out)) || !CommitWrite(out)) {

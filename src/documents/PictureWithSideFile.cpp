@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -143,7 +142,7 @@ bool WritePictureWithSideFile(const QString& picturePath, const imaging::Layer& 
     if (!imaging::EncodePicture(imaging::FormatFromExtension(path), picture, bytes, &why))
         return fail(picturePath, QString::fromStdString(why));
     {
-        QSaveFile out(pendingPicture);
+        MarkedSaveFile out(pendingPicture);
         if (!OpenForWriting(out) || !WriteFully(out, bytes.data(), qint64(bytes.size())) || !CommitWrite(out))
             return fail(picturePath, WriteFailureText(out));
     }

@@ -1,9 +1,15 @@
 #include "documents/SaveFileWrite.h"
 
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +27,15 @@ bool Vague(const QString& text) { return text.isEmpty() || text == QLatin1String
 } // namespace
 
 bool OpenForWriting(QSaveFile& out)
+{
+    errno = 0;
+    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return true;
+    NoteErrno(EIO);
+    return false;
+}
+
+bool OpenForWriting(MarkedSaveFile& out)
 {
     errno = 0;
     if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -54,6 +69,95 @@ bool CommitWrite(QSaveFile& out)
         return true;
     NoteErrno(EIO);
     return false;
+}
+
+bool CommitWrite(MarkedSaveFile& out)
+{
+    errno = 0;
+    if (out.commit())
+        return true;
+    NoteErrno(EIO);
+    return false;
+}
+
+namespace {
+
+const QLatin1String kMark(".grinvale-");
+const QLatin1String kMarkedSuffix(".part");
+
+} // namespace
+
+QString MarkedTemporaryPath(const QString& folder)
+{
+    return folder + QLatin1Char('/') + kMark + QString::number(QRandomGenerator::global()->generate64(), 16) +
+           kMarkedSuffix;
+}
+
+bool IsMarkedTemporaryName(const QString& fileName)
+{
+    return fileName.startsWith(kMark) && fileName.endsWith(kMarkedSuffix);
+}
+
+MarkedSaveFile::MarkedSaveFile(const QString& target) : target_(target) {}
+
+MarkedSaveFile::~MarkedSaveFile()
+{
+    if (!committed_ && !fileName().isEmpty()) {
+        close();
+        ::unlink(QFile::encodeName(fileName()).constData());
+    }
+}
+
+bool MarkedSaveFile::open(OpenMode mode)
+{
+    if (isOpen() || committed_ || !(mode & WriteOnly) || (mode & ReadOnly) || (mode & Append)) {
+        setErrorString(QStringLiteral("the file cannot be opened that way"));
+        return false;
+    }
+    const QString folder = QFileInfo(target_).path();
+    // A new name of its own (never an existing file of any kind).
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        setFileName(MarkedTemporaryPath(folder));
+        if (QFile::open(mode | NewOnly | Truncate))
+            break;
+        const bool taken = QFileInfo(fileName()).exists() || QFileInfo(fileName()).isSymLink();
+        if (!taken) {
+            setFileName(QString());
+            return false;
+        }
+        setFileName(QString());
+    }
+    if (!isOpen())
+        return false;
+    // The new file replaces the old one with its permissions.
+    struct stat st {};
+    if (::stat(QFile::encodeName(target_).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(handle(), st.st_mode & 07777);
+    return true;
+}
+
+bool MarkedSaveFile::commit()
+{
+    if (!isOpen() || committed_)
+        return false;
+    int error = 0;
+    if (!flush())
+        error = errno ? errno : EIO;
+    // Whole on disk before the rename makes it the target.
+    if (error == 0 && ::fsync(handle()) != 0)
+        error = errno;
+    const QString written = fileName();
+    close();
+    if (error == 0 && std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target_).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(QFile::encodeName(written).constData());
+        setErrorString(SystemErrorText(error));
+        setFileName(QString());
+        return false;
+    }
+    committed_ = true;
+    return true;
 }
 
 QString WriteFailureText(const QIODevice& out)

@@ -11,17 +11,47 @@
 // SystemErrorText gives the system's words for an error number, for the
 // messages of every file operation.
 
+#include <QFile>
 #include <QString>
 
 class QIODevice;
 class QSaveFile;
 
+// Temporary files in a library folder carry the program's own hidden mark,
+// ".grinvale-<random>.part", and nothing else does: the library's start-up
+// removes what a stop left under it.
+QString MarkedTemporaryPath(const QString& folder);
+bool IsMarkedTemporaryName(const QString& fileName);
+
+// Writes a file the way QSaveFile does (the new content into a temporary file
+// beside the target, renamed over it on commit, with the permissions of the
+// file it replaces), but the temporary file carries the mark above, so what a
+// stop leaves is cleared at the next start. For every write into a library
+// folder. Uncommitted, the temporary file goes with the object.
+class MarkedSaveFile : public QFile {
+public:
+    explicit MarkedSaveFile(const QString& target);
+    ~MarkedSaveFile() override;
+    // Opens a new temporary file for writing (mode is WriteOnly with any flags).
+    bool open(OpenMode mode) override;
+    // Puts the written file in place of the target; false (with the reason
+    // in errorString) when it could not, and the target is then as it was.
+    bool commit();
+    QString targetName() const { return target_; }
+
+private:
+    QString target_;
+    bool committed_ = false;
+};
+
 // Opens out for writing, without Qt's write buffer.
 bool OpenForWriting(QSaveFile& out);
+bool OpenForWriting(MarkedSaveFile& out);
 // Writes all n bytes of data; false when the device stopped short.
 bool WriteFully(QIODevice& out, const void* data, qint64 n);
 // Commits out (the new file replaces the old one); false when it failed.
 bool CommitWrite(QSaveFile& out);
+bool CommitWrite(MarkedSaveFile& out);
 // Why the last OpenForWriting, WriteFully or CommitWrite on out failed, in the
 // system's words; never "Unknown error".
 QString WriteFailureText(const QIODevice& out);

@@ -158,13 +158,13 @@ void SetError(std::string* error, std::string text)
         *error = std::move(text);
 }
 
-// A name beside the target for a temporary file of this process.
-std::string TemporaryName(const std::filesystem::path& folder, const std::filesystem::path& target)
+// A name beside the target for a temporary file of this process, under the
+// program's own hidden mark (".grinvale-....part"), so that what a stop
+// leaves in a library folder is cleared at the next start.
+std::string TemporaryName(const std::filesystem::path& folder)
 {
     static std::atomic<unsigned> counter{0};
-    return (folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                      std::to_string(counter++) + ".tmp"))
-        .string();
+    return (folder / (".grinvale-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part")).string();
 }
 
 // Writes bytes to path, replacing an existing file only once the new one is
@@ -190,7 +190,7 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
         if (e != EOPNOTSUPP && e != EISDIR && e != EINVAL)
             return fail(e);
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temp = TemporaryName(folder, target);
+            temp = TemporaryName(folder);
             fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0 && errno != EEXIST)
                 break;
@@ -215,7 +215,7 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
             return true;
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = TemporaryName(folder, target);
+            temp = TemporaryName(folder);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 break;
             const int e = errno;
