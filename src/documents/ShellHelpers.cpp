@@ -149,74 +149,22 @@ QString TrashFor(const QString& folder, dev_t dev, QString* why)
 
 } // namespace
 
-bool MoveToDesktopTrash(const QString& path, QString* pathInTrash, QString* why)
+QString DesktopTrashFor(const QString& folder, QString* why)
 {
-    const QFileInfo info(path);
-    const QByteArray source = QFile::encodeName(info.absoluteFilePath());
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
     struct stat st {};
-    if (::lstat(source.constData(), &st) != 0)
-        return Fail(why, SystemErrorText(errno));
-    const QString trash = TrashFor(info.dir().canonicalPath(), st.st_dev, why);
-    if (trash.isEmpty())
-        return false;
-
-    const QString name = info.fileName();
-    const QString base = info.completeBaseName();
-    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    const QByteArray note = QByteArrayLiteral("[Trash Info]\nPath=") +
-                            QUrl::toPercentEncoding(info.absoluteFilePath(), "/") +
-                            QByteArrayLiteral("\nDeletionDate=") +
-                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
-                            QByteArrayLiteral("\n");
-    // A name already in the trash gets a number; every other failure ends
-    // the attempt at once.
-    for (int n = 1; n <= 1000; ++n) {
-        const QString trashName = n == 1 ? name : base + QLatin1Char('.') + QString::number(n) + ext;
-        const QByteArray infoPath = QFile::encodeName(trash + QStringLiteral("/info/") + trashName +
-                                                      QStringLiteral(".trashinfo"));
-        const QString target = trash + QStringLiteral("/files/") + trashName;
-        const QByteArray targetPath = QFile::encodeName(target);
-        const int fd = ::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return Fail(why, SystemErrorText(errno));
-        }
-        struct stat taken {};
-        if (::lstat(targetPath.constData(), &taken) == 0) {
-            ::close(fd);
-            ::unlink(infoPath.constData());
-            continue;
-        }
-        const bool written = ::write(fd, note.constData(), size_t(note.size())) == note.size();
-        const int writeError = errno;
-        if (::close(fd) != 0 || !written) {
-            ::unlink(infoPath.constData());
-            return Fail(why, SystemErrorText(written ? errno : writeError));
-        }
-        if (::rename(source.constData(), targetPath.constData()) != 0) {
-            const int error = errno;
-            ::unlink(infoPath.constData());
-            return Fail(why, SystemErrorText(error));
-        }
-        if (pathInTrash)
-            *pathInTrash = target;
-        return true;
+    if (canonical.isEmpty() || ::stat(QFile::encodeName(canonical).constData(), &st) != 0) {
+        Fail(why, SystemErrorText(canonical.isEmpty() ? ENOENT : errno));
+        return QString();
     }
-    return Fail(why, QStringLiteral("the trash holds too many files of that name"));
+    return TrashFor(canonical, st.st_dev, why);
 }
 
-bool RestoreFromDesktopTrash(const QString& pathInTrash, const QString& originalPath, QString* why)
+QByteArray TrashInfoText(const QString& originalPath)
 {
-    const QByteArray target = QFile::encodeName(originalPath);
-    struct stat st {};
-    if (::lstat(target.constData(), &st) == 0)
-        return Fail(why, SystemErrorText(EEXIST));
-    if (::rename(QFile::encodeName(pathInTrash).constData(), target.constData()) != 0)
-        return Fail(why, SystemErrorText(errno));
-    // The note sits beside the "files" folder: <trash>/info/<name>.trashinfo.
-    const QFileInfo inTrash(pathInTrash);
-    const QString trash = QFileInfo(inTrash.path()).path();
-    QFile::remove(trash + QStringLiteral("/info/") + inTrash.fileName() + QStringLiteral(".trashinfo"));
-    return true;
+    return QByteArrayLiteral("[Trash Info]\nPath=") +
+           QUrl::toPercentEncoding(QFileInfo(originalPath).absoluteFilePath(), "/") +
+           QByteArrayLiteral("\nDeletionDate=") +
+           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
+           QByteArrayLiteral("\n");
 }

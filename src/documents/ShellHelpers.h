@@ -34,12 +34,12 @@ bool ShellOpen(const QString& target);
 // The desktop's trash (the freedesktop.org layout: "files" and "info" in
 // $XDG_DATA_HOME/Trash for the home file system, $topdir/.Trash/<uid> or
 // $topdir/.Trash-<uid> on other file systems). A file is only ever renamed
-// into the trash, never copied and deleted; every failure leaves it where it
-// was and says why.
+// into the trash, never copied and deleted: the trash of a folder always lies
+// on the folder's own file system.
 //
-// Moves path into the trash; pathInTrash receives where it went. On failure
-// why (when given) receives the reason.
-bool MoveToDesktopTrash(const QString& path, QString* pathInTrash, QString* why = nullptr);
-// Takes a file back out of the trash to originalPath (never over an
-// existing file) and drops its trash note.
-bool RestoreFromDesktopTrash(const QString& pathInTrash, const QString& originalPath, QString* why = nullptr);
+// The trash that takes the files of folder, made when missing; empty, with
+// the reason in why (when given), when there is none that can.
+QString DesktopTrashFor(const QString& folder, QString* why = nullptr);
+// The text of the info entry of a file that stood at originalPath and goes
+// to the trash now.
+QByteArray TrashInfoText(const QString& originalPath);

@@ -98,6 +98,11 @@ FileStep LibraryFileSystem::Copy(const QString& from, const QString& to)
         if (error != 0)
             break;
     }
+    // A copy keeps the times of what it copies: the library sorts by them,
+    // and a moved picture is no newer than it was.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (error == 0 && ::futimens(out, times) != 0)
+        error = errno;
     // The copy must be whole on disk before a rename makes it visible.
     if (error == 0 && ::fsync(out) != 0)
         error = errno;
@@ -134,20 +139,14 @@ FileStep LibraryFileSystem::Remove(const QString& path)
     return FileStep{};
 }
 
-FileStep LibraryFileSystem::MoveToTrash(const QString& path, QString* pathInTrash)
+FileStep LibraryFileSystem::MoveToTrash(const QString& path, const QString& pathInTrash)
 {
-    QString why;
-    if (MoveToDesktopTrash(path, pathInTrash, &why))
-        return FileStep{};
-    return StepFailed(why);
+    return LibraryFileSystem::Rename(path, pathInTrash);
 }
 
 FileStep LibraryFileSystem::RestoreFromTrash(const QString& pathInTrash, const QString& originalPath)
 {
-    QString why;
-    if (RestoreFromDesktopTrash(pathInTrash, originalPath, &why))
-        return FileStep{};
-    return StepFailed(why);
+    return LibraryFileSystem::Rename(pathInTrash, originalPath);
 }
 
 LibraryFileSystem& CurrentLibraryFileSystem()
@@ -192,7 +191,7 @@ QString FreeLibraryName(const QString& folder, const QString& fileName)
 
 bool IsLibraryTemporary(const QString& fileName)
 {
-    return fileName.startsWith(kTemporaryPrefix) && fileName.endsWith(kTemporarySuffix);
+    return IsMarkedTemporaryName(fileName);
 }
 
 int RemoveLibraryTemporaries(const QString& folder)
@@ -233,17 +232,17 @@ QString CouldNot(const char* verb, const QString& from, const QString& to, const
         .arg(Shown(from), QLatin1String(verb), Shown(to), step.why);
 }
 
-QString NewTemporaryName(const QString& folder, const QString& stem)
+QString NewTemporaryName(const QString& folder)
 {
-    return folder + QLatin1Char('/') + kTemporaryPrefix + stem + kTemporarySuffix;
+    return MarkedTemporaryPath(folder);
 }
 
 // Writes data whole into the new file path and to the disk; the reason when
 // it could not (a partial file is removed).
-FileStep WriteNewFile(const QString& path, const QByteArray& data)
+FileStep WriteNewFile(const QString& path, const QByteArray& data, mode_t mode = 0644)
 {
     const QByteArray native = Native(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
         return StepFailed(errno);
     int error = imaging::WriteAllTo(fd, data.constData(), std::size_t(data.size()));
@@ -323,16 +322,35 @@ FileIdentity IdentityFromText(const QByteArray& text)
 // removes nothing.
 struct Note {
     bool move = false;
+    // A move into the desktop's trash: source and sourceSide stand in the
+    // note's folder (only their names are written); the target names are
+    // unused.
+    bool trash = false;
     QString source, sourceSide; // full paths; a move only
     QString target, targetSide; // names in the note's folder; targetSide empty without side file
     FileIdentity sourceId, sourceSideId;
     FileIdentity targetId, targetSideId; // what the operation places there
+    // Trash only: the trash, the names the picture and its side file take in
+    // its "files" folder, and their info entries as placed.
+    QString trashFolder, trashName, trashSideName;
+    FileIdentity trashInfoId, trashSideInfoId;
 };
+
+// Where a file named name lies in trash, and its info entry.
+QString InTrash(const QString& trash, const QString& name)
+{
+    return trash + QStringLiteral("/files/") + name;
+}
+
+QString TrashInfoPath(const QString& trash, const QString& name)
+{
+    return trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
+}
 
 QByteArray NoteText(const Note& n)
 {
     QByteArray text = kNoteHeading + '\n';
-    text += "kind=" + QByteArray(n.move ? "move" : "copy") + '\n';
+    text += "kind=" + QByteArray(n.trash ? "trash" : n.move ? "move" : "copy") + '\n';
     auto line = [&](const char* key, const QString& value) {
         if (!value.isEmpty())
             text += key + QByteArray("=") + value.toUtf8() + '\n';
@@ -341,8 +359,18 @@ QByteArray NoteText(const Note& n)
         if (id.known)
             text += key + QByteArray("=") + IdentityText(id) + '\n';
     };
-    line("source", n.source);
-    line("sourceSide", n.sourceSide);
+    if (n.trash) {
+        line("source", QFileInfo(n.source).fileName());
+        line("sourceSide", n.sourceSide.isEmpty() ? QString() : QFileInfo(n.sourceSide).fileName());
+        line("trash", n.trashFolder);
+        line("trashName", n.trashName);
+        line("trashSideName", n.trashSideName);
+        identity("trashInfoId", n.trashInfoId);
+        identity("trashSideInfoId", n.trashSideInfoId);
+    } else {
+        line("source", n.source);
+        line("sourceSide", n.sourceSide);
+    }
     line("target", n.target);
     line("targetSide", n.targetSide);
     identity("sourceId", n.sourceId);
@@ -405,6 +433,32 @@ bool ReadNote(const QString& path, const QString& folder, Note& n)
             n.targetId = IdentityFromText(line.mid(eq + 1));
         else if (key == "targetSideId")
             n.targetSideId = IdentityFromText(line.mid(eq + 1));
+        else if (key == "trash")
+            n.trashFolder = value;
+        else if (key == "trashName")
+            n.trashName = value;
+        else if (key == "trashSideName")
+            n.trashSideName = value;
+        else if (key == "trashInfoId")
+            n.trashInfoId = IdentityFromText(line.mid(eq + 1));
+        else if (key == "trashSideInfoId")
+            n.trashSideInfoId = IdentityFromText(line.mid(eq + 1));
+    }
+    if (kind == QLatin1String("trash")) {
+        // Both files stood in the note's folder, and the trash is the one
+        // that takes that folder's files; nothing else is ever touched.
+        const QString side = n.sourceSide;
+        if (!PlainName(n.source, false) || !PlainName(n.trashName, false) ||
+            side.isEmpty() != n.trashSideName.isEmpty() ||
+            (!side.isEmpty() && (side != QFileInfo(SideFilePath(n.source)).fileName() ||
+                                 !PlainName(n.trashSideName, true))) ||
+            n.trashFolder.isEmpty() || n.trashFolder != DesktopTrashFor(folder))
+            return false;
+        n.trash = n.move = true;
+        n.source = QDir(folder).filePath(n.source);
+        if (!side.isEmpty())
+            n.sourceSide = QDir(folder).filePath(side);
+        return true;
     }
     if ((kind != QLatin1String("copy") && kind != QLatin1String("move")) || !PlainName(n.target, false) ||
         (!n.targetSide.isEmpty() && n.targetSide != QFileInfo(SideFilePath(n.target)).fileName()))
@@ -447,9 +501,18 @@ public:
     QString CopyToTemporary(const QString& from, FileStep& step)
     {
         const QString temporary =
-            NewTemporaryName(folder_, QString::number(QRandomGenerator::global()->generate64(), 16));
+            NewTemporaryName(folder_);
         made_ << temporary; // whatever a failed copy left there goes too
         step = fs_.Copy(from, temporary);
+        return step.ok ? temporary : QString();
+    }
+    // Writes data into a new temporary file in the folder (the note's), made
+    // with mode; its name is returned, empty on failure (step says why).
+    QString WriteTemporary(const QByteArray& data, mode_t mode, FileStep& step)
+    {
+        const QString temporary = NewTemporaryName(folder_);
+        made_ << temporary;
+        step = WriteNewFile(temporary, data, mode);
         return step.ok ? temporary : QString();
     }
     // Renames a file this operation made (a temporary) to its final name,
@@ -466,6 +529,8 @@ public:
     }
     // Keeps everything made so far.
     void Commit() { made_.clear(); }
+    // Keeps path, made so far, whatever happens to the rest.
+    void Keep(const QString& path) { made_.removeAll(path); }
     // Removes everything made so far, newest first; false when something
     // could not be removed.
     bool Undo()
@@ -492,7 +557,7 @@ private:
     FileStep WriteNote(const QString& path)
     {
         const QString written =
-            NewTemporaryName(folder_, QString::number(QRandomGenerator::global()->generate64(), 16));
+            NewTemporaryName(folder_);
         FileStep step = WriteNewFile(written, NoteText(note_));
         if (!step.ok)
             return step;
@@ -638,23 +703,91 @@ LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folde
     return LibraryFileResult{true, true, target, QString()};
 }
 
+namespace {
+
+// The first name for a file called name in trash that neither its "files"
+// nor its "info" folder holds: the name itself, then "<base>.<n><ext>".
+QString FreeTrashName(const QString& trash, const QString& name)
+{
+    const QFileInfo info(name);
+    const QString base = info.completeBaseName();
+    const QString ext = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString candidate = n == 1 ? name : base + QLatin1Char('.') + QString::number(n) + ext;
+        if (!PathTaken(InTrash(trash, candidate)) && !PathTaken(TrashInfoPath(trash, candidate)))
+            return candidate;
+    }
+}
+
+} // namespace
+
 LibraryFileResult TrashLibraryPicture(const QString& path)
 {
     LibraryFileSystem& fs = CurrentLibraryFileSystem();
+    const QString folder = QFileInfo(path).absolutePath();
     const QString side = OwnedSideFile(path);
-    QString pictureInTrash;
-    if (const FileStep step = fs.MoveToTrash(path, &pictureInTrash); !step.ok)
-        return Failed(QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(path), step.why));
+    const auto failed = [](const QString& which, const QString& why) {
+        return Failed(QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(which), why));
+    };
+    QString why;
+    const QString trash = DesktopTrashFor(folder, &why);
+    if (trash.isEmpty())
+        return failed(path, why);
+
+    // The note names both files as they are now and their places in the
+    // trash before anything moves.
+    Note note;
+    note.move = note.trash = true;
+    note.source = path;
+    note.sourceSide = side;
+    note.sourceId = IdentityOf(path);
+    note.sourceSideId = IdentityOf(side);
+    note.trashFolder = trash;
+    note.trashName = FreeTrashName(trash, QFileInfo(path).fileName());
+    if (!side.isEmpty())
+        note.trashSideName = FreeTrashName(trash, QFileInfo(side).fileName());
+    if (!note.sourceId.known)
+        return failed(path, QStringLiteral("it is not a regular file"));
+    Transaction t(folder);
+    if (const FileStep step = t.Announce(note); !step.ok)
+        return failed(path, step.why);
+
+    // Each file's info entry stands before the file goes, written whole
+    // under the program's mark and then renamed into the trash.
+    const auto placeInfo = [&](const QString& file, const QString& name, FileIdentity Note::*placed,
+                               QString* placedAt) {
+        FileStep step;
+        const QString temporary = t.WriteTemporary(TrashInfoText(file), 0600, step);
+        if (!temporary.isEmpty())
+            step = t.Place(temporary, TrashInfoPath(trash, name), placed);
+        if (step.ok)
+            *placedAt = TrashInfoPath(trash, name);
+        return step;
+    };
+    QString pictureInfo, sideInfo;
+    if (const FileStep step = placeInfo(path, note.trashName, &Note::trashInfoId, &pictureInfo); !step.ok)
+        return failed(path, step.why);
     if (!side.isEmpty()) {
-        QString sideInTrash;
-        if (const FileStep step = fs.MoveToTrash(side, &sideInTrash); !step.ok) {
+        if (const FileStep step = placeInfo(side, note.trashSideName, &Note::trashSideInfoId, &sideInfo); !step.ok)
+            return failed(side, step.why);
+    }
+
+    // The picture goes first: from then on the pair counts as trashed.
+    const QString pictureInTrash = InTrash(trash, note.trashName);
+    if (const FileStep step = fs.MoveToTrash(path, pictureInTrash); !step.ok)
+        return failed(path, step.why);
+    if (!side.isEmpty()) {
+        if (const FileStep step = fs.MoveToTrash(side, InTrash(trash, note.trashSideName)); !step.ok) {
             QString error = QStringLiteral("%1 could not be moved to the trash (%2).").arg(Shown(side), step.why);
             if (fs.RestoreFromTrash(pictureInTrash, path).ok)
                 return Failed(error);
+            // The picture stays in the trash with its info entry.
+            t.Keep(pictureInfo);
             error += QStringLiteral(" Its picture is in the trash as %1.").arg(Shown(pictureInTrash));
             return LibraryFileResult{false, true, pictureInTrash, error};
         }
     }
+    t.Commit();
     return LibraryFileResult{true, true, pictureInTrash, QString()};
 }
 
@@ -707,6 +840,37 @@ bool SettleNote(const QString& folder, const Note& n)
     return done;
 }
 
+// Settles a move into the trash: the picture in the trash (under the name
+// the note gave it, as the file it was) means both go there, its side file
+// following with its info entry; else both stay, the side file comes back
+// when it went, and the info entries the note placed go again.
+bool SettleTrashNote(const Note& n)
+{
+    LibraryFileSystem& fs = CurrentLibraryFileSystem();
+    const QString pictureInTrash = InTrash(n.trashFolder, n.trashName);
+    const QString sideInTrash = n.trashSideName.isEmpty() ? QString() : InTrash(n.trashFolder, n.trashSideName);
+    const QString pictureInfo = TrashInfoPath(n.trashFolder, n.trashName);
+    const QString sideInfo = n.trashSideName.isEmpty() ? QString() : TrashInfoPath(n.trashFolder, n.trashSideName);
+    bool done = true;
+    if (StillIs(pictureInTrash, n.sourceId)) {
+        if (n.sourceSide.isEmpty() || !StillIs(n.sourceSide, n.sourceSideId) || PathTaken(sideInTrash))
+            return true;
+        // Its info entry was placed before the picture went; should it be
+        // missing after all, it is made again.
+        if (!StillIs(sideInfo, n.trashSideInfoId) &&
+            (PathTaken(sideInfo) || !WriteNewFile(sideInfo, TrashInfoText(n.sourceSide), 0600).ok))
+            return true; // the side file stays rather than go without an entry
+        return fs.MoveToTrash(n.sourceSide, sideInTrash).ok;
+    }
+    if (!sideInTrash.isEmpty() && StillIs(sideInTrash, n.sourceSideId) && !PathTaken(n.sourceSide))
+        done = fs.RestoreFromTrash(sideInTrash, n.sourceSide).ok;
+    if (StillIs(pictureInfo, n.trashInfoId) && !PathTaken(pictureInTrash))
+        done = fs.Remove(pictureInfo).ok && done;
+    if (!sideInfo.isEmpty() && StillIs(sideInfo, n.trashSideInfoId) && !PathTaken(sideInTrash))
+        done = fs.Remove(sideInfo).ok && done;
+    return done;
+}
+
 } // namespace
 
 int SettleLibraryFolder(const QString& folder)
@@ -722,7 +886,7 @@ int SettleLibraryFolder(const QString& folder)
         // A step that fails keeps the note, so the next start tries again.
         bool done = true;
         if (ReadNote(notePath, folder, n)) {
-            done = SettleNote(folder, n);
+            done = n.trash ? SettleTrashNote(n) : SettleNote(folder, n);
             ++settled;
         }
         if (done)

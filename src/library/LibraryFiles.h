@@ -50,15 +50,17 @@ public:
     // Makes one folder level; ok when it exists afterwards.
     virtual FileStep MakeFolder(const QString& path);
     // Copies the regular file from into the new file to (never replaces,
-    // refuses anything but a regular file); a partial copy is removed.
+    // refuses anything but a regular file), with its modification and access
+    // times; a partial copy is removed.
     virtual FileStep Copy(const QString& from, const QString& to);
     // Renames within one file system; never replaces an existing target and
     // never falls back to copying.
     virtual FileStep Rename(const QString& from, const QString& to);
     // Deletes a file.
     virtual FileStep Remove(const QString& path);
-    // Moves a file into the desktop's trash; pathInTrash receives where it went.
-    virtual FileStep MoveToTrash(const QString& path, QString* pathInTrash);
+    // Moves a file to pathInTrash, its place in the desktop's trash, chosen
+    // beforehand (a rename on one file system; never replaces).
+    virtual FileStep MoveToTrash(const QString& path, const QString& pathInTrash);
     // Takes a file back out of the desktop's trash (undoes MoveToTrash).
     virtual FileStep RestoreFromTrash(const QString& pathInTrash, const QString& originalPath);
 };
@@ -112,6 +114,9 @@ LibraryFileResult CopyLibraryPicture(const QString& source, const QString& folde
 LibraryFileResult MoveLibraryPicture(const QString& source, const QString& folder);
 
 // Moves a picture and its side file (when it owns one) into the desktop's
-// trash. When either cannot go, both stay where they were; nothing is ever
-// deleted instead.
+// trash, each with its info entry there. When either cannot go, both stay
+// where they were; nothing is ever deleted instead. It is noted like a move:
+// the info entries are placed first, then the picture goes, then its side
+// file; a stop ends, at the next start, as both in the library (the info
+// entries that were placed go again) or both in the trash.
 LibraryFileResult TrashLibraryPicture(const QString& path);

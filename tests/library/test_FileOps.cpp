@@ -9,11 +9,13 @@
 #include "documents/DialogFolders.h"
 #include "documents/FileGRVT.h"
 #include "documents/PictureHelpers.h"
+#include "documents/PictureWithSideFile.h"
 #include "documents/Prompt.h"
 #include "library/FilesManager.h"
 #include "library/ImageReaderUnit.h"
 #include "library/LibraryFiles.h"
 #include "library/MyDragObject.h"
+#include "imaging/PictureIO.h"
 
 #include <QRegularExpression>
 #include <QComboBox>
@@ -31,7 +33,16 @@
 #include <QUrl>
 
 #include <atomic>
+#include <csignal>
+#include <cstddef>
+#include <vector>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,7 +92,7 @@ public:
         return Fails("rename", a, b) ? Injected() : LibraryFileSystem::Rename(a, b);
     }
     FileStep Remove(const QString& p) override { return Fails("remove", p) ? Injected() : LibraryFileSystem::Remove(p); }
-    FileStep MoveToTrash(const QString& p, QString* t) override
+    FileStep MoveToTrash(const QString& p, const QString& t) override
     {
         return Fails("trash", p) ? Injected() : LibraryFileSystem::MoveToTrash(p, t);
     }
@@ -440,6 +451,14 @@ public:
     FileStep Copy(const QString& a, const QString& b) override { return Before(), LibraryFileSystem::Copy(a, b); }
     FileStep Rename(const QString& a, const QString& b) override { return Before(), LibraryFileSystem::Rename(a, b); }
     FileStep Remove(const QString& p) override { return Before(), LibraryFileSystem::Remove(p); }
+    FileStep MoveToTrash(const QString& p, const QString& t) override
+    {
+        return Before(), LibraryFileSystem::MoveToTrash(p, t);
+    }
+    FileStep RestoreFromTrash(const QString& t, const QString& p) override
+    {
+        return Before(), LibraryFileSystem::RestoreFromTrash(t, p);
+    }
 };
 
 // Before every step, checks that no visible picture in the watched folders
@@ -475,6 +494,9 @@ public:
 struct StopCase {
     const char* what;
     bool move, otherFileSystem, sibling;
+    // Removed to the desktop trash instead (move and otherFileSystem unused);
+    // trashHolds: the trash already holds a cat.jpg with its info entry.
+    bool trash = false, trashHolds = false;
 };
 const StopCase kStopCases[] = {
     {"add", false, false, false},
@@ -557,6 +579,83 @@ TEST(LibraryFiles, AFailedMoveOntoAnotherFileSystemLeavesNothingThere)
         // The name stays free for the next move.
         SetLibraryFileSystem(nullptr);
         EXPECT_EQ(MoveLibraryPicture(source, other.folder()).target, other.folder() + "/cat.jpg");
+    }
+}
+
+namespace {
+
+// The modification time of the file at path, in nanoseconds (the access
+// time is not compared: reading the source may move it).
+qint64 ModifiedOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Sets both times of the file at path to second (from the fixture's base)
+// plus nanos, so that a copy that keeps whole seconds only is seen too.
+void SetTimes(const QString& path, int second, long nanos)
+{
+    const struct timespec t{1'600'000'000 + second, nanos};
+    const struct timespec times[2] = {t, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(LibraryFiles, ACopyOrMoveKeepsTheTimesOfWhatItCopiesAndTheListingOrder)
+{
+    struct Case {
+        const char* what;
+        bool move, otherFileSystem;
+    };
+    const Case cases[] = {
+        {"copy", false, false},
+        {"move", true, false},
+        {"copy onto another file system", false, true},
+        {"move onto another file system", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        OtherFileSystem other(lib);
+        if (c.otherFileSystem && other.folder().isEmpty()) {
+            ADD_FAILURE() << "no second file system in /dev/shm";
+            return;
+        }
+        // cat is dated by its side file (second 20); in the target, dog is
+        // newer (30) and owl older (5), each with a side file of that date.
+        const QString source = lib.addPicture("feature", "cat.jpg");
+        libtest::WriteSideFile(source);
+        SetTimes(source, 10, 111);
+        SetTimes(SideFilePath(source), 20, 222);
+        const qint64 pictureTime = ModifiedOf(source), sideTime = ModifiedOf(SideFilePath(source));
+        const QString target = c.otherFileSystem ? other.folder() : lib.folder("Animals");
+        lib.addCategory("Animals");
+        for (const auto& [name, second] : {std::pair{"dog.jpg", 30}, std::pair{"owl.jpg", 5}}) {
+            const QString picture = target + "/" + name;
+            libtest::WritePicture(picture);
+            libtest::WriteSideFile(picture);
+            SetTimes(picture, second, 0);
+            SetTimes(SideFilePath(picture), second, 0);
+        }
+
+        const LibraryFileResult r = c.move ? MoveLibraryPicture(source, target) : CopyLibraryPicture(source, target);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(ModifiedOf(r.target), pictureTime);
+        EXPECT_EQ(ModifiedOf(SideFilePath(r.target)), sideTime);
+
+        TFilesManager lister;
+        lister.Open(lib.root());
+        const int category = int(lister.Categories.indexOf(QFileInfo(target).fileName()));
+        ASSERT_GE(category, 0);
+        QStringList listed;
+        lister.GetCategoryFiles(listed, category);
+        for (QString& path : listed)
+            path = QFileInfo(path).fileName();
+        EXPECT_EQ(listed, QStringList({"dog.jpg", "cat.jpg", "owl.jpg"}));
     }
 }
 
@@ -648,10 +747,16 @@ private:
 
 TEST(LibraryFiles, AStopAtAnyStepIsSettledAtTheNextOpenToTheOldOrTheNewPair)
 {
-    for (const StopCase& c : kStopCases) {
+    std::vector<StopCase> cases(std::begin(kStopCases), std::end(kStopCases));
+    cases.push_back({"remove to the desktop trash", true, false, false, true, false});
+    cases.push_back({"remove to the desktop trash, which holds a cat.jpg already", true, false, false, true, true});
+    cases.push_back({"remove to the desktop trash beside another picture of the same base name", true, false, true,
+                     true, false});
+    for (const StopCase& c : cases) {
         bool finished = false;
         for (int stop = 1; !finished && stop < 30; ++stop) {
             SCOPED_TRACE(std::string(c.what) + ", stopped before step " + std::to_string(stop));
+            TempHome home; // the desktop trash
             Library lib;
             OtherFileSystem other(lib);
             if (c.otherFileSystem && other.folder().isEmpty()) {
@@ -663,19 +768,33 @@ TEST(LibraryFiles, AStopAtAnyStepIsSettledAtTheNextOpenToTheOldOrTheNewPair)
             QString moving = source;
             if (c.sibling)
                 moving = lib.addPicture("feature", "cat.png"); // plain: the side file names cat.jpg
+            if (c.trash) {
+                moving = source; // it takes its side file along; cat.png stays
+                ASSERT_TRUE(QDir().mkpath(home.trashFiles()) && QDir().mkpath(home.trashInfo()));
+                if (c.trashHolds) {
+                    libtest::WritePicture(home.trashFiles() + "/cat.jpg");
+                    QFile info(home.trashInfo() + "/cat.jpg.trashinfo");
+                    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+                    info.write("[Trash Info]\nPath=/elsewhere/cat.jpg\nDeletionDate=2020-01-01T00:00:00\n");
+                }
+            }
             lib.addCategory("Animals");
-            const QString target = c.otherFileSystem ? other.folder() : lib.folder("Animals");
-            libtest::WritePicture(target + "/cat.bmp");
+            const QString target =
+                c.trash ? home.trashFiles() : c.otherFileSystem ? other.folder() : lib.folder("Animals");
+            if (!c.trash)
+                libtest::WritePicture(target + "/cat.bmp");
             const QStringList sourceBefore = AllFilesIn(lib.folder("feature"));
             const QStringList targetBefore = AllFilesIn(target);
+            const QStringList infoBefore = AllFilesIn(home.trashInfo());
 
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
                 StopAt fs(stop);
                 SetLibraryFileSystem(&fs);
-                const LibraryFileResult r =
-                    c.move ? MoveLibraryPicture(moving, target) : CopyLibraryPicture(moving, target);
+                const LibraryFileResult r = c.trash  ? TrashLibraryPicture(moving)
+                                            : c.move ? MoveLibraryPicture(moving, target)
+                                                     : CopyLibraryPicture(moving, target);
                 ::_exit(r.ok ? 1 : 2); // 1: it ran to its end
             }
             int status = 0;
@@ -688,29 +807,164 @@ TEST(LibraryFiles, AStopAtAnyStepIsSettledAtTheNextOpenToTheOldOrTheNewPair)
             lister.Open(lib.root());
             const QStringList sourceAfter = AllFilesIn(lib.folder("feature"));
             const QStringList targetAfter = AllFilesIn(target);
-            QStringList newTarget = targetBefore;
-            const QString base = c.sibling ? "cat copy of 1.png" : "cat copy of 1.jpg";
+            const QStringList infoAfter = AllFilesIn(home.trashInfo());
+            // What the new pair is called in the target.
+            QString base = c.sibling ? "cat copy of 1.png" : "cat copy of 1.jpg";
+            QString side = c.sibling ? QString() : "cat copy of 1.grvt";
+            if (c.trash) {
+                base = c.trashHolds ? "cat.2.jpg" : "cat.jpg";
+                side = "cat.grvt";
+            }
+            QStringList newTarget = targetBefore, newInfo = infoBefore;
             newTarget << base;
-            if (!c.sibling)
-                newTarget << "cat copy of 1.grvt";
+            if (!side.isEmpty())
+                newTarget << side;
             newTarget.sort();
+            if (c.trash)
+                newInfo << base + ".trashinfo" << side + ".trashinfo";
+            newInfo.sort();
             QStringList movedSource = sourceBefore;
             if (c.move) {
                 movedSource.removeAll(QFileInfo(moving).fileName());
-                if (!c.sibling)
+                if (!c.sibling || c.trash)
                     movedSource.removeAll("cat.grvt");
             }
-            const bool oldPair = sourceAfter == sourceBefore && targetAfter == targetBefore;
-            const bool newPair = sourceAfter == movedSource && targetAfter == newTarget;
+            const bool oldPair = sourceAfter == sourceBefore && targetAfter == targetBefore && infoAfter == infoBefore;
+            const bool newPair = sourceAfter == movedSource && targetAfter == newTarget && infoAfter == newInfo;
             EXPECT_TRUE(oldPair || newPair) << "feature: " << sourceAfter.join(", ").toStdString()
-                                            << "; target: " << targetAfter.join(", ").toStdString();
+                                            << "; target: " << targetAfter.join(", ").toStdString()
+                                            << "; trash info: " << infoAfter.join(", ").toStdString();
             if (finished)
                 EXPECT_TRUE(newPair);
-            if (newPair && !c.sibling) {
-                EXPECT_TRUE(TFileGRVT().IsValid(target + "/cat copy of 1.grvt"));
+            if (newPair && !side.isEmpty()) {
+                EXPECT_TRUE(TFileGRVT().IsValid(target + "/" + side));
+            }
+            if (newPair && c.trash) {
+                // Each entry tells where its own file stood.
+                for (const QString& name : {base, side}) {
+                    QFile info(home.trashInfo() + "/" + name + ".trashinfo");
+                    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+                    const QString original = lib.folder("feature") + "/" + (name == side ? "cat.grvt" : "cat.jpg");
+                    EXPECT_TRUE(info.readAll().contains("Path=" + QUrl::toPercentEncoding(original, "/")))
+                        << name.toStdString();
+                }
             }
         }
         EXPECT_TRUE(finished) << c.what;
+    }
+}
+
+namespace {
+
+// Makes the system kill this process at its first rename of a file, before
+// the rename is done.
+void KillAtTheFirstRename()
+{
+    std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (const long call : {
+#ifdef __NR_rename
+             long(__NR_rename),
+#endif
+             long(__NR_renameat), long(__NR_renameat2)}) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        ::_exit(3);
+}
+
+} // namespace
+
+TEST(LibraryFiles, AStopDuringAWriteIntoTheLibraryLeavesTheOldFilesAndNothingElseAfterTheNextOpen)
+{
+    // Each write is killed by the system once it has written limit bytes
+    // into any file (a file-size limit: the same stop as a kill in a write),
+    // or, with limit 0, at its first rename (the new file complete, about to
+    // take its name).
+    using Write = bool (*)(const QString& picture);
+    struct Case {
+        const char* what;
+        Write write;
+    };
+    const Case cases[] = {
+        {"a side file rewritten (crop OK, the mask editor's Save)",
+         [](const QString& picture) {
+             TFileGRVT old;
+             return old.LoadFromFile(SideFilePath(picture)) &&
+                    TFileGRVT().WriteToFile(SideFilePath(picture), imaging::Plane(400, 300, 128), old.Record);
+         }},
+        {"a side file's stored thumb dropped",
+         [](const QString& picture) {
+             TFileGRVT side;
+             return side.LoadFromFile(SideFilePath(picture)) && side.RemoveThumb();
+         }},
+        {"a picture written with its side file (crop OK on a turned picture)",
+         [](const QString& picture) {
+             TFileGRVT old;
+             imaging::Layer layer;
+             QString error;
+             return old.LoadFromFile(SideFilePath(picture)) &&
+                    imaging::LoadPicture(QFile::encodeName(picture).toStdString(), layer) &&
+                    WritePictureWithSideFile(picture, layer, imaging::Plane(400, 300, 128), old.Record, error);
+         }},
+        {"a picture written over",
+         [](const QString& picture) {
+             imaging::Layer layer;
+             return imaging::LoadPicture(QFile::encodeName(picture).toStdString(), layer) &&
+                    imaging::SavePicture(QFile::encodeName(picture).toStdString(), layer);
+         }},
+    };
+    const rlim_t limits[] = {0, 1, 3000, 40000, 100000};
+    for (const Case& c : cases) {
+        int stopped = 0;
+        for (const rlim_t limit : limits) {
+            SCOPED_TRACE(std::string(c.what) + (limit == 0 ? std::string(", stopped at the rename")
+                                                          : ", stopped at byte " + std::to_string(limit)));
+            Library lib;
+            const QString picture = lib.folder("feature") + "/face.png";
+            lib.addCategory("feature");
+            libtest::WritePicture(picture, 400, 300);
+            libtest::WriteSideFile(picture, 400, 300);
+            const QStringList before = AllFilesIn(lib.folder("feature"));
+            QMap<QString, QByteArray> bytes;
+            for (const QString& name : before) {
+                QFile f(lib.folder("feature") + "/" + name);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                bytes[name] = f.readAll();
+            }
+
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const struct rlimit noCore {0, 0}, size{limit, limit};
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                if (limit == 0)
+                    KillAtTheFirstRename();
+                else
+                    ::setrlimit(RLIMIT_FSIZE, &size);
+                ::_exit(c.write(picture) ? 1 : 2);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == (limit == 0 ? SIGSYS : SIGXFSZ);
+            ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 1));
+            stopped += killed;
+
+            TFilesManager lister;
+            lister.Open(lib.root());
+            // Nothing hidden stays behind, and a stopped write changed nothing.
+            EXPECT_EQ(AllFilesIn(lib.folder("feature")).join(", ").toStdString(), before.join(", ").toStdString());
+            if (killed) {
+                for (const QString& name : before) {
+                    QFile f(lib.folder("feature") + "/" + name);
+                    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                    EXPECT_TRUE(f.readAll() == bytes[name]) << name.toStdString();
+                }
+            }
+        }
+        EXPECT_GT(stopped, 0) << c.what;
     }
 }
 
