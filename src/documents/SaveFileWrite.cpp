@@ -114,6 +114,10 @@ bool MarkedSaveFile::open(OpenMode mode)
         setErrorString(QStringLiteral("the file cannot be opened that way"));
         return false;
     }
+    // A link is written through, as QSaveFile does: the file it names is
+    // replaced, and the link stays.
+    if (const QFileInfo link(target_); link.isSymLink() && !link.symLinkTarget().isEmpty())
+        target_ = link.symLinkTarget();
     const QString folder = QFileInfo(target_).path();
     // A new name of its own (never an existing file of any kind).
     for (int attempt = 0; attempt < 16; ++attempt) {

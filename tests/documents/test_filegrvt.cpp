@@ -26,6 +26,8 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 using imaging::MakePixel;
@@ -168,6 +170,31 @@ TEST_F(FileGRVTTest, SaveWritesTheExactLayoutWithoutThumb)
     EXPECT_EQ(f.ThumbFlagOffset, 5056 + kW * kH);
     EXPECT_EQ(f.GetThumb().width(), 100);
     EXPECT_EQ(f.GetThumb().height(), 50);
+}
+
+TEST_F(FileGRVTTest, ARewriteKeepsPermissionsAndLinksAndLeavesNoTemporaryFile)
+{
+    // The side file is reached through a link in another folder; the
+    // rewrite replaces the file it names, keeps its mode and the link.
+    const QString real = SavedTemplate();
+    ASSERT_TRUE(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("linked")));
+    const QString link = at(QStringLiteral("linked/Beach.grvt"));
+    ASSERT_TRUE(QFile::link(real, link));
+    PhotoData record = Record(QStringLiteral("Beach.png"));
+    record.Reserved = 5;
+    TFileGRVT f;
+    ASSERT_TRUE(f.WriteToFile(link, HoleMask(), record)) << f.ErrorString().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    TFileGRVT back;
+    ASSERT_TRUE(back.LoadFromFile(real));
+    EXPECT_EQ(back.GetPhotoData(), record);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    const auto all = QDir::Files | QDir::Hidden | QDir::System;
+    EXPECT_EQ(QDir(dir.path()).entryList(all, QDir::Name), QStringList({"Beach.grvt", "Beach.png"}));
+    EXPECT_EQ(QDir(at(QStringLiteral("linked"))).entryList(all, QDir::Name), QStringList({"Beach.grvt"}));
 }
 
 TEST_F(FileGRVTTest, AddAndRemoveThumb)
