@@ -746,8 +746,11 @@ LibraryFileResult TrashLibraryPicture(const QString& path)
     note.trashName = FreeTrashName(trash, QFileInfo(path).fileName());
     if (!side.isEmpty())
         note.trashSideName = FreeTrashName(trash, QFileInfo(side).fileName());
-    if (!note.sourceId.known)
-        return failed(path, QStringLiteral("it is not a regular file"));
+    if (!note.sourceId.known) {
+        struct stat st {};
+        return failed(path, ::stat(Native(path).constData(), &st) != 0 ? SystemErrorText(errno)
+                                                                        : QStringLiteral("it is not a regular file"));
+    }
     Transaction t(folder);
     if (const FileStep step = t.Announce(note); !step.ok)
         return failed(path, step.why);
