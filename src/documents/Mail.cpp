@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -56,6 +55,21 @@ QStringList CopyAttachments(const QStringList& sources, const QString& folder, Q
         copies.append(QFileInfo(target).absoluteFilePath());
     }
     return copies;
+}
+
+// What the user is told when the mail program failed: why, and what they
+// need to write the mail themselves.
+QString MailFailureText(const QString& why, const QStringList& attachments, const QString& to)
+{
+    QStringList lines{QStringLiteral("The mail program could not open a new mail."), why};
+    for (const QString& file : attachments) {
+        const QFileInfo info(file);
+        lines << QStringLiteral("The picture to attach, \"%1\", lies in the folder %2.")
+                     .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()));
+    }
+    if (!to.isEmpty())
+        lines << QStringLiteral("The mail is to go to %1.").arg(to);
+    return lines.join(u'\n');
 }
 
 } // namespace
@@ -123,9 +137,9 @@ QStringList XdgEmailArguments(const QString& to, const QString& subject, const Q
 
 QString MailLauncher::FindProgram(const QString& program) { return QStandardPaths::findExecutable(program); }
 
-bool MailLauncher::StartDetached(const QString& program, const QStringList& arguments)
+void MailLauncher::Start(const QString& program, const QStringList& arguments, HelperFailure failed)
 {
-    return QProcess::startDetached(program, arguments);
+    StartHelperProgram(program, arguments, std::move(failed));
 }
 
 MailLauncher& CurrentMailLauncher() { return *g_launcher.load(); }
@@ -197,10 +211,11 @@ int SendMailList(const QStringList& list)
 
     const QStringList args = XdgEmailArguments(to, MailListValue(list, QStringLiteral("Subject")),
                                                MailListValue(list, QStringLiteral("Body")), copies);
-    if (!launcher.StartDetached(program, args)) {
-        dropCopies();
-        Report(QStringLiteral("The mail program \"%1\" could not be started.").arg(QDir::toNativeSeparators(program)));
-        return kMailFailure;
-    }
+    launcher.Start(program, args, [folder, attachments, to](const QString& why) {
+        // No mail client will read the copies; the user's own files stay.
+        if (!folder.isEmpty())
+            QDir(folder).removeRecursively();
+        Report(MailFailureText(why, attachments, to));
+    });
     return kMailSuccess;
 }

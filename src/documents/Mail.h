@@ -16,6 +16,8 @@
 // saved again later (such as "mail.jpg") cannot change a mail the user is
 // still writing.
 
+#include "documents/HelperProgram.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -43,8 +45,9 @@ public:
     virtual ~MailLauncher() = default;
     // The full path of program on the PATH, or empty.
     virtual QString FindProgram(const QString& program);
-    // Starts program with arguments, detached; false when it cannot start.
-    virtual bool StartDetached(const QString& program, const QStringList& arguments);
+    // Starts program with arguments and returns at once; failed is called
+    // later when it cannot start or fails (see HelperProgram.h).
+    virtual void Start(const QString& program, const QStringList& arguments, HelperFailure failed);
 };
 
 // The launcher in use (never null).
@@ -56,10 +59,13 @@ void SetMailLauncher(MailLauncher* launcher);
 // callers were written for: 0 success, 2 failure).
 enum MailResult : int { kMailSuccess = 0, kMailFailure = 2 };
 
-// Sends the mail list through the current launcher. Every failure (a
-// recipient that is no plain address, an attachment that cannot be copied,
-// no "xdg-email" on the PATH, a program that does not start) is told to the
-// user through the prompter and gives kMailFailure.
+// Sends the mail list through the current launcher. A failure found before
+// the mail program is started (a recipient that is no plain address, an
+// attachment that cannot be copied, no "xdg-email" on the PATH) is told to
+// the user through the prompter and gives kMailFailure. A mail program that
+// then cannot start or fails (no mail client set up) is told later, from the
+// event loop, with why and what the user can do by hand: where each file to
+// attach lies and the recipient.
 int SendMailList(const QStringList& list);
 
 // The folder that receives the attachment copies of one mail, made anew for

@@ -1,14 +1,13 @@
 #include "documents/ShellHelpers.h"
 
 #include "documents/ProjectDir.h"
+#include "documents/Prompt.h"
 #include "documents/SaveFileWrite.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -20,11 +19,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool ShellLauncher::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
-
-bool ShellLauncher::StartDetached(const QString& program, const QStringList& arguments)
+void ShellLauncher::OpenUrl(const QUrl& url, HelperFailure failed)
 {
-    return QProcess::startDetached(program, arguments);
+    // The argument is an absolute path or a URL with a scheme, so it can
+    // never be taken for an option.
+    const QString argument = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    StartHelperProgram(QStringLiteral("xdg-open"), {argument}, std::move(failed));
 }
 
 namespace {
@@ -50,18 +50,35 @@ QUrl ShellTargetUrl(const QString& target)
     return QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath());
 }
 
+namespace {
+
+// What the user is told when the opener failed on url.
+QString OpenFailureText(const QUrl& url, const QString& why)
+{
+    QString what;
+    if (url.isLocalFile()) {
+        const QString path = QDir::toNativeSeparators(url.toLocalFile());
+        what = QFileInfo(url.toLocalFile()).isDir() ? QStringLiteral("The folder %1 could not be opened.").arg(path)
+                                                     : QStringLiteral("The file %1 could not be opened.").arg(path);
+    } else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+        what = QStringLiteral("The web page %1 could not be opened in a browser.").arg(url.toString(QUrl::FullyEncoded));
+    } else {
+        what = QStringLiteral("%1 could not be opened.").arg(url.toString());
+    }
+    return what + u'\n' + why;
+}
+
+} // namespace
+
 bool ShellOpen(const QString& target)
 {
     const QUrl url = ShellTargetUrl(target);
     if (url.isEmpty() || !url.isValid())
         return false;
-    ShellLauncher& launcher = CurrentShellLauncher();
-    if (launcher.OpenUrl(url))
-        return true;
-    // The argument is an absolute path or a URL with a scheme, so it can
-    // never be taken for an option.
-    const QString argument = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
-    return launcher.StartDetached(QStringLiteral("xdg-open"), {argument});
+    CurrentShellLauncher().OpenUrl(url, [url](const QString& why) {
+        ShowPrompt(OpenFailureText(url, why), QStringLiteral("Notice"), PromptIcon::Warning);
+    });
+    return true;
 }
 
 // ---------------------------------------------------------------- the desktop trash

@@ -1,20 +1,22 @@
 #pragma once
-// Opening a file, folder or web address with the desktop's own handler.
-// Nothing is ever run through a shell: the target is handed over as a URL,
-// and the fallback starts "xdg-open" with the target as its one argument.
+// Opening a file, folder or web address with the desktop's own handler:
+// "xdg-open" with the target as its one argument, never through a shell.
+// The opener's end is watched (HelperProgram.h), so an opener that fails
+// (no browser set up) is told to the user with the target and why.
+
+#include "documents/HelperProgram.h"
 
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
-// The desktop services used by ShellOpen; replaceable so tests open nothing.
+// The desktop opener used by ShellOpen; replaceable so tests open nothing.
 class ShellLauncher {
 public:
     virtual ~ShellLauncher() = default;
-    // Asks the desktop to open url; false when it reports failure.
-    virtual bool OpenUrl(const QUrl& url);
-    // Starts program with arguments, detached; false when it cannot start.
-    virtual bool StartDetached(const QString& program, const QStringList& arguments);
+    // Starts "xdg-open" with url (a local file as its path) and returns at
+    // once; failed is called later when the opener cannot start or fails.
+    virtual void OpenUrl(const QUrl& url, HelperFailure failed);
 };
 
 // The launcher in use (never null).
@@ -27,8 +29,9 @@ void SetShellLauncher(ShellLauncher* launcher);
 // anything else as a local file (made absolute). Empty for an empty target.
 QUrl ShellTargetUrl(const QString& target);
 
-// Opens target with its desktop handler; when that fails, starts
-// "xdg-open" with the target. False when neither could be started.
+// Opens target with its desktop handler. False when target is no address
+// (empty or not valid); otherwise true, and a failure of the opener is told
+// to the user later, naming the web address, file or folder and why.
 bool ShellOpen(const QString& target);
 
 // The desktop's trash (the freedesktop.org layout: "files" and "info" in

@@ -18,7 +18,6 @@ namespace {
 class FakeMailLauncher : public MailLauncher {
 public:
     QString path = "/usr/bin/xdg-email"; // empty: not on the PATH
-    bool starts = true;
     QStringList searched;
     QList<QPair<QString, QStringList>> started;
 
@@ -27,10 +26,9 @@ public:
         searched << program;
         return path;
     }
-    bool StartDetached(const QString& program, const QStringList& arguments) override
+    void Start(const QString& program, const QStringList& arguments, HelperFailure) override
     {
         started << qMakePair(program, arguments);
-        return starts;
     }
 };
 
@@ -184,27 +182,22 @@ TEST_F(MailTest, FailuresAreToldAndNothingIsStarted)
         const char* what;
         QStringList list;
         QString programPath;
-        bool starts;
         const char* message;
-        bool triesToStart;
     } cases[] = {
-        {"no mail program", {"To=a@example.org"}, "", true, "No mail program was found", false},
-        {"program does not start", {"To=a@example.org"}, "/usr/bin/xdg-email", false, "could not be started", true},
-        {"missing attachment", {"Attachment0=/nonexistent/mail.jpg"}, "/usr/bin/xdg-email", true,
-         "could not be attached", false},
-        {"option as address", {"To=--help"}, "/usr/bin/xdg-email", true, "cannot be used", false},
-        {"mail address with fields", {"To=mailto:a@example.org?attach=/etc/passwd"}, "/usr/bin/xdg-email", true,
-         "cannot be used", false},
-        {"blank in address", {"To=a@example.org b@example.org"}, "/usr/bin/xdg-email", true, "cannot be used", false},
+        {"no mail program", {"To=a@example.org"}, "", "No mail program was found"},
+        {"missing attachment", {"Attachment0=/nonexistent/mail.jpg"}, "/usr/bin/xdg-email", "could not be attached"},
+        {"option as address", {"To=--help"}, "/usr/bin/xdg-email", "cannot be used"},
+        {"mail address with fields", {"To=mailto:a@example.org?attach=/etc/passwd"}, "/usr/bin/xdg-email",
+         "cannot be used"},
+        {"blank in address", {"To=a@example.org b@example.org"}, "/usr/bin/xdg-email", "cannot be used"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         launcher.started.clear();
         prompter.shown.clear();
         launcher.path = k.programPath;
-        launcher.starts = k.starts;
         EXPECT_EQ(SendMailList(k.list), kMailFailure);
-        EXPECT_EQ(launcher.started.size(), k.triesToStart ? 1 : 0);
+        EXPECT_TRUE(launcher.started.isEmpty());
         ASSERT_EQ(prompter.shown.size(), 1);
         EXPECT_TRUE(prompter.shown[0].text.contains(k.message)) << prompter.shown[0].text.toStdString();
     }

@@ -3,37 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 
 namespace {
 
-class RecordingLauncher : public ShellLauncher {
-public:
-    bool openWorks = true;
-    bool startWorks = true;
-    QList<QUrl> opened;
-    QList<QPair<QString, QStringList>> started;
-
-    bool OpenUrl(const QUrl& url) override
-    {
-        opened << url;
-        return openWorks;
-    }
-    bool StartDetached(const QString& program, const QStringList& arguments) override
-    {
-        started << qMakePair(program, arguments);
-        return startWorks;
-    }
-};
-
-class ShellTest : public ::testing::Test {
-protected:
-    void SetUp() override { SetShellLauncher(&launcher); }
-    void TearDown() override { SetShellLauncher(nullptr); }
-    RecordingLauncher launcher;
-};
-
-TEST_F(ShellTest, TargetsBecomeUrls)
+TEST(ShellTargets, TargetsBecomeUrls)
 {
     const QString cwd = QDir::currentPath();
     const struct {
@@ -54,39 +27,6 @@ TEST_F(ShellTest, TargetsBecomeUrls)
             << c.target.toStdString();
     EXPECT_TRUE(ShellTargetUrl("").isEmpty());
     EXPECT_TRUE(ShellTargetUrl("   ").isEmpty());
-}
-
-TEST_F(ShellTest, OpensThroughTheDesktopFirst)
-{
-    QTemporaryDir dir;
-    EXPECT_TRUE(ShellOpen(dir.path()));
-    ASSERT_EQ(launcher.opened.size(), 1);
-    EXPECT_EQ(launcher.opened[0], QUrl::fromLocalFile(dir.path()));
-    EXPECT_TRUE(launcher.started.isEmpty());
-}
-
-TEST_F(ShellTest, FallsBackToXdgOpenWithOneArgument)
-{
-    launcher.openWorks = false;
-    const struct {
-        QString target;
-        QString argument;
-    } cases[] = {
-        {"https://example.org/a b?x=1&y=2", "https://example.org/a%20b?x=1&y=2"},
-        {"-rf", QDir::currentPath() + "/-rf"},
-        {"/tmp/it's $(here).jpg", "/tmp/it's $(here).jpg"},
-    };
-    for (const auto& c : cases) {
-        launcher.started.clear();
-        EXPECT_TRUE(ShellOpen(c.target));
-        ASSERT_EQ(launcher.started.size(), 1);
-        EXPECT_EQ(launcher.started[0].first, "xdg-open");
-        EXPECT_EQ(launcher.started[0].second, QStringList{c.argument});
-        EXPECT_FALSE(launcher.started[0].second[0].startsWith('-'));
-    }
-    launcher.startWorks = false;
-    EXPECT_FALSE(ShellOpen("https://example.org"));
-    EXPECT_FALSE(ShellOpen(""));
 }
 
 } // namespace

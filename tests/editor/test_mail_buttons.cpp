@@ -22,11 +22,7 @@ class RecordingMailLauncher : public MailLauncher {
 public:
     QList<QStringList> started;
     QString FindProgram(const QString&) override { return "/usr/bin/xdg-email"; }
-    bool StartDetached(const QString&, const QStringList& arguments) override
-    {
-        started << arguments;
-        return true;
-    }
+    void Start(const QString&, const QStringList& arguments, HelperFailure) override { started << arguments; }
 };
 
 class MailButtons : public ::testing::Test {

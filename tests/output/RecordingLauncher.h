@@ -10,12 +10,7 @@ namespace outputtest {
 
 struct RecordingLauncher : ShellLauncher {
     QList<QUrl> opened;
-    bool OpenUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    bool StartDetached(const QString&, const QStringList&) override { return true; }
+    void OpenUrl(const QUrl& url, HelperFailure) override { opened << url; }
 };
 
 } // namespace outputtest

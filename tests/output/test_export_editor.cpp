@@ -115,11 +115,7 @@ TEST_F(ExportFromEditor, ADoubleClickOnMailStartsOneMail)
     struct Launcher : MailLauncher {
         QList<QStringList> started;
         QString FindProgram(const QString&) override { return "/usr/bin/xdg-email"; }
-        bool StartDetached(const QString&, const QStringList& arguments) override
-        {
-            started << arguments;
-            return true;
-        }
+        void Start(const QString&, const QStringList& arguments, HelperFailure) override { started << arguments; }
     } launcher;
     SetMailLauncher(&launcher);
     ASSERT_TRUE(QDir().mkpath(f.ProjectDirRef->AppDataDir)); // where mail.jpg is written
