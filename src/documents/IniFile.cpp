@@ -3,6 +3,7 @@
 #include "documents/Prompt.h"
 #include "documents/SaveFileWrite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -129,13 +130,56 @@ bool IniFile::Save(QString* error)
     return true;
 }
 
+namespace {
+
+QStringList& ToldFolders()
+{
+    static QStringList told;
+    return told;
+}
+
+bool UnwritableFolderTold(const QString& folder)
+{
+    for (const QString& told : ToldFolders())
+        if (folder == told || folder.startsWith(told + u'/'))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void NoteUnwritableFolderTold(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!UnwritableFolderTold(clean))
+        ToldFolders().append(clean);
+}
+
 bool IniFile::SaveOrReport()
 {
     QString error;
     if (Save(&error))
         return true;
+    const QString folder = QDir::cleanPath(QFileInfo(path_).absolutePath());
+    if (UnwritableFolderTold(folder))
+        return false;
+    NoteUnwritableFolderTold(folder);
     // No caption: the prompter shows the application's title, as for any error.
     ShowPrompt(error, QString(), PromptIcon::Error, PromptButtons::Ok);
+    return false;
+}
+
+bool IniFile::SaveOrTellNotKept(const QString& notKept)
+{
+    QString error;
+    if (Save(&error))
+        return true;
+    static QStringList told;
+    const QString file = QDir::cleanPath(QFileInfo(path_).absoluteFilePath());
+    if (!told.contains(file)) {
+        told.append(file);
+        ShowPrompt(notKept + u'\n' + error, QString(), PromptIcon::Warning, PromptButtons::Ok);
+    }
     return false;
 }
 

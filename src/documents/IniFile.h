@@ -40,8 +40,15 @@ public:
     // Writes the file. On failure returns false and error (when given)
     // receives "Unable to write to " followed by the path.
     bool Save(QString* error = nullptr);
-    // Save(), and on failure shows the error message to the user.
+    // Save(), and on failure shows the error message to the user, unless
+    // they have been told already that the file's folder cannot be written
+    // (see NoteUnwritableFolderTold): a folder that cannot be written is told
+    // once a run, not at every save.
     bool SaveOrReport();
+    // For a choice the user made that already applies: Save(), and on
+    // failure tells the user, once a run for this file, notKept (what holds
+    // only until the program closes) with why. False when not written.
+    bool SaveOrTellNotKept(const QString& notKept);
 
     // The whole-number rule used for ini values: optional blanks, an optional
     // sign and decimal digits that fit an int; anything else gives 0.
@@ -53,3 +60,8 @@ private:
     bool readOk_ = true;
     std::unique_ptr<Data> data_;
 };
+
+// Records that the user has been told that folder cannot be written (the
+// start does so for a data folder it could not make), so that a failed
+// SaveOrReport of a file below it is not told again in this run.
+void NoteUnwritableFolderTold(const QString& folder);

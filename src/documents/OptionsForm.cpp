@@ -65,13 +65,14 @@ bool TOptionsForm::SaveOptions()
         dir.*(b.flag) = on;
         ini.WriteFlag(QLatin1String(kOptionsSection), QLatin1String(b.key), on);
     }
-    return ini.SaveOrReport();
+    return ini.SaveOrTellNotKept(QStringLiteral("Your options apply until Grinvale closes; they cannot be kept."));
 }
 
 void TOptionsForm::sBitBtn1Click()
 {
-    if (SaveOptions())
-        accept();
+    // The choice applies for this run even when it cannot be kept.
+    SaveOptions();
+    accept();
 }
 
 void TOptionsForm::done(int result)

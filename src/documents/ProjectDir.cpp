@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -121,7 +122,19 @@ QString MakeWritableFolder(const QString& folder)
     return QString();
 }
 
-QString PrepareDataRoots(const TProjectDir& dir)
+bool HomeFolderMissing() { return !QFileInfo(QDir::homePath()).isDir(); }
+
+void KeepQtSettingsOutOfMissingHome()
+{
+    if (!HomeFolderMissing())
+        return;
+    // Below a file no folder can be made, not even by root: writes fail
+    // quietly and reads find nothing.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+QString PrepareDataRoots(const TProjectDir& dir, QStringList* unusable)
 {
     QStringList lines;
     QStringList seen;
@@ -130,7 +143,11 @@ QString PrepareDataRoots(const TProjectDir& dir)
             continue;
         seen << root;
         const QString failure = MakeWritableFolder(root);
-        if (!failure.isEmpty() && !lines.contains(failure))
+        if (failure.isEmpty())
+            continue;
+        if (unusable)
+            unusable->append(root);
+        if (!lines.contains(failure))
             lines << failure;
     }
     if (lines.isEmpty())

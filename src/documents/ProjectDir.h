@@ -67,8 +67,19 @@ bool SetHomeFromAccountWhenUnset();
 
 // Makes the two roots when they are missing and checks that both can be
 // written. Empty when they can; else the one message to show, naming each
-// root that could not be made or written and why.
-QString PrepareDataRoots(const TProjectDir& dir);
+// root that could not be made or written and why; unusable (when given)
+// receives those roots.
+QString PrepareDataRoots(const TProjectDir& dir, QStringList* unusable = nullptr);
+
+// True when the home folder (HOME) does not exist. The program never makes
+// it, and keeps Qt from making it behind its back.
+bool HomeFolderMissing();
+
+// With a missing home folder, points Qt's own per-user settings (the file
+// dialog's history) at a place where no folder can be made, so that no
+// dialog makes the home folder to keep them. Does nothing when the home
+// folder exists. Call before any dialog is made.
+void KeepQtSettingsOutOfMissingHome();
 
 // Makes folder and the folders above it that are missing, but never the
 // home folder (HOME) or one above it: a missing home is reported, not made.

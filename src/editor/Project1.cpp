@@ -52,8 +52,10 @@ int main(int argc, char** argv)
     SetHomeFromAccountWhenUnset();
     // A home folder that does not exist is never made: Qt would make it for
     // its shader cache (the data folders report it once, at start-up).
-    if (!QFileInfo(QDir::homePath()).isDir())
+    // Nor for the file dialog's history.
+    if (HomeFolderMissing())
         QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    KeepQtSettingsOutOfMissingHome();
     // Before any thread starts: handle drags render same-sized pictures over
     // and over, so freed picture memory is kept for the next one.
     imaging::KeepFreedPictureMemory();

@@ -3,6 +3,7 @@
 
 #include "documents/DialogOwnerWidgets.h"
 #include "documents/FileGRVT.h"
+#include "documents/IniFile.h"
 #include "documents/Options.h"
 #include "documents/OptionsForm.h"
 #include "documents/ProgramResources.h"
@@ -121,7 +122,10 @@ void TForm1::FormCreate()
     SetUpProjectDir(*ProjectDirRef, roots);
     // A data folder that cannot be made is told once, here; the files that
     // would go into it are then not tried one by one.
-    const QString unusableRoots = PrepareDataRoots(*ProjectDirRef);
+    QStringList unusable;
+    const QString unusableRoots = PrepareDataRoots(*ProjectDirRef, &unusable);
+    for (const QString& root : unusable)
+        NoteUnwritableFolderTold(root);
     if (!unusableRoots.isEmpty())
         ShowPrompt(unusableRoots, QString(), PromptIcon::Error, PromptButtons::Ok);
     else if (!startup_.shippedFilesDir.isEmpty())

@@ -253,7 +253,8 @@ bool TCustomPrintForm::SaveAddress()
             return false;
         }
     }
-    return ini.SaveOrReport();
+    ini.SaveOrTellNotKept(QStringLiteral("The address is used until Grinvale closes; it cannot be kept."));
+    return true;
 }
 
 order::Choice TCustomPrintForm::CurrentChoice() const

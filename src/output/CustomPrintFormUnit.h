@@ -63,7 +63,9 @@ public:
 
     void SetPicture(const imaging::Layer& picture);
     void LoadAddress();
-    // False, after telling the user, when the file could not be written.
+    // Keeps the address for the next order. False, after telling the user,
+    // when a field holds what cannot be stored; an address that cannot be
+    // written is still used for this order (the user is told once a run).
     bool SaveAddress();
     QString AddressFile() const;
 

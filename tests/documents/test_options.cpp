@@ -137,28 +137,26 @@ TEST_F(OptionsTest, EveryOtherCloseRestoresTheFilesValues)
     }
 }
 
-TEST_F(OptionsTest, FailedWriteIsShownAndTheDialogStaysOpen)
+// Options that cannot be written apply for this run: OK closes, and the
+// user is told once that they cannot be kept, not at every OK.
+TEST_F(OptionsTest, OptionsThatCannotBeWrittenApplyForThisRunAndAreToldOnce)
 {
     WriteAll(dir.filePath("plainfile"), "x");
     ProjectDir().SetAppDataDir(dir.filePath("plainfile"));
     ScriptedPrompter prompter;
     PrompterGuard guard(&prompter);
-    TOptionsForm form;
-    form.show();
-    form.sCheckBox3->setChecked(true);
-    QTest::mouseClick(form.sBitBtn1, Qt::LeftButton);
+    for (const bool on : {true, false}) {
+        TOptionsForm form;
+        form.show();
+        form.sCheckBox3->setChecked(on);
+        QTest::mouseClick(form.sBitBtn1, Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_EQ(ProjectDir().ShowPreviewOnHover, on);
+    }
     ASSERT_EQ(prompter.shown.size(), 1);
-    EXPECT_EQ(prompter.shown[0].text, "Unable to write to " + dir.filePath("plainfile/Options.ini") + "\nNot a directory");
-    EXPECT_TRUE(form.isVisible());
-    // Giving up reloads what the file says (nothing: all off).
-    QTest::mouseClick(form.sBitBtn2, Qt::LeftButton);
-    EXPECT_FALSE(ProjectDir().ShowPreviewOnHover);
-
-    TOptions options;
-    options.Load(dir.filePath("plainfile/Options.ini"));
-    options.SetShowWizard(true);
-    EXPECT_FALSE(options.Save());
-    EXPECT_EQ(prompter.shown.size(), 2);
+    EXPECT_TRUE(prompter.shown[0].text.contains("cannot be kept")) << prompter.shown[0].text.toStdString();
+    EXPECT_TRUE(prompter.shown[0].text.contains("Unable to write to " + dir.filePath("plainfile/Options.ini")));
 }
 
 } // namespace

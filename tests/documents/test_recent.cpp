@@ -115,18 +115,29 @@ TEST(RecentListTest, ShorterListLeavesHigherKeysInTheFile)
     EXPECT_EQ(ini.ReadString("ProjectFile", "File2", ""), "c");
 }
 
-TEST(RecentListTest, FailedSaveIsReported)
+// A folder that cannot be written is told once a run, not at every save;
+// not at all when the user was told already (the start tells of a data
+// folder it could not make).
+TEST(RecentListTest, FailedSaveIsToldOncePerFolder)
 {
     QTemporaryDir dir;
     WriteAll(dir.filePath("plainfile"), "x");
+    WriteAll(dir.filePath("toldfile"), "x");
     const QString blocked = dir.filePath("plainfile/RecetProject.ini");
     ScriptedPrompter prompter;
     PrompterGuard guard(&prompter);
     TRecentList list(blocked);
     EXPECT_FALSE(list.Add("/a.grvp"));
-    EXPECT_EQ(list.Items, QStringList{"/a.grvp"});
+    EXPECT_FALSE(list.Add("/b.grvp"));
+    EXPECT_EQ(list.Items, (QStringList{"/b.grvp", "/a.grvp"}));
     ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_EQ(prompter.shown[0].text, "Unable to write to " + blocked + "\nNot a directory");
+
+    NoteUnwritableFolderTold(dir.filePath("toldfile"));
+    TRecentList told(dir.filePath("toldfile/RecetProject.ini"));
+    EXPECT_FALSE(told.Add("/a.grvp"));
+    EXPECT_EQ(told.Items, QStringList{"/a.grvp"});
+    EXPECT_EQ(prompter.shown.size(), 1);
 }
 
 TEST(RecentListMenuTest, MenuShowsEntriesAndClearItem)

@@ -67,9 +67,13 @@ struct Editor {
     QTemporaryDir dir;
     std::unique_ptr<TForm1> form;
 
-    Editor()
+    // adjust changes the start-up folders before the window is made.
+    explicit Editor(const std::function<void(TForm1Startup&)>& adjust = {})
     {
-        form = std::make_unique<TForm1>(TestStartup(dir));
+        TForm1Startup startup = TestStartup(dir);
+        if (adjust)
+            adjust(startup);
+        form = std::make_unique<TForm1>(startup);
         form->LeftButtonDown = [] { return true; };
         // Every reading of the command clock is a second later, so commands
         // run one after the other are never taken for a double click; a test

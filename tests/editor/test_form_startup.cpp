@@ -1,17 +1,23 @@
 // Start-up, shutdown and the command-line project of the main window.
 #include "EditorTestSupport.h"
 
+#include "documents/OptionsForm.h"
 #include "documents/ProjectDir.h"
+#include "documents/RecentList.h"
 #include "documents/Prompt.h"
 #include "editor/Registry.h"
 #include "editor/menuUnit.h"
 #include "library/ImageFrameUnit.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QPushButton>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QToolButton>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +146,84 @@ TEST(StartUp, AMissingHomeFolderIsToldOnceAndNeverMade)
     EXPECT_TRUE(prompter.shown[0].text.startsWith("The home folder " + home + " does not exist."))
         << prompter.shown[0].text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/gone"));
+}
+
+// A home folder that is missing, or that cannot be written, is told once,
+// at the start. Saving and opening projects say nothing more and work; the
+// Options dialog closes on OK, and says once that the choice is not kept.
+TEST(StartUp, AnUnusableHomeIsToldOnceAndSavesStillWork)
+{
+    QTemporaryDir files;
+    const struct {
+        const char* what;
+        QString home;
+        std::function<void(const QString&)> make;
+    } homes[] = {
+        {"missing home", files.path() + "/gone/home", [](const QString&) {}},
+        {"read-only home", files.path() + "/readonly",
+         [](const QString& home) {
+             QDir().mkpath(home);
+             if (geteuid() == 0) {
+                 // Root writes any folder: the folders the program needs are
+                 // plain files instead, which no one can write into.
+                 for (const char* name : {"/.local", "/Documents", "/.config"})
+                     QFile(home + name).open(QIODevice::WriteOnly);
+             } else {
+                 QFile::setPermissions(home, QFile::ReadOwner | QFile::ExeOwner);
+             }
+         }},
+    };
+    for (const auto& h : homes) {
+        SCOPED_TRACE(h.what);
+        h.make(h.home);
+        const QStringList before = QDir(h.home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QByteArray saved = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(h.home));
+        RunRegistryTool = [](const QString&, const QStringList&) { return true; };
+        ScriptedPrompter prompter;
+        PrompterGuard guard(&prompter);
+        {
+            Editor editor([&](TForm1Startup& startup) {
+                startup.documentsRoot = h.home + "/Documents/Grinvale";
+                startup.appDataRoot = h.home + "/.local/share/Grinvale";
+                startup.settingsFile = h.home + "/.config/Grinvale/Grinvale.conf";
+                startup.userDataFolder = h.home + "/.local/share";
+            });
+            TForm1& f = *editor.form;
+            TmenuForm menu(&f);
+            ASSERT_EQ(prompter.shown.size(), 1);
+
+            editor.LoadComposition(120, 90);
+            const QString project = files.path() + "/saved.grvp";
+            f.RunFileDialog = [&](QFileDialog&) { return project; };
+            for (int i = 0; i < 2; ++i) {
+                f.Modified = true;
+                EXPECT_TRUE(f.SaveProjectAs());
+                EXPECT_TRUE(QFileInfo::exists(project));
+                EXPECT_FALSE(f.Modified);
+            }
+            EXPECT_TRUE(menu.RecentList->Items.contains(project));
+            f.OpenProjectDialog();
+            EXPECT_EQ(f.ProjectFileName, project);
+            EXPECT_EQ(prompter.shown.size(), 1) << prompter.shown.last().text.toStdString();
+
+            for (const bool on : {true, false}) {
+                TOptionsForm options(&f);
+                options.show();
+                options.sCheckBox3->setChecked(on);
+                options.sBitBtn1->click();
+                EXPECT_FALSE(options.isVisible());
+                EXPECT_EQ(f.ProjectDirRef->ShowPreviewOnHover, on);
+            }
+            ASSERT_EQ(prompter.shown.size(), 2);
+            EXPECT_TRUE(prompter.shown[1].text.contains("cannot be kept")) << prompter.shown[1].text.toStdString();
+        }
+        qputenv("HOME", saved);
+        RunRegistryTool = nullptr;
+        EXPECT_EQ(QDir(h.home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        EXPECT_FALSE(QFileInfo::exists(files.path() + "/gone"));
+        QFile::setPermissions(h.home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 }
 
 TEST(CommandLine, PathFromCommandLine)
