@@ -191,6 +191,24 @@ TEST(Order, MailBodyAndList)
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
+// An address that cannot be written is still used: Close closes, and the
+// user is told once a run that it cannot be kept.
+TEST(Order, AnAddressThatCannotBeWrittenClosesAndIsToldOnce)
+{
+    QTemporaryDir dir;
+    QFile(dir.path() + "/plainfile").open(QIODevice::WriteOnly);
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
+    for (int i = 0; i < 2; ++i) {
+        TCustomPrintForm form(nullptr, dir.path() + "/plainfile");
+        form.sEdit[0]->setText("Ann Lee");
+        form.sBitBtn1Click();
+        EXPECT_EQ(form.result(), 1);
+    }
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.contains("cannot be kept")) << prompter.shown[0].text.toStdString();
+}
+
 TEST(Order, AddressIsKeptByCloseOnly)
 {
     QTemporaryDir dir;
