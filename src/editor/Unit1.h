@@ -516,6 +516,9 @@ private:
     // question first when askSave is set (a second start), and otherwise
     // when the open project was changed (the start-up wizard's work).
     void OpenProjectFromCommandLine(const QString& path, bool askSave);
+    // Puts the project named on the command line at the head of the queue,
+    // the first time only (a missing file queues nothing).
+    void QueueCommandLineProject();
     // Raises the window after a hand-over.
     void BringToFront();
     std::deque<PendingHandOff> PendingHandOffs;

@@ -9,6 +9,11 @@
 // The queue is looked at again whenever a modal window closes (and, as a
 // safety net, on a slow timer while anything waits).
 //
+// The project named on the command line is the first request of all: it is
+// queued before the first hand-off can be taken, so whatever a second start
+// hands over during the start-up wizard (or before the window's open timer)
+// is opened after it and is what the window shows in the end.
+//
 // While the window is being closed no hand-off is taken: the second start
 // opens its project itself. One taken before the close began is opened
 // instead of quitting.
@@ -67,29 +72,38 @@ void TForm1::WMCopyData(const QString& commandLine)
     const QString path = PathFromCommandLine(commandLine);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
+    QueueCommandLineProject();
     PendingHandOffs.push_back({path, true});
     ProcessHandOffs();
 }
 
 void TForm1::TakeHandOffsFrom(SingleInstance& instance)
 {
+    QueueCommandLineProject();
     connect(&instance, &SingleInstance::commandLineReceived, this, &TForm1::WMCopyData);
     connect(this, &TForm1::takingHandOffs, &instance, &SingleInstance::SetTakingHandOffs);
 }
 
-void TForm1::ProjectOpenTimerTimer()
+void TForm1::QueueCommandLineProject()
 {
-    ProjectOpenTimer->stop();
-    // The timer runs on every showing of the window (the start-up wizard hides
-    // and shows it); the project named on the command line is opened on the
-    // first run only, never again over the user's work.
-    if (CommandLineTaken || CommandLine.isEmpty())
+    // Looked at once, never again over the user's work.
+    if (CommandLineTaken)
         return;
     CommandLineTaken = true;
     CommandLine = PathFromCommandLine(CommandLine);
     if (CommandLine.isEmpty() || !QFileInfo(CommandLine).isFile())
         return;
-    PendingHandOffs.push_back({CommandLine, false});
+    // Ahead of every hand-off: the start asked for it before any of them.
+    PendingHandOffs.push_front({CommandLine, false});
+}
+
+void TForm1::ProjectOpenTimerTimer()
+{
+    ProjectOpenTimer->stop();
+    // The timer runs on every showing of the window (the wizard hides and
+    // shows it); the command-line project is queued on the first run at the
+    // latest, and whatever waits is opened in turn.
+    QueueCommandLineProject();
     ProcessHandOffs();
 }
 

@@ -4,10 +4,12 @@
 #include "ClientThread.h"
 #include "EditorTestSupport.h"
 
+#include "documents/Options.h"
 #include "documents/Prompt.h"
 #include "editor/SingleInstance.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLocalSocket>
@@ -196,6 +198,106 @@ TEST(HandOff, CommandLineProjectWaitsForAModalWindowToo)
     EXPECT_EQ(h.loaded, QStringList{project});
     EXPECT_EQ(h.questions, 0);
     CommandLine.clear();
+}
+
+namespace {
+
+// The program's start as main() runs it: the window is made, takes hand-offs,
+// listens, runs the start-up wizard when that is on, and only then shows.
+struct Start {
+    QTemporaryDir dir;
+    QTemporaryDir files;
+    QTemporaryDir socketDir;
+    QString name = socketDir.path() + "/Grinvale Class";
+    std::unique_ptr<TForm1> form = std::make_unique<TForm1>(TestStartup(dir));
+    SingleInstance instance{name};
+    QStringList loaded;
+    int questions = 0;
+
+    Start()
+    {
+        form->LoadProjectHook = [this](const QString& path) { loaded << path; };
+        form->ConfirmSaveChangesHook = [this] {
+            ++questions;
+            return true;
+        };
+    }
+    QString Project(const QString& file)
+    {
+        const QString path = files.path() + "/" + file;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return path;
+    }
+    bool SecondStart(const QString& path)
+    {
+        return RunClient([&] { return SingleInstance(name).HandOff('"' + path + '"', 2000); });
+    }
+    // Serves events until the window's open timer has had its turn.
+    static void RunFor(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
+} // namespace
+
+// The start names p3 and a second start hands over p4 before the window has
+// opened p3 (during the wizard, or before the open timer's turn). Requests
+// are opened in the order they were made, so p4 is what the window shows;
+// work the wizard left is never replaced without the save question.
+TEST(HandOff, DuringTheStartTheCommandLineProjectComesFirst)
+{
+    struct Case {
+        const char* name;
+        bool wizard;
+        bool wizardLeavesWork;
+        int questions; // p4's own, and p3's when there is work to lose
+    };
+    const Case cases[] = {
+        {"during the start-up wizard", true, false, 1},
+        {"during a wizard that leaves work", true, true, 2},
+        {"before the open timer, no wizard", false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompter prompter;
+        PrompterGuard guard(&prompter);
+        Start s;
+        const QString p3 = s.Project("p3.grvp");
+        const QString p4 = s.Project("p4.grvp");
+        CommandLine = '"' + p3 + '"';
+        Options().SetShowWizard(c.wizard); // the one the window reads
+        bool handedOff = false;
+        int wizardRuns = 0;
+        s.form->ExecModal = [&](QDialog& wizard) {
+            ++wizardRuns;
+            QTimer::singleShot(0, &wizard, [&] {
+                handedOff = s.SecondStart(p4);
+                if (c.wizardLeavesWork)
+                    s.form->Modified = true;
+                wizard.reject();
+            });
+            return wizard.exec();
+        };
+
+        s.form->TakeHandOffsFrom(s.instance);
+        ASSERT_TRUE(s.instance.Listen());
+        s.form->RunStartupWizard();
+        if (!c.wizard)
+            handedOff = s.SecondStart(p4);
+        s.form->show();
+        Start::RunFor(300);
+
+        EXPECT_EQ(wizardRuns, c.wizard ? 1 : 0);
+        EXPECT_TRUE(handedOff);
+        EXPECT_EQ(s.loaded, (QStringList{p3, p4}));
+        EXPECT_EQ(s.questions, c.questions);
+        CommandLine.clear();
+    }
 }
 
 namespace {
