@@ -13,9 +13,11 @@
 #include "editor/Registry.h"
 #include "imaging/Geometry.h"
 #include "library/ImageFrameUnit.h"
+#include "library/ImageReaderUnit.h"
 #include "library/ImgPreviewFormUnit.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QIcon>
@@ -257,7 +259,16 @@ void TForm1::FormDestroy()
     ViewOriginals.reset();
     ViewMasks.reset();
     ViewFeathered.reset();
-    // Each panel stops its thumbnail reader and waits for it.
+    // Both panels' readers and thumb makers are asked to stop at once and
+    // share one wait, so workers stuck on a stalled folder do not add up.
+    std::vector<std::unique_ptr<ImageReader>> workers;
+    for (TImageFrame* panel : {PhotoFrame, TemplateFrame}) {
+        if (!panel)
+            continue;
+        for (std::unique_ptr<ImageReader>& worker : panel->TakeWorkers())
+            workers.push_back(std::move(worker));
+    }
+    ImageReader::StopReaders(std::move(workers), QDeadlineTimer(ImageReader::CloseWaitMs));
     delete PhotoFrame;
     PhotoFrame = nullptr;
     delete TemplateFrame;

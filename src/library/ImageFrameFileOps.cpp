@@ -340,12 +340,14 @@ void TImageFrame::MakeThumbLater(const QString& path, ThumbGrid* grid)
     thumbMakers_.push_back(std::move(maker));
 }
 
-void TImageFrame::EndThumbMakers()
+std::vector<std::unique_ptr<ImageReader>> TImageFrame::TakeWorkers()
 {
-    for (std::unique_ptr<ImageReader>& maker : thumbMakers_)
-        ImageReader::StopReader(std::move(maker));
+    std::vector<std::unique_ptr<ImageReader>> workers = std::move(thumbMakers_);
     thumbMakers_.clear();
     latestThumbRequest_.clear();
+    if (reader_)
+        workers.push_back(std::move(reader_));
+    return workers;
 }
 
 // ---------------------------------------------------------------- shell drops

@@ -176,8 +176,9 @@ TImageFrame::TImageFrame(QWidget* owner) : QWidget(owner)
 
 TImageFrame::~TImageFrame()
 {
-    EndReader();
-    EndThumbMakers();
+    // The reader and every thumb maker are asked to stop at once and share
+    // one wait: makers stuck on a stalled folder do not add up.
+    ImageReader::StopReaders(TakeWorkers(), QDeadlineTimer(ImageReader::CloseWaitMs));
 }
 
 void TImageFrame::FormCreate()

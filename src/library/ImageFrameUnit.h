@@ -75,6 +75,10 @@ public:
     // reader served a chooser's grid, the panel's own grid then gets the
     // thumbs it is still missing from a new reader.
     void StopReader();
+    // Hands over the thumbnail reader and every thumb maker still running,
+    // whose thumbs are then no longer wanted, for the caller to stop
+    // (ImageReader::StopReaders: with other panels' under one deadline).
+    std::vector<std::unique_ptr<ImageReader>> TakeWorkers();
     // True while a thumbnail of this panel is being dragged.
     bool IsDragging() const { return dragging_; }
     // Store or strip the thumb of every side file of the library
@@ -238,8 +242,6 @@ private:
     // that path when it is done. A later request for the same grid and path
     // replaces an earlier one, whose thumb is then dropped.
     void MakeThumbLater(const QString& path, ThumbGrid* grid);
-    // Stops the workers of MakeThumbLater (bounded, as EndReader).
-    void EndThumbMakers();
     // The reader runs the panel's own LoadCategory (not a chooser's load, nor
     // the catching up after one).
     bool readerServesOwnLoad_ = true;

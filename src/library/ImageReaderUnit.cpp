@@ -15,6 +15,7 @@
 #include <vector>
 
 ImageReader::ThumbMakerFn ImageReader::ThumbMaker;
+int ImageReader::CloseWaitMs = ImageReader::kStopWaitMs;
 
 ImageReader::ImageReader(QObject* parent) : QThread(parent) {}
 
@@ -46,17 +47,37 @@ void ImageReader::Stop()
 
 bool ImageReader::StopReader(std::unique_ptr<ImageReader> reader, int maxWaitMs)
 {
-    if (!reader)
-        return true;
-    reader->requestInterruption();
-    if (reader->wait(QDeadlineTimer(std::max(maxWaitMs, 0))))
-        return true; // reader is deleted here
+    std::vector<std::unique_ptr<ImageReader>> one;
+    one.push_back(std::move(reader));
+    return StopReaders(std::move(one), QDeadlineTimer(std::max(maxWaitMs, 0)));
+}
+
+bool ImageReader::StopReaders(std::vector<std::unique_ptr<ImageReader>> readers, QDeadlineTimer deadline)
+{
+    for (const std::unique_ptr<ImageReader>& reader : readers)
+        if (reader)
+            reader->requestInterruption();
+    bool allEnded = true;
+    for (std::unique_ptr<ImageReader>& reader : readers) {
+        if (!reader)
+            continue;
+        if (reader->wait(deadline)) {
+            reader.reset();
+            continue;
+        }
+        allEnded = false;
+        LetGo(std::move(reader));
+    }
+    return allEnded;
+}
+
+void ImageReader::LetGo(std::unique_ptr<ImageReader> reader)
+{
     ImageReader* stray = reader.release();
     disconnect(stray, &ImageReader::ThumbReady, nullptr, nullptr);
     connect(stray, &QThread::finished, stray, &QObject::deleteLater);
     if (stray->isFinished())
         stray->deleteLater(); // it ended between the wait and the connect
-    return false;
 }
 
 QImage ImageReader::MakeGridThumb(const QString& path, const FolderSnapshot* folder)

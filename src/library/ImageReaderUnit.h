@@ -9,12 +9,14 @@
 // that are not regular files are refused without being waited for, and a
 // stop waits a bounded time (StopReader) even if a read hangs.
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QStringList>
 #include <QThread>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class FolderSnapshot;
 class ThumbGrid;
@@ -39,6 +41,14 @@ public:
     // the reader ended within the time.
     static constexpr int kStopWaitMs = 2000;
     static bool StopReader(std::unique_ptr<ImageReader> reader, int maxWaitMs = kStopWaitMs);
+    // Stops and deletes every reader in readers: all are asked to stop first,
+    // then waited for together until deadline, so readers stuck in reads cost
+    // one wait between them, not one each. Those that have not ended by then
+    // are let go as StopReader lets one go. True when all ended in time.
+    static bool StopReaders(std::vector<std::unique_ptr<ImageReader>> readers, QDeadlineTimer deadline);
+    // The wait of a panel's close for its readers (kStopWaitMs; tests
+    // shorten it).
+    static int CloseWaitMs;
 
     // The thumb of one library picture as the grid stores it: MakeThumb with
     // a scaled decode, then 80 on its longer side. Any thread. folder: a
@@ -61,6 +71,9 @@ protected:
     void run() override;
 
 private:
+    // Cuts reader off from every grid and has it delete itself once it ends.
+    static void LetGo(std::unique_ptr<ImageReader> reader);
+
     QStringList files_;
     quint64 generation_ = 0;
 };

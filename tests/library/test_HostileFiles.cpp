@@ -12,13 +12,17 @@
 #include "library/LibraryFiles.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -227,4 +231,74 @@ TEST(ImageReader, AStopNeverWaitsForAReadThatHangs)
     EXPECT_TRUE(libtest::WaitUntil([&] { return stray.isNull(); }));
     for (int row = 0; row < grid.Count(); ++row)
         EXPECT_FALSE(grid.Model()->index(row).data(ThumbModel::LoadedRole).toBool());
+}
+
+namespace {
+
+// Shortens the close's wait for the lifetime of the guard.
+class CloseWaitGuard {
+public:
+    explicit CloseWaitGuard(int ms) : saved_(ImageReader::CloseWaitMs) { ImageReader::CloseWaitMs = ms; }
+    ~CloseWaitGuard() { ImageReader::CloseWaitMs = saved_; }
+
+private:
+    int saved_;
+};
+
+} // namespace
+
+// A library on a stalled network folder: every read hangs, deaf to the stop.
+// The panel's reader and three thumb makers (three Crop refreshes) are all
+// asked to stop before any is waited for, and the close waits once for all
+// of them, not once for each one after the other.
+TEST_F(PanelTest, ClosingWaitsOnceForAllWorkersStuckInReads)
+{
+    constexpr int kWaitMs = 250;
+    constexpr int kRefreshes = 3;
+    CloseWaitGuard wait(kWaitMs);
+    std::atomic<bool> release{false};
+    std::atomic<int> stuck{0};
+    std::mutex askedLock;
+    std::vector<std::chrono::steady_clock::time_point> asked; // when each saw its stop
+    libtest::ThumbMakerGuard maker([&](const QString&, const std::function<bool()>& stopRequested) {
+        ++stuck;
+        bool seen = false;
+        while (!release) {
+            if (!seen && stopRequested()) {
+                seen = true;
+                const std::lock_guard<std::mutex> hold(askedLock);
+                asked.push_back(std::chrono::steady_clock::now());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        --stuck;
+        return QImage();
+    });
+    MakeLibrary();
+    OpenPanel(false, true);
+    frame->RunCropEditor = [](const QString&, bool) { return 1; };
+    ASSERT_TRUE(libtest::WaitUntil([&] { return stuck > 0; })); // the reader's pictures
+    const int readerPictures = stuck;
+    grid()->SetSelectedItem(0);
+    for (int i = 0; i < kRefreshes; ++i)
+        frame->Button7Click();
+    ASSERT_TRUE(libtest::WaitUntil([&] { return stuck == readerPictures + kRefreshes; }));
+
+    QElapsedTimer closing;
+    closing.start();
+    frame.reset();
+    const qint64 tookMs = closing.elapsed();
+    // All were asked together, not each after the wait for the one before.
+    {
+        const std::lock_guard<std::mutex> hold(askedLock);
+        ASSERT_EQ(int(asked.size()), readerPictures + kRefreshes);
+        const auto [first, last] = std::minmax_element(asked.begin(), asked.end());
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*last - *first).count(), kWaitMs);
+    }
+    // Four workers, one wait each in turn, would take four waits or more.
+    EXPECT_LT(tookMs, (1 + kRefreshes) * kWaitMs);
+
+    // Let go, they end by themselves.
+    release = true;
+    EXPECT_TRUE(libtest::WaitUntil([&] { return stuck == 0; }));
 }
