@@ -87,7 +87,7 @@ void TForm1::TakeHandOffsFrom(SingleInstance& instance)
 void TForm1::QueueCommandLineProject()
 {
     // Looked at once, never again over the user's work.
-    if (CommandLineTaken)
+    if (CommandLineTaken || CommandLine.isEmpty())
         return;
     CommandLineTaken = true;
     CommandLine = PathFromCommandLine(CommandLine);

@@ -277,8 +277,10 @@ TEST_F(PanelTest, ClosingWaitsOnceForAllWorkersStuckInReads)
     MakeLibrary();
     OpenPanel(false, true);
     frame->RunCropEditor = [](const QString&, bool) { return 1; };
-    ASSERT_TRUE(libtest::WaitUntil([&] { return stuck > 0; })); // the reader's pictures
-    const int readerPictures = stuck;
+    // The reader is stuck on as many pictures as it decodes at once.
+    const int readerPictures = std::min(grid()->Count(), ImageReader::DecodeThreads());
+    ASSERT_GT(readerPictures, 0);
+    ASSERT_TRUE(libtest::WaitUntil([&] { return stuck == readerPictures; }));
     grid()->SetSelectedItem(0);
     for (int i = 0; i < kRefreshes; ++i)
         frame->Button7Click();
