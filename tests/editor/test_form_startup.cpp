@@ -8,18 +8,28 @@
 #include "editor/Registry.h"
 #include "editor/menuUnit.h"
 #include "library/ImageFrameUnit.h"
+#include "library/ImageReaderUnit.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QPushButton>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace editortest;
 
@@ -307,4 +317,86 @@ TEST(CommandLine, HandOverAsksBeforeReplacingTheProject)
         e.form->WMCopyData('"' + files.path() + "/none.grvp\"");
         EXPECT_EQ(questions, 1);
     }
+}
+
+namespace {
+
+// Shortens the close's wait for the lifetime of the guard.
+class CloseWaitGuard {
+public:
+    explicit CloseWaitGuard(int ms) : saved_(ImageReader::CloseWaitMs) { ImageReader::CloseWaitMs = ms; }
+    ~CloseWaitGuard() { ImageReader::CloseWaitMs = saved_; }
+
+private:
+    int saved_;
+};
+
+} // namespace
+
+// Both library panels on a stalled network folder, each with two thumb
+// makers stuck in reads that ignore the stop: closing the window asks every
+// worker of both panels at once and waits for them once, not panel after
+// panel nor worker after worker.
+TEST(Shutdown, WorkersStuckInReadsInBothPanelsShareOneWait)
+{
+    constexpr int kWaitMs = 250;
+    constexpr int kPerPanel = 2;
+    CloseWaitGuard wait(kWaitMs);
+    std::atomic<bool> release{false};
+    std::atomic<int> stuck{0};
+    std::mutex askedLock;
+    std::vector<std::chrono::steady_clock::time_point> asked; // when each saw its stop
+    const ImageReader::ThumbMakerFn savedMaker = ImageReader::ThumbMaker;
+    ImageReader::ThumbMaker = [&](const QString&, const std::function<bool()>& stopRequested) {
+        ++stuck;
+        bool seen = false;
+        while (!release) {
+            if (!seen && stopRequested()) {
+                seen = true;
+                const std::lock_guard<std::mutex> hold(askedLock);
+                asked.push_back(std::chrono::steady_clock::now());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        --stuck;
+        return QImage();
+    };
+    {
+        Editor e;
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 100) // whatever the panels' own readers start on
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const int before = stuck;
+        for (TImageFrame* panel : {e.form->PhotoFrame, e.form->TemplateFrame})
+            for (int i = 0; i < kPerPanel; ++i)
+                panel->InsertThumb(e.dir.path() + QString("/stalled%1.png").arg(i), panel->ImageGroup);
+        QElapsedTimer t;
+        t.start();
+        while (stuck < before + 2 * kPerPanel && t.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(stuck, before + 2 * kPerPanel);
+
+        QElapsedTimer closing;
+        closing.start();
+        e.form.reset();
+        const qint64 tookMs = closing.elapsed();
+        {
+            const std::lock_guard<std::mutex> hold(askedLock);
+            ASSERT_EQ(int(asked.size()), int(stuck));
+            const auto [first, last] = std::minmax_element(asked.begin(), asked.end());
+            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*last - *first).count(), kWaitMs / 2);
+        }
+        // One wait per panel or per worker would take four waits or more.
+        EXPECT_LT(tookMs, 2 * kPerPanel * kWaitMs);
+    }
+    // Let go, the stray workers end by themselves.
+    release = true;
+    QElapsedTimer t;
+    t.start();
+    while (stuck > 0 && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(stuck, 0);
+    QThread::msleep(20); // past their last look at the maker
+    ImageReader::ThumbMaker = savedMaker;
 }

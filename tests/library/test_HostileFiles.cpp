@@ -295,7 +295,7 @@ TEST_F(PanelTest, ClosingWaitsOnceForAllWorkersStuckInReads)
         const std::lock_guard<std::mutex> hold(askedLock);
         ASSERT_EQ(int(asked.size()), readerPictures + kRefreshes);
         const auto [first, last] = std::minmax_element(asked.begin(), asked.end());
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*last - *first).count(), kWaitMs);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*last - *first).count(), kWaitMs / 2);
     }
     // Four workers, one wait each in turn, would take four waits or more.
     EXPECT_LT(tookMs, (1 + kRefreshes) * kWaitMs);
