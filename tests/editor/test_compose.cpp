@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace editortest;
 
@@ -296,6 +299,67 @@ TEST(Compose, AfterATemplateChangeThePictureIsWhatTheViewShows)
         ASSERT_EQ(f.Header.FaceLayerIndex, faceAt);
         EXPECT_EQ(e.display()[faceAt].width(), 1315);
         EXPECT_EQ(Composed(f).bitmap, ViewPicture(f).bitmap);
+    }
+}
+
+// Projects saved by the two releases before this one (commits 3296996 and
+// c933eb8 of this repository), each beside the picture that release composed
+// from it: stretched, turned, flipped and cropped photos, layers past the
+// template's edges, a face in the hole, a text box larger than the template
+// and a turned text. They open with no question or note and draw as they were
+// made. A text layer's glyphs come from the fonts installed, so text is held
+// to the box the release drew it in; every pixel outside those boxes must be
+// the same.
+TEST(Compose, ProjectsOfEarlierReleasesDrawAsTheyWereMade)
+{
+    const QString root = QStringLiteral(GRINVALE_TEST_DATA "/earlier-releases");
+    for (const char* release : {"3296996", "c933eb8"}) {
+        for (const char* project : {"photos", "text"}) {
+            SCOPED_TRACE(testing::Message() << release << "/" << project);
+            const QString base = root + "/" + release + "/" + project;
+            MainRoad e;
+            TForm1& f = *e.form;
+            ASSERT_TRUE(f.LoadProjectFromFile(base + ".grvp"));
+            for (const ScriptedPrompter::Shown& s : e.prompter.shown)
+                ADD_FAILURE() << "told: " << s.caption.toStdString() << ": " << s.text.toStdString();
+
+            // Text boxes as the release drew them: index, left, top, width, height.
+            QList<QRect> textBoxes;
+            int textLayers = 0;
+            for (int i = 0; i < e.Count(); ++i)
+                textLayers += f.Layers[std::size_t(i)].IsText ? 1 : 0;
+            QFile boxes(base + ".textboxes");
+            if (boxes.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : boxes.readAll().split('\n')) {
+                    const QList<QByteArray> v = line.simplified().split(' ');
+                    if (v.size() != 5)
+                        continue;
+                    const int i = v[0].toInt();
+                    const QRect box(v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt());
+                    ASSERT_LT(i, e.Count());
+                    EXPECT_TRUE(f.Layers[std::size_t(i)].IsText) << i;
+                    const imaging::Layer& shown = e.display()[i];
+                    EXPECT_EQ(QRect(shown.posX, shown.posY, shown.width(), shown.height()), box) << i;
+                    textBoxes << box;
+                }
+            }
+            EXPECT_EQ(textBoxes.size(), textLayers);
+
+            imaging::Layer made;
+            std::string error;
+            ASSERT_TRUE(imaging::LoadPicture((base + ".png").toStdString(), made, &error)) << error;
+            const imaging::Layer picture = Composed(f);
+            ASSERT_EQ(QSize(picture.width(), picture.height()), QSize(made.width(), made.height()));
+            int differing = 0;
+            for (int y = 0; y < made.height(); ++y)
+                for (int x = 0; x < made.width(); ++x) {
+                    const bool inText = std::any_of(textBoxes.begin(), textBoxes.end(),
+                                                    [&](const QRect& r) { return r.contains(x, y); });
+                    if (!inText && At(picture, x, y) != At(made, x, y))
+                        ++differing;
+                }
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 
