@@ -1,5 +1,6 @@
 // Start-up, shutdown and the command-line project of the main window.
 #include "EditorTestSupport.h"
+#include "common/StuckThumbMakers.h"
 
 #include "documents/OptionsForm.h"
 #include "documents/ProjectDir.h"
@@ -319,20 +320,6 @@ TEST(CommandLine, HandOverAsksBeforeReplacingTheProject)
     }
 }
 
-namespace {
-
-// Shortens the close's wait for the lifetime of the guard.
-class CloseWaitGuard {
-public:
-    explicit CloseWaitGuard(int ms) : saved_(ImageReader::CloseWaitMs) { ImageReader::CloseWaitMs = ms; }
-    ~CloseWaitGuard() { ImageReader::CloseWaitMs = saved_; }
-
-private:
-    int saved_;
-};
-
-} // namespace
-
 // Both library panels on a stalled network folder, each with two thumb
 // makers stuck in reads that ignore the stop: closing the window asks every
 // worker of both panels at once and waits for them once, not panel after
@@ -341,62 +328,24 @@ TEST(Shutdown, WorkersStuckInReadsInBothPanelsShareOneWait)
 {
     constexpr int kWaitMs = 250;
     constexpr int kPerPanel = 2;
-    CloseWaitGuard wait(kWaitMs);
-    std::atomic<bool> release{false};
-    std::atomic<int> stuck{0};
-    std::mutex askedLock;
-    std::vector<std::chrono::steady_clock::time_point> asked; // when each saw its stop
-    const ImageReader::ThumbMakerFn savedMaker = ImageReader::ThumbMaker;
-    ImageReader::ThumbMaker = [&](const QString&, const std::function<bool()>& stopRequested) {
-        ++stuck;
-        bool seen = false;
-        while (!release) {
-            if (!seen && stopRequested()) {
-                seen = true;
-                const std::lock_guard<std::mutex> hold(askedLock);
-                asked.push_back(std::chrono::steady_clock::now());
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        --stuck;
-        return QImage();
-    };
-    {
-        Editor e;
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 100) // whatever the panels' own readers start on
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        const int before = stuck;
-        for (TImageFrame* panel : {e.form->PhotoFrame, e.form->TemplateFrame})
-            for (int i = 0; i < kPerPanel; ++i)
-                panel->InsertThumb(e.dir.path() + QString("/stalled%1.png").arg(i), panel->ImageGroup);
-        QElapsedTimer t;
-        t.start();
-        while (stuck < before + 2 * kPerPanel && t.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_EQ(stuck, before + 2 * kPerPanel);
-
-        QElapsedTimer closing;
-        closing.start();
-        e.form.reset();
-        const qint64 tookMs = closing.elapsed();
-        {
-            const std::lock_guard<std::mutex> hold(askedLock);
-            ASSERT_EQ(int(asked.size()), int(stuck));
-            const auto [first, last] = std::minmax_element(asked.begin(), asked.end());
-            EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*last - *first).count(), kWaitMs / 2);
-        }
-        // One wait per panel or per worker would take four waits or more.
-        EXPECT_LT(tookMs, 2 * kPerPanel * kWaitMs);
-    }
-    // Let go, the stray workers end by themselves.
-    release = true;
-    QElapsedTimer t;
-    t.start();
-    while (stuck > 0 && t.elapsed() < 10000)
+    libtest::StuckThumbMakers makers(kWaitMs);
+    Editor e;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 100) // whatever the panels' own readers start on
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(stuck, 0);
-    QThread::msleep(20); // past their last look at the maker
-    ImageReader::ThumbMaker = savedMaker;
+    const int before = makers.Stuck();
+    for (TImageFrame* panel : {e.form->PhotoFrame, e.form->TemplateFrame})
+        for (int i = 0; i < kPerPanel; ++i)
+            panel->InsertThumb(e.dir.path() + QString("/stalled%1.png").arg(i), panel->ImageGroup);
+    ASSERT_TRUE(makers.WaitForStuck(before + 2 * kPerPanel));
+
+    QElapsedTimer closing;
+    closing.start();
+    e.form.reset();
+    const qint64 tookMs = closing.elapsed();
+    EXPECT_EQ(makers.Asked(), makers.Stuck());
+    EXPECT_LT(makers.AskSpreadMs(), kWaitMs / 2);
+    // One wait per panel or per worker would take four waits or more.
+    EXPECT_LT(tookMs, 2 * kPerPanel * kWaitMs);
 }

@@ -3,6 +3,7 @@
 // opened as files, and stopping the thumbnail reader must never hang.
 
 #include "PanelFixture.h"
+#include "common/StuckThumbMakers.h"
 
 #include "documents/FileGRVT.h"
 #include "documents/PictureHelpers.h"
@@ -233,20 +234,6 @@ TEST(ImageReader, AStopNeverWaitsForAReadThatHangs)
         EXPECT_FALSE(grid.Model()->index(row).data(ThumbModel::LoadedRole).toBool());
 }
 
-namespace {
-
-// Shortens the close's wait for the lifetime of the guard.
-class CloseWaitGuard {
-public:
-    explicit CloseWaitGuard(int ms) : saved_(ImageReader::CloseWaitMs) { ImageReader::CloseWaitMs = ms; }
-    ~CloseWaitGuard() { ImageReader::CloseWaitMs = saved_; }
-
-private:
-    int saved_;
-};
-
-} // namespace
-
 // A library on a stalled network folder: every read hangs, deaf to the stop.
 // The panel's reader and three thumb makers (three Crop refreshes) are all
 // asked to stop before any is waited for, and the close waits once for all
@@ -255,52 +242,26 @@ TEST_F(PanelTest, ClosingWaitsOnceForAllWorkersStuckInReads)
 {
     constexpr int kWaitMs = 250;
     constexpr int kRefreshes = 3;
-    CloseWaitGuard wait(kWaitMs);
-    std::atomic<bool> release{false};
-    std::atomic<int> stuck{0};
-    std::mutex askedLock;
-    std::vector<std::chrono::steady_clock::time_point> asked; // when each saw its stop
-    libtest::ThumbMakerGuard maker([&](const QString&, const std::function<bool()>& stopRequested) {
-        ++stuck;
-        bool seen = false;
-        while (!release) {
-            if (!seen && stopRequested()) {
-                seen = true;
-                const std::lock_guard<std::mutex> hold(askedLock);
-                asked.push_back(std::chrono::steady_clock::now());
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        --stuck;
-        return QImage();
-    });
+    libtest::StuckThumbMakers makers(kWaitMs);
     MakeLibrary();
     OpenPanel(false, true);
     frame->RunCropEditor = [](const QString&, bool) { return 1; };
     // The reader is stuck on as many pictures as it decodes at once.
     const int readerPictures = std::min(grid()->Count(), ImageReader::DecodeThreads());
     ASSERT_GT(readerPictures, 0);
-    ASSERT_TRUE(libtest::WaitUntil([&] { return stuck == readerPictures; }));
+    ASSERT_TRUE(makers.WaitForStuck(readerPictures));
     grid()->SetSelectedItem(0);
     for (int i = 0; i < kRefreshes; ++i)
         frame->Button7Click();
-    ASSERT_TRUE(libtest::WaitUntil([&] { return stuck == readerPictures + kRefreshes; }));
+    ASSERT_TRUE(makers.WaitForStuck(readerPictures + kRefreshes));
 
     QElapsedTimer closing;
     closing.start();
     frame.reset();
     const qint64 tookMs = closing.elapsed();
     // All were asked together, not each after the wait for the one before.
-    {
-        const std::lock_guard<std::mutex> hold(askedLock);
-        ASSERT_EQ(int(asked.size()), readerPictures + kRefreshes);
-        const auto [first, last] = std::minmax_element(asked.begin(), asked.end());
-        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(*last - *first).count(), kWaitMs / 2);
-    }
+    EXPECT_EQ(makers.Asked(), readerPictures + kRefreshes);
+    EXPECT_LT(makers.AskSpreadMs(), kWaitMs / 2);
     // Four workers, one wait each in turn, would take four waits or more.
     EXPECT_LT(tookMs, (1 + kRefreshes) * kWaitMs);
-
-    // Let go, they end by themselves.
-    release = true;
-    EXPECT_TRUE(libtest::WaitUntil([&] { return stuck == 0; }));
 }
