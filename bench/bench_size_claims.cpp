@@ -1,24 +1,31 @@
 // Files whose layer records claim sizes far beyond what they store: what
 // opening them costs the editor. A 400 x 300 template with 8 or 40 layers of
 // one pixel each (photo or text), or one turned by 2147483647 degrees, a
-// template whose side-file record claims the sizes, and 300 layers of one
-// pixel claiming 800 x 800 (tools/size_probes.h).
+// template whose side-file record claims the sizes, 300 layers of one pixel
+// claiming 800 x 800, and thin turned layers (tools/size_probes.h).
 //   <file>-limit   the largest side a file may hold (16384): a layer is drawn
-//                  at most 64,000,000 pixels, so one such layer opens
-//                  (turned1) and the files whose layers together draw past
-//                  the project's budget are refused before any pixel buffer
-//                  is made (photos8, texts8, photos40, the template);
+//                  at most 64,000,000 pixels; every such project is past its
+//                  budget, so the open stops at the question of the memory it
+//                  needs, before any pixel buffer is made (answered No here);
+//                  the template's own record past the budget is refused;
 //   <file>-max     2147483647 a side: the editor refuses the file;
 //   dots300-0, dots300-45, texts300-45
 //                  300 photo or text layers at 0 or 45 degrees: 192,000,000
-//                  pixels drawn for 360,300 stored, refused by the budget.
+//                  pixels drawn for 360,300 stored: the question, No;
+//   thin1, thin4, thin40, thintext4
+//                  1, 4 or 40 layers of one pixel claiming 16384 x 1 at 45
+//                  degrees, each drawn into an 11586 x 11586 box: Ask (No,
+//                  the default) and, for 1 and 4, Yes (the whole drawing).
 // Each figure is the time of one whole open (the GUI thread is busy that
 // long) and "MB" the memory the open added to the resting editor (resident
-// peak during the open less resident before it). Goals: every refused file
-// within 300 MB and 0.5 s.
+// peak during the open less resident before it); "drawnMP" the pixels the
+// project draws and "B/px" MB per drawn pixel of an open answered Yes. Goals:
+// every open answered No within 300 MB and 0.5 s.
 
 #include "BenchSupport.h"
 #include "../tools/size_probes.h"
+#include "documents/Prompt.h"
+#include "documents/ProjectBudget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,6 +50,7 @@ const Files& ProbeFiles()
         for (const auto& [suffix, side] : {std::pair{"-limit", kMaxLayerSide}, std::pair{"-max", INT_MAX}})
             sizeprobes::WriteSizeProbeSet(f->dir(), QString::fromLatin1(suffix), side);
         sizeprobes::WriteManyLayerProbes(f->dir());
+        sizeprobes::WriteThinTurnedProbes(f->dir());
         return f;
     }();
     return *files;
@@ -50,8 +58,10 @@ const Files& ProbeFiles()
 
 // Opens name (a project, or a template picture) in a fresh editor and
 // reports the time of the open and the memory it added.
-void OpenInEditor(benchmark::State& state, const QString& name, bool expectOpened)
+void OpenInEditor(benchmark::State& state, const QString& name, bool expectOpened, PromptAnswer answer = PromptAnswer::No)
 {
+    ScriptedPrompter prompter;
+    PrompterGuard guard(&prompter);
     const QString path = ProbeFiles().dir() + QLatin1Char('/') + name;
     QTemporaryDir work;
     double addedMB = 0;
@@ -62,6 +72,7 @@ void OpenInEditor(benchmark::State& state, const QString& name, bool expectOpene
         imaging::ReleaseFreedPictureMemory();
         ResetResidentPeak();
         const double before = ProcStatusMB("VmRSS:");
+        prompter.answers = {answer};
         QElapsedTimer t;
         t.start();
         const bool opened =
@@ -73,10 +84,28 @@ void OpenInEditor(benchmark::State& state, const QString& name, bool expectOpene
             state.SkipWithError(expectOpened ? "the file was refused" : "the file was opened");
     }
     state.counters["MB"] = addedMB;
+    if (expectOpened && name.endsWith(".grvp")) {
+        imaging::LayerStack originals, masks;
+        std::vector<PhotoData> records;
+        ProjectHeader header;
+        TFileGRVP file;
+        prompter.answers = {PromptAnswer::Yes};
+        if (file.LoadFromFile(path, originals, masks, records, header)) {
+            std::vector<LayerHolding> layers;
+            for (int i = 0; i < originals.count(); ++i)
+                layers.push_back(LayerHolding{&records[std::size_t(i)], originals[i].width(), originals[i].height()});
+            const ProjectHolding holding = CountProjectHolding(layers, header.FaceLayerIndex);
+            state.counters["drawnMP"] = double(holding.drawn) / 1e6;
+            state.counters["B/px"] = addedMB * 1024 * 1024 / double(std::max<std::int64_t>(holding.drawn, 1));
+        }
+    }
 }
 
-void BM_Open(benchmark::State& state, const char* name) { OpenInEditor(state, QString::fromLatin1(name), true); }
 void BM_Refuse(benchmark::State& state, const char* name) { OpenInEditor(state, QString::fromLatin1(name), false); }
+void BM_Yes(benchmark::State& state, const char* name)
+{
+    OpenInEditor(state, QString::fromLatin1(name), true, PromptAnswer::Yes);
+}
 
 BENCHMARK_CAPTURE(BM_Refuse, photos40, "photos40-max.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Refuse, template, "Claims-max.png")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -87,7 +116,15 @@ BENCHMARK_CAPTURE(BM_Refuse, template_limit, "Claims-limit.png")->UseManualTime(
 BENCHMARK_CAPTURE(BM_Refuse, photos8_limit, "photos8-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Refuse, texts8_limit, "texts8-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Refuse, photos40_limit, "photos40-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_Open, turned1_limit, "turned1-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, turned1_limit, "turned1-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, thin1, "thin1.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, thin4, "thin4.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, thin40, "thin40.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Refuse, thintext4, "thintext4.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Yes, turned1_limit, "turned1-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Yes, thin1, "thin1.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Yes, thin4, "thin4.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Yes, thintext4, "thintext4.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -11,11 +11,15 @@
 //   dots300-0.grvp, dots300-45.grvp, texts300-45.grvp
 //                       300 photo or text layers of one pixel claiming
 //                       800 x 800, at 0 or 45 degrees
+//   thin1.grvp, thin4.grvp, thin40.grvp, thintext4.grvp
+//                       1, 4 or 40 photo layers (4 text layers) of one pixel
+//                       claiming 16384 x 1 at 45 degrees
 //
 // <v> is "max" (2147483647: no file of the program holds it, so every reader
 // refuses the file) and "limit" (16384, the largest side a file may hold:
 // a layer is drawn at most 64,000,000 pixels, and a file whose layers draw
-// more than its budget allows for what it stores is refused).
+// more than its budget allows for what it stores opens only after the user's
+// yes).
 //
 // Usage: make_size_probes <output folder>
 
@@ -45,5 +49,6 @@ int main(int argc, char** argv)
     for (const auto& v : variants)
         ok &= WriteSizeProbeSet(out, QLatin1Char('-') + QLatin1String(v.name), v.side);
     ok &= WriteManyLayerProbes(out);
+    ok &= WriteThinTurnedProbes(out);
     return ok ? 0 : 1;
 }

@@ -36,7 +36,9 @@ inline PhotoData SizeProbeTemplateRecord()
     return r;
 }
 
-inline bool WriteSizeProbeProject(const QString& path, int layers, bool text, std::int32_t side, std::int32_t angle)
+// Layers of one pixel claiming width x height at angle.
+inline bool WriteSizeProbeProject(const QString& path, int layers, bool text, std::int32_t width, std::int32_t height,
+                                  std::int32_t angle)
 {
     imaging::LayerStack originals, masks;
     std::vector<PhotoData> records;
@@ -55,9 +57,9 @@ inline bool WriteSizeProbeProject(const QString& path, int layers, bool text, st
         PhotoData r = templ ? SizeProbeTemplateRecord() : DefaultPhotoData();
         if (!templ) {
             r.CropRect = PixelBox{0, 0, 0, 0};
-            r.Width = side;
-            r.Height = side;
-            r.Aspect = 1.0;
+            r.Width = width;
+            r.Height = height;
+            r.Aspect = height != 0 ? double(width) / height : 1.0;
             r.Angle = angle;
             r.X = 10 * i;
             r.Y = 10 * i;
@@ -75,6 +77,11 @@ inline bool WriteSizeProbeProject(const QString& path, int layers, bool text, st
         return false;
     }
     return true;
+}
+
+inline bool WriteSizeProbeProject(const QString& path, int layers, bool text, std::int32_t side, std::int32_t angle)
+{
+    return WriteSizeProbeProject(path, layers, text, side, side, angle);
 }
 
 inline bool WriteSizeProbeTemplate(const QString& folder, const QString& name, std::int32_t side, std::int32_t angle)
@@ -116,6 +123,18 @@ inline bool WriteManyLayerProbes(const QString& folder)
     bool ok = WriteSizeProbeProject(folder + "/dots300-0.grvp", 300, false, 800, 0);
     ok &= WriteSizeProbeProject(folder + "/dots300-45.grvp", 300, false, 800, 45);
     ok &= WriteSizeProbeProject(folder + "/texts300-45.grvp", 300, true, 800, 45);
+    return ok;
+}
+
+// Thin turned layers: 1, 4 or 40 layers of one pixel each claiming
+// 16384 x 1 at 45 degrees, each drawn into an 11586 x 11586 box: thin1,
+// thin4, thin40 (photos) and thintext4 (text layers), each .grvp.
+inline bool WriteThinTurnedProbes(const QString& folder)
+{
+    bool ok = true;
+    for (int n : {1, 4, 40})
+        ok &= WriteSizeProbeProject(folder + QStringLiteral("/thin%1.grvp").arg(n), n, false, kMaxLayerSide, 1, 45);
+    ok &= WriteSizeProbeProject(folder + "/thintext4.grvp", 4, true, kMaxLayerSide, 1, 45);
     return ok;
 }
 

@@ -1,5 +1,8 @@
 #include "documents/FileGRVP.h"
 
+#include "documents/ProjectBudget.h"
+#include "documents/Prompt.h"
+
 #include "documents/BinaryIO.h"
 #include "documents/SaveFileWrite.h"
 #include "imaging/FileOpen.h"
@@ -426,10 +429,9 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
                              std::vector<PhotoData>& layers, ProjectHeader& header)
 {
     error_.clear();
+    declined_ = false;
     const QString damaged = QStringLiteral("This is not a complete project file.");
     const QString corrupted = QStringLiteral("This file has been corrupted.");
-    const QString tooLarge = QStringLiteral("This project is too large to open: its layers are drawn far larger "
-                                            "than the pictures it holds.");
     // Only a regular file is opened, and the open never waits: a pipe or a
     // device in the project's place is refused instead of waiting for a writer.
     const imaging::OpenResult opened = imaging::OpenRegularFile(QFile::encodeName(path).toStdString());
@@ -472,7 +474,6 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     std::vector<PhotoData> newRecords;
     newRecords.reserve(std::size_t(h.LayerCount));
     std::int64_t pos = kGrvpFirstBlock;
-    std::int64_t drawnBeyondStored = 0;
     for (int i = 0; i < h.LayerCount; ++i) {
         unsigned char wh[8];
         if (pos + kGrvpBlockOverhead > size || !ReadAt(file.fd, wh, 8, pos)) {
@@ -502,19 +503,36 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
             error_ = corrupted;
             return false;
         }
-        // What the project draws, counted against what it stores: a file
-        // past the budget is refused before any pixel buffer is made.
-        drawnBeyondStored += LayerDrawBeyondStored(newRecords.back(), w, hh);
-        if (drawnBeyondStored > kProjectDrawAllowance) {
-            error_ = tooLarge;
-            return false;
-        }
         blocks.push_back(Block{w, hh, pos});
         pos += block;
     }
     if (pos != size) {
         error_ = damaged;
         return false;
+    }
+    // What the project will hold, counted before any pixel buffer is made.
+    std::vector<LayerHolding> holdings;
+    holdings.reserve(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        holdings.push_back(LayerHolding{&newRecords[i], blocks[i].w, blocks[i].h});
+    const ProjectHolding holding = CountProjectHolding(holdings, h.FaceLayerIndex);
+    if (!holding.withinBudget()) {
+        const std::int64_t needed = holding.bytesNeeded(), physical = PhysicalMemoryBytes();
+        if (physical > 0 && needed > physical) {
+            error_ = QStringLiteral("This project needs about %1 of memory to open, more than this computer has "
+                                    "(%2).")
+                         .arg(MemorySizeText(needed), MemorySizeText(physical));
+            return false;
+        }
+        const QString question =
+            QStringLiteral("This project needs about %1 of memory to open: its layers are drawn far larger than "
+                           "the pictures it holds.\n\nOpen it anyway?")
+                .arg(MemorySizeText(needed));
+        if (ShowPrompt(question, QStringLiteral("Confirm"), PromptIcon::Question, PromptButtons::YesNoDefaultNo) !=
+            PromptAnswer::Yes) {
+            declined_ = true;
+            return false;
+        }
     }
 
     // The pixel areas: per block its colour rows, its alpha and its mask.

@@ -45,15 +45,22 @@ public:
 
     // Reads a project into both stacks, the record vector and the header. The
     // whole file is checked first; when it is refused, false is returned and
-    // nothing of the caller's is changed.
+    // nothing of the caller's is changed. A project past its budget of drawn
+    // pixels (ProjectBudget.h) is read only after the user says yes to one
+    // question naming the memory it needs, asked before any pixel buffer is
+    // made; one that needs more than this machine's physical memory is
+    // refused. A No gives false with Declined() set and no error text.
     bool LoadFromFile(const QString& path, imaging::LayerStack& originals, imaging::LayerStack& masks,
                       std::vector<PhotoData>& layers, ProjectHeader& header);
 
     // Why the last call failed, for a message to the user.
     const QString& ErrorString() const { return error_; }
+    // Whether the last read stopped at the user's No.
+    bool Declined() const { return declined_; }
 
     ProjectHeader Header;
 
 private:
     QString error_;
+    bool declined_ = false;
 };

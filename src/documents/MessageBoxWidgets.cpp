@@ -28,6 +28,11 @@ PromptAnswer MessageBoxPrompter::Ask(const QString& text, const QString& caption
     case PromptButtons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    case PromptButtons::YesNoDefaultNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        break;
     }
     switch (ExecOwned(box)) {
     case QMessageBox::Ok: return PromptAnswer::Ok;

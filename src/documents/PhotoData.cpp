@@ -309,14 +309,6 @@ bool LayerSizeWithinCaps(std::int64_t w, std::int64_t h)
     return w >= 1 && h >= 1 && w <= kMaxLayerSide && h <= kMaxLayerSide && w * h <= kMaxLayerPixels;
 }
 
-std::int64_t LayerDrawBeyondStored(const PhotoData& record, int pictureWidth, int pictureHeight)
-{
-    int w = 0, h = 0;
-    DrawnLayerSize(record, pictureWidth, pictureHeight, w, h);
-    const std::int64_t stored = std::int64_t(std::max(pictureWidth, 0)) * std::max(pictureHeight, 0);
-    return std::max<std::int64_t>(0, std::int64_t(w) * h - kFreeDrawPerStoredPixel * stored);
-}
-
 int NormalizedAngle(std::int32_t angle)
 {
     const int a = int(angle % 360); // -359..359, no overflow for any int32

@@ -162,20 +162,6 @@ void DrawnLayerSize(const PhotoData& record, int pictureWidth, int pictureHeight
 // layer past them, and a size within them is drawn exactly as stored.
 bool LayerSizeWithinCaps(std::int64_t w, std::int64_t h);
 
-// The whole project's budget of drawn pixels, counted against the pixels it
-// stores. A layer may be drawn at up to kFreeDrawPerStoredPixel times the
-// pixels its picture stores; what the layers draw beyond that, added up over
-// the project, must stay within kProjectDrawAllowance (one layer as large as
-// a layer can be). So what a project costs to open follows from what its
-// file holds. Counting each layer against its own picture means that
-// removing a layer or changing the template never takes a project past the
-// budget. Readers refuse a file past it before any pixel buffer is made; the
-// size handles, Bigger and new layers stop at it.
-inline constexpr int kFreeDrawPerStoredPixel = 4;
-inline constexpr std::int64_t kProjectDrawAllowance = kMaxLayerPixels;
-// The pixels a layer of this record on a pictureWidth x pictureHeight
-// picture draws (DrawnLayerSize) beyond its free share; 0 within it.
-std::int64_t LayerDrawBeyondStored(const PhotoData& record, int pictureWidth, int pictureHeight);
 // An angle in whole degrees reduced to 0..359 (any int32, no overflow).
 int NormalizedAngle(std::int32_t angle);
 // Whether a record's values are ones this program could have written for a

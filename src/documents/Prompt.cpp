@@ -23,7 +23,8 @@ PromptAnswer UnansweredAnswer(PromptButtons buttons)
     switch (buttons) {
     case PromptButtons::Ok: return PromptAnswer::Ok;
     case PromptButtons::OkCancel: return PromptAnswer::Cancel;
-    case PromptButtons::YesNo: return PromptAnswer::No;
+    case PromptButtons::YesNo:
+    case PromptButtons::YesNoDefaultNo: return PromptAnswer::No;
     case PromptButtons::YesNoCancel: return PromptAnswer::Cancel;
     }
     return PromptAnswer::Cancel;

@@ -14,6 +14,7 @@
 
 #include "documents/FileGRVP.h"
 #include "documents/PhotoData.h"
+#include "documents/ProjectBudget.h"
 #include "editor/CommandGate.h"
 #include "imaging/Image.h"
 
@@ -212,10 +213,11 @@ public:
     // The angle the rotate handle gives for a pointer at (dx, dy) from the
     // rotation centre and a base angle; false when the pointer is on the centre.
     static bool RotateHandleAngle(long long dx, long long dy, int baseAngle, int& angle);
-    // The pixels the project draws beyond what its layers store (see
-    // kProjectDrawAllowance), with layer n taking record r on a picture of
-    // pictureSize (n == the layer count: r as a new layer).
-    std::int64_t ProjectDrawBeyondStored(int n, const PhotoData& r, QSize pictureSize) const;
+    // What the project will hold (ProjectBudget.h) with layer n taking
+    // record r on a picture of pictureSize (n == the layer count: r as a new
+    // layer). The template's background (layer 0) follows the overlay's
+    // record, so a change of layer 2 counts for both.
+    ProjectHolding ProjectHoldingWith(int n, const PhotoData& r, QSize pictureSize) const;
     // Whether layer n may be drawn at w x h: within the caps of a layer and
     // the project's budget of drawn pixels.
     bool LayerMayTakeSize(int n, long long w, long long h) const;

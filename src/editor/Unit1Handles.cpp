@@ -31,22 +31,26 @@ int DerivedSide(int side, double aspect, bool divide)
 
 } // namespace
 
-std::int64_t TForm1::ProjectDrawBeyondStored(int n, const PhotoData& r, QSize pictureSize) const
+ProjectHolding TForm1::ProjectHoldingWith(int n, const PhotoData& r, QSize pictureSize) const
 {
-    std::int64_t beyond = LayerDrawBeyondStored(r, pictureSize.width(), pictureSize.height());
     const int count = std::min(ViewOriginals ? ViewOriginals->count() : 0, int(Layers.size()));
+    std::vector<LayerHolding> layers;
+    layers.reserve(std::size_t(count) + 1);
     for (int i = 0; i < count; ++i) {
-        if (i == n)
-            continue;
         const imaging::Layer& picture = ViewOriginals->at(i);
-        beyond += LayerDrawBeyondStored(Layers[std::size_t(i)], picture.width(), picture.height());
+        const bool followsOverlay = i == 0 && n == 2;
+        layers.push_back(LayerHolding{i == n || followsOverlay ? &r : &Layers[std::size_t(i)],
+                                      i == n ? pictureSize.width() : picture.width(),
+                                      i == n ? pictureSize.height() : picture.height()});
     }
-    return beyond;
+    if (n >= count)
+        layers.push_back(LayerHolding{&r, pictureSize.width(), pictureSize.height()});
+    return CountProjectHolding(layers, Header.FaceLayerIndex);
 }
 
 bool TForm1::LayerFitsProject(int n, const PhotoData& r, QSize pictureSize) const
 {
-    return ProjectDrawBeyondStored(n, r, pictureSize) <= kProjectDrawAllowance;
+    return ProjectHoldingWith(n, r, pictureSize).withinBudget();
 }
 
 bool TForm1::LayerMayTakeSize(int n, long long w, long long h) const

@@ -189,7 +189,9 @@ bool TForm1::LoadProjectFromFile(const QString& path)
         problem = QStringLiteral("This is not a complete project file.");
     }
     if (!ok) {
-        ShowPrompt(path + "\n" + problem, "Note", PromptIcon::Warning);
+        // A No to the question about the memory it needs is the user's choice, not a fault.
+        if (!file.Declined())
+            ShowPrompt(path + "\n" + problem, "Note", PromptIcon::Warning);
         return false;
     }
 

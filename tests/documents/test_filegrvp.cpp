@@ -1,6 +1,8 @@
 // Project file: exact layout, round trip, refused inputs and hostile files.
 #include "documents/BinaryIO.h"
 #include "documents/FileGRVP.h"
+#include "documents/ProjectBudget.h"
+#include "documents/Prompt.h"
 #include "test_filegrv_alloc.h"
 
 #include <QDir>
@@ -347,19 +349,24 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
         {"record height beyond the side limit", WithI32(b, firstRecord + 20, kMaxLayerSide + 1), false, 0},
         {"record width negative (keep size)", WithI32(b, lastRecord + 16, -1), true, 4},
         {"record height int min (keep size)", WithI32(b, firstRecord + 20, INT32_MIN), true, 4},
-        {"record sizes at the side limit",
-         WithI32(WithI32(b, lastRecord + 16, kMaxLayerSide), lastRecord + 20, kMaxLayerSide), true, 4},
+        {"record width at the side limit", WithI32(b, lastRecord + 16, kMaxLayerSide), true, 4},
         {"record sizes kept (0)", WithI32(WithI32(b, lastRecord + 16, 0), lastRecord + 20, 0), true, 4},
         {"record angle int max", WithI32(b, lastRecord + 4, INT32_MAX), true, 4},
         {"record angle int min", WithI32(b, lastRecord + 4, INT32_MIN), true, 4},
-        // The project's budget: what the layers draw beyond four times what
-        // their pictures store, 64,000,000 pixels in all.
-        {"budget: one layer of a few pixels drawn at 8000 x 8000",
-         WithI32(WithI32(b, lastRecord + 16, 8000), lastRecord + 20, 8000), true, 4},
+        // The project's budget: a share of what the file stores plus a fixed
+        // allowance. Past it the user is asked (No here, the default), before
+        // any pixel buffer is made.
+        {"budget: one layer of a few pixels drawn at 5000 x 5000",
+         WithI32(WithI32(b, lastRecord + 16, 5000), lastRecord + 20, 5000), true, 4},
         {"budget: two such layers",
-         WithI32(WithI32(WithI32(WithI32(b, lastRecord + 16, 8000), lastRecord + 20, 8000), firstRecord + 16, 8000),
-                 firstRecord + 20, 8000),
+         WithI32(WithI32(WithI32(WithI32(b, lastRecord + 16, 5000), lastRecord + 20, 5000), firstRecord + 16, 5000),
+                 firstRecord + 20, 5000),
          false, 0},
+        {"budget: record sizes at the side limit",
+         WithI32(WithI32(b, lastRecord + 16, kMaxLayerSide), lastRecord + 20, kMaxLayerSide), false, 0},
+        {"budget: a thin layer turned 45 degrees",
+         WithI32(WithI32(WithI32(b, lastRecord + 16, kMaxLayerSide), lastRecord + 20, 1), lastRecord + 4, 45), false,
+         0},
     };
 
     for (const auto& c : cases) {
@@ -377,11 +384,11 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
             EXPECT_EQ(open.originals.count(), c.layers) << c.name;
             continue;
         }
-        EXPECT_FALSE(f.ErrorString().isEmpty()) << c.name;
+        const bool budget = QByteArray(c.name).startsWith("budget");
+        EXPECT_EQ(f.Declined(), budget) << c.name;
+        EXPECT_EQ(f.ErrorString().isEmpty(), budget) << c.name;
         if (QByteArray(c.name).startsWith("record"))
             EXPECT_EQ(f.ErrorString(), QStringLiteral("This file has been corrupted.")) << c.name;
-        if (QByteArray(c.name).startsWith("budget"))
-            EXPECT_TRUE(f.ErrorString().contains("too large")) << c.name;
         ExpectSameStack(open.originals, snapshot.originals, true, c.name);
         ExpectSameStack(open.masks, snapshot.masks, true, c.name);
         EXPECT_EQ(open.records, snapshot.records) << c.name;
@@ -392,6 +399,68 @@ TEST_F(FileGRVPTest, HostileFilesAreRefusedWithoutTouchingTheOpenProject)
     Project open = MakeProject(5, 5, {});
     EXPECT_FALSE(f.LoadFromFile(at("missing.grvp"), open.originals, open.masks, open.records, open.header));
     EXPECT_EQ(open.originals.count(), 3);
+}
+
+// A small file whose layers draw far past what it stores opens only after
+// one question naming the memory it needs (default No); one that cannot fit
+// this machine's memory is refused naming both sizes. Neither touches the
+// open project, and nothing picture-sized is made before the answer.
+TEST_F(FileGRVPTest, AProjectPastItsBudgetAsksOrIsRefused)
+{
+    Project hostile = MakeProject(40, 30, {{1, 1}, {1, 1}, {1, 1}, {1, 1}});
+    for (std::size_t i = 3; i < hostile.records.size(); ++i) {
+        hostile.records[i].Width = kMaxLayerSide;
+        hostile.records[i].Height = 1;
+        hostile.records[i].Angle = 45;
+    }
+    const QString path = at("thin.grvp");
+    TFileGRVP w;
+    ASSERT_TRUE(w.SaveToFile(path, hostile.originals, hostile.masks, hostile.records, hostile.header));
+
+    static std::int64_t physical = 0;
+    SetPhysicalMemoryReading([] { return physical; });
+    const struct {
+        const char* name;
+        std::int64_t physicalBytes;
+        std::deque<PromptAnswer> answers;
+        bool opened, asked;
+        QString says;
+    } cases[] = {
+        {"No", 64LL << 30, {PromptAnswer::No}, false, true, QString()},
+        {"Yes", 64LL << 30, {PromptAnswer::Yes}, true, true, QString()},
+        {"past the machine's memory", 1LL << 30, {PromptAnswer::Yes}, false, false,
+         QStringLiteral("This project needs about 2.5 GB of memory to open, more than this computer has (1.0 GB).")},
+    };
+    for (const auto& c : cases) {
+        physical = c.physicalBytes;
+        ScriptedPrompter prompter;
+        prompter.answers = c.answers;
+        PrompterGuard guard(&prompter);
+        Project open = MakeProject(5, 5, {{2, 2}});
+        const Project snapshot = open;
+        TFileGRVP f;
+        AllocationProbe probe;
+        const bool ok = f.LoadFromFile(path, open.originals, open.masks, open.records, open.header);
+        EXPECT_EQ(ok, c.opened) << c.name;
+        ASSERT_EQ(prompter.shown.size(), c.asked ? 1 : 0) << c.name;
+        if (c.asked) {
+            EXPECT_EQ(prompter.shown[0].text,
+                      QStringLiteral("This project needs about 2.5 GB of memory to open: its layers are drawn far "
+                                     "larger than the pictures it holds.\n\nOpen it anyway?"))
+                << c.name;
+            EXPECT_EQ(prompter.shown[0].buttons, PromptButtons::YesNoDefaultNo) << c.name;
+        }
+        if (ok) {
+            EXPECT_EQ(open.records, hostile.records) << c.name;
+            continue;
+        }
+        EXPECT_LT(probe.largest(), std::size_t(1) << 20) << c.name;
+        EXPECT_EQ(f.ErrorString(), c.says) << c.name;
+        EXPECT_EQ(f.Declined(), c.says.isEmpty()) << c.name;
+        ExpectSameStack(open.originals, snapshot.originals, true, c.name);
+        EXPECT_EQ(open.records, snapshot.records) << c.name;
+    }
+    SetPhysicalMemoryReading(nullptr);
 }
 
 // A pipe or a folder in the project's place is refused at once: nothing

@@ -2,11 +2,13 @@
 // applied where record values are used.
 #include "documents/BinaryIO.h"
 #include "documents/PhotoData.h"
+#include "documents/ProjectBudget.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -212,31 +214,36 @@ TEST(PhotoDataTest, LayerSizesFromFilesStayUnderThePixelCap)
 
 // What a layer draws is counted against the pixels its own picture stores:
 // four times those are free, the rest counts towards the project's budget.
-TEST(PhotoDataTest, DrawnPixelsAreCountedAgainstStoredPixels)
+// Each layer counts as the box it is drawn into: its drawn size (a text
+// layer by its record, never its placeholder picture) turned by its angle.
+TEST(PhotoDataTest, LayersCountAsTheBoxTheyAreDrawnInto)
 {
     const struct {
         const char* name;
-        std::int32_t w, h;
+        std::int32_t w, h, angle;
         int pictureW, pictureH;
         PixelBox crop;
         bool text;
-        std::int64_t beyond;
+        std::int64_t box;
     } cases[] = {
-        {"one pixel claiming 800 x 800", 800, 800, 1, 1, {0, 0, 0, 0}, false, 640000 - 4},
-        {"a face enlarged from a large photo", 3007, 2248, 1600, 1200, {0, 0, 1599, 1199}, false, 0},
-        {"enlarged past four times", 2000, 2000, 500, 500, {0, 0, 499, 499}, false, 4000000 - 1000000},
-        {"the cropped size kept", 0, 0, 400, 300, {-1, -1, -1, -1}, false, 0},
-        {"a small crop drawn large", 800, 800, 100, 100, {0, 0, 9, 9}, false, 640000 - 40000},
-        {"text on its placeholder", 2000, 1000, 100, 50, {-1, -1, -1, -1}, true, 2000000 - 20000},
-        {"past the caps: as drawn", INT_MAX, INT_MAX, 1, 1, {0, 0, 0, 0}, false, kMaxLayerPixels - 4},
+        {"one pixel claiming 800 x 800", 800, 800, 0, 1, 1, {0, 0, 0, 0}, false, 640000},
+        {"the cropped size kept", 0, 0, 0, 400, 300, {-1, -1, -1, -1}, false, 120000},
+        {"a small crop kept", 0, 0, 0, 100, 100, {0, 0, 9, 19}, false, 200},
+        {"text by its box, not its placeholder", 2000, 1000, 0, 100, 50, {-1, -1, -1, -1}, true, 2000000},
+        {"a quarter turn swaps the sides", 300, 200, 90, 1, 1, {0, 0, 0, 0}, false, 60000},
+        {"a thin layer at 45 degrees", 16384, 1, 45, 1, 1, {0, 0, 0, 0}, false, 11586LL * 11586},
+        {"thin text at 45 degrees", 16384, 1, 45, 100, 50, {-1, -1, -1, -1}, true, 11586LL * 11586},
+        {"an angle of -315 is 45", 16384, 1, -315, 1, 1, {0, 0, 0, 0}, false, 11586LL * 11586},
+        {"past the caps: as drawn", INT_MAX, INT_MAX, 0, 1, 1, {0, 0, 0, 0}, false, 8000LL * 8000},
     };
     for (const auto& c : cases) {
         PhotoData r = DefaultPhotoData();
         r.Width = c.w;
         r.Height = c.h;
+        r.Angle = c.angle;
         r.CropRect = c.crop;
         r.IsText = c.text;
-        EXPECT_EQ(LayerDrawBeyondStored(r, c.pictureW, c.pictureH), c.beyond) << c.name;
+        EXPECT_EQ(LayerDrawnBoxPixels(r, c.pictureW, c.pictureH), c.box) << c.name;
     }
 
     EXPECT_TRUE(LayerSizeWithinCaps(kMaxLayerSide, kMaxLayerPixels / kMaxLayerSide));
@@ -244,6 +251,69 @@ TEST(PhotoDataTest, DrawnPixelsAreCountedAgainstStoredPixels)
     EXPECT_FALSE(LayerSizeWithinCaps(8000, 8001));
     EXPECT_FALSE(LayerSizeWithinCaps(kMaxLayerSide + 1, 1));
     EXPECT_FALSE(LayerSizeWithinCaps(0, 10));
+}
+
+// The budget is pooled over the project: the pixels every layer stores,
+// the template's three included, earn drawing for all of them.
+TEST(PhotoDataTest, AProjectIsCountedAsAWhole)
+{
+    struct Layer {
+        std::int32_t w, h, angle;
+        int pictureW, pictureH;
+        bool text;
+    };
+    auto count = [](const std::vector<Layer>& layers, int face) {
+        std::vector<PhotoData> records;
+        for (const Layer& l : layers) {
+            PhotoData r = DefaultPhotoData();
+            r.Width = l.w;
+            r.Height = l.h;
+            r.Angle = l.angle;
+            r.IsText = l.text;
+            records.push_back(r);
+        }
+        std::vector<LayerHolding> holdings;
+        for (std::size_t i = 0; i < layers.size(); ++i)
+            holdings.push_back(LayerHolding{&records[i], layers[i].pictureW, layers[i].pictureH});
+        return CountProjectHolding(holdings, face);
+    };
+    const Layer poster{8000, 6000, 0, 8000, 6000, false};
+    std::vector<Layer> posterLayers{poster, poster, poster,
+                                    {8287, 5508, 0, 300, 200, false}, {7896, 5250, 0, 300, 200, false},
+                                    {8714, 4357, 0, 100, 50, true},   {7221, 3610, 0, 100, 50, true}};
+    for (int caption = 0; caption < 6; ++caption)
+        posterLayers.push_back({2400, 1200, caption * 20, 100, 50, true});
+    // Many photos from a camera on a large template.
+    std::vector<Layer> album{poster, poster, poster};
+    for (int photo = 0; photo < 30; ++photo)
+        album.push_back({4000, 3000, photo % 2 ? 10 : 0, 4000, 3000, false});
+    auto thin = [](int n, bool text) {
+        const Layer small{400, 300, 0, 400, 300, false};
+        std::vector<Layer> l{small, small, small};
+        for (int i = 0; i < n; ++i)
+            l.push_back({16384, 1, 45, text ? 100 : 1, text ? 50 : 1, text});
+        return l;
+    };
+    const struct {
+        const char* name;
+        std::vector<Layer> layers;
+        bool within;
+    } cases[] = {
+        {"the poster with its captions", posterLayers, true},
+        {"thirty camera photos on a large template", album, true},
+        {"one thin photo turned 45 degrees", thin(1, false), false},
+        {"one thin text turned 45 degrees", thin(1, true), false},
+        {"four thin photos", thin(4, false), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(count(c.layers, -1).withinBudget(), c.within) << c.name;
+
+    // Without a face, the slot shows the template: layer 1 counts at least as
+    // layer 0 does, however small its own record.
+    std::vector<Layer> stretched{{16000, 3000, 0, 400, 300, false}, {1, 1, 0, 400, 300, false},
+                                 {16000, 3000, 0, 400, 300, false}};
+    EXPECT_EQ(count(stretched, -1).drawn, 3 * 48'000'000LL);
+    EXPECT_EQ(count(stretched, 1).drawn, 2 * 48'000'000LL + 1);
 }
 
 TEST(PhotoDataTest, AnglesAreReducedWithoutOverflow)

@@ -177,8 +177,7 @@ TEST(Handles, ALayerFarLargerThanTheTemplateIsEditedAsItIs)
 }
 
 // Growing stops at the caps of a layer and at the project's budget of drawn
-// pixels (what the layers draw beyond four times what their pictures store),
-// for the handles and for Bigger alike; shrinking always works.
+// pixels, for the handles and for Bigger alike; shrinking always works.
 TEST(Handles, GrowingStopsAtTheCapsAndTheProjectsBudget)
 {
     Editor e;
@@ -194,29 +193,40 @@ TEST(Handles, GrowingStopsAtTheCapsAndTheProjectsBudget)
     f.Button12Click();
     EXPECT_EQ(f.Layers[4].Width, kMaxLayerSide - 2);
 
-    // With layer 4 drawn at 8000 x 7900 (63,200,000 pixels, all but its free
-    // 8,000 beyond its share), layer 3 may draw 808,000 beyond its own free
-    // 80,000: 1333 x 666 in its proportions.
-    f.Layers[4].Width = 8000;
-    f.Layers[4].Height = 7900;
+    // The project stores 986,800 pixels (the 800 x 600 template twice, the
+    // face and both photos): its layers may draw four times that plus
+    // 32,000,000, 35,947,200 in all. With the template drawing 1,440,000
+    // (the empty face slot shows it) and layer 4 drawn at 5800 x 5800, layer
+    // 3 may draw 867,200: 1317 x 658 in its proportions.
+    f.Layers[4].Width = 5800;
+    f.Layers[4].Height = 5800;
     f.SelectLayer(3);
     DragHandle(f, 8, 30000, 30000);
-    EXPECT_EQ(f.Layers[3].Width, 1333);
-    EXPECT_EQ(f.Layers[3].Height, 666);
-    EXPECT_EQ(e.display()[3].width(), 1333);
+    EXPECT_EQ(f.Layers[3].Width, 1317);
+    EXPECT_EQ(f.Layers[3].Height, 658);
+    EXPECT_EQ(e.display()[3].width(), 1317);
     for (int k = 0; k < 3; ++k)
         f.Button11Click();
-    EXPECT_EQ(f.Layers[3].Width, 1333);
+    EXPECT_EQ(f.Layers[3].Width, 1317);
     f.Button12Click();
-    EXPECT_EQ(f.Layers[3].Width, 1331);
+    EXPECT_EQ(f.Layers[3].Width, 1315);
 
     // Reset sizes the layer to the default box, here far past the budget:
     // it comes back within it in the box's proportions, as far as it fits.
     f.DefaultBoxWidth = f.DefaultBoxHeight = 4000;
     f.Button16Click();
-    EXPECT_EQ(f.Layers[3].Width, 1333);
-    EXPECT_EQ(f.Layers[3].Height, 666);
-    EXPECT_EQ(e.display()[3].width(), 1333);
+    EXPECT_EQ(f.Layers[3].Width, 1317);
+    EXPECT_EQ(f.Layers[3].Height, 658);
+    EXPECT_EQ(e.display()[3].width(), 1317);
+
+    // Turned, a layer is counted by the box it is drawn into: at 45 degrees
+    // layer 3 may grow much less.
+    f.Layers[3].Width = 100;
+    f.Layers[3].Height = 50;
+    f.Layers[3].Angle = 45;
+    DragHandle(f, 8, 30000, 30000);
+    EXPECT_LT(f.Layers[3].Width, 1000);
+    EXPECT_GT(f.Layers[3].Width, 700);
 }
 
 TEST(Handles, HostileAspectStaysSafe)

@@ -430,19 +430,24 @@ TEST(Photos, DraggingATemplateFlashesTheWholeView)
 }
 
 // New layers stop at the project's budget of drawn pixels, as the handles
-// do: with a layer drawing all but 400 pixels of it, a photo of a few pixels
-// drawn in its box, a text larger than four times its layout layer and a
-// template whose record draws it far larger than its picture are each
-// refused with a message, and the project stays as it was. What a layer
-// draws within four times what it stores never counts.
+// do: with the layers drawing all but 3,400 pixels of it, a photo of 2 x 2
+// drawn 60 x 60 is refused with a message and the project stays as it was,
+// while a text in the default box fits (its stored layout layer earns it
+// room). A template change is never refused for the budget: on a template
+// too small to carry the layers, the largest are made smaller, with a note,
+// so that the project opens again without a question.
 TEST(Photos, NewLayersStopAtTheProjectsBudget)
 {
     MainRoad e;
     TForm1& f = *e.form;
     e.Load(400, 300, kHole);
     f.AddPhotoAtPoint(e.Photo("big.png", 10, 10), 100, 100, 0, 0);
-    f.Layers[3].Width = 8000; // 64,000,000 - 400 beyond its free 400
-    f.Layers[3].Height = 8000;
+    // Stored: the template twice (the empty face slot holds nothing) and the
+    // photo, 240,100 pixels; the budget 4 x 240,100 + 32,000,000 =
+    // 32,960,400; drawn: the template's 360,000 (the slot shows it) and
+    // layer 3's 32,597,000.
+    f.Layers[3].Width = 4405;
+    f.Layers[3].Height = 7400;
     const int count = e.Count();
 
     const QString dot = e.Photo("dot.png", 2, 2);
@@ -465,7 +470,6 @@ TEST(Photos, NewLayersStopAtTheProjectsBudget)
         {"a photo of 2 x 2 in the default box", [&] { f.AddPhotoAtPoint(dot, 100, 100, 0, 0); }, false},
         {"a text in the default box", [&] { f.AddTextLayer(100, 100); }, true},
         {"a text 400 wide", [&] { f.DefaultBoxWidth = 400; f.AddTextLayer(100, 100); }, false},
-        {"a template drawn larger than its picture", [&] { f.LoadTemplate(claims); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,4 +482,21 @@ TEST(Photos, NewLayersStopAtTheProjectsBudget)
         if (c.added)
             f.RemoveCurrentLayer();
     }
+
+    // The template's record draws it 1000 x 1000 from 200 x 100: within what
+    // its own pixels earn, so it is taken, and layer 3 gives way.
+    e.prompter.shown.clear();
+    ASSERT_TRUE(f.LoadTemplate(claims));
+    EXPECT_EQ(e.display()[2].width(), 1000);
+    ASSERT_EQ(e.prompter.shown.size(), 1);
+    EXPECT_TRUE(e.prompter.shown[0].text.contains("made smaller"));
+    EXPECT_LT(std::int64_t(f.Layers[3].Width) * f.Layers[3].Height, 32'597'000);
+    EXPECT_NEAR(double(f.Layers[3].Width) / f.Layers[3].Height, 4405.0 / 7400, 0.01);
+    EXPECT_EQ(e.display()[3].width(), f.Layers[3].Width);
+    const QString saved = e.Path("fitted.grvp");
+    ASSERT_TRUE(f.SaveProjectToFile(saved));
+    e.prompter.shown.clear();
+    ASSERT_TRUE(f.LoadProjectFromFile(saved));
+    EXPECT_TRUE(e.prompter.shown.isEmpty());
+
 }

@@ -363,8 +363,10 @@ TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
         SCOPED_TRACE(path.toStdString());
         e.prompter.shown.clear();
         EXPECT_FALSE(f.LoadProjectFromFile(path));
-        EXPECT_TRUE(e.Told(path));
-        EXPECT_EQ(e.Told("too large"), path == claims);
+        // The small file whose layers draw far past what it stores asks
+        // first; the unanswered question is a No, with nothing more to tell.
+        EXPECT_EQ(e.Told(path), path != claims);
+        EXPECT_EQ(e.Told("Open it anyway?"), path == claims);
         EXPECT_EQ(e.Count(), layers);
         e.ExpectStacksInStep();
         EXPECT_EQ(f.ProjectFileName, good);
