@@ -1,0 +1,167 @@
+// What the editor lets a user make always opens again: every command that
+// can make a project draw more stops at the project's budget (or, for a
+// template change, fits the layers to it), so what is saved reopens with no
+// question and no refusal. And a poster of stretched photos and large titles
+// on a large template, as earlier releases made it, opens without a word.
+#include "ProjectFixture.h"
+#include "documents/FileGRVP.h"
+#include "documents/ProjectBudget.h"
+#include "documents/Prompt.h"
+#include "editor/PhotoEditorUnit.h"
+#include "editor/SelectionView.h"
+#include "editor/TextRender.h"
+#include "editor/HandleImage.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace editortest;
+
+namespace {
+
+void DragHandle(TForm1& f, int n, int dx, int dy)
+{
+    HandleImage* h = f.DotImage[n];
+    const QPoint grab(6, 6);
+    Press(h, grab);
+    Drag(h, grab + QPoint(dx, dy));
+    Release(h, grab + QPoint(dx, dy));
+}
+
+// The crop editor answered with OK on the whole picture: the size rule keeps
+// the layer's scale.
+int CropWholeAndAccept(QDialog& d)
+{
+    auto* e = dynamic_cast<TPhotoEditor*>(&d);
+    if (!e)
+        return 0;
+    e->ImageEn1->select(0, 0, e->FullView[0].width(), e->FullView[0].height());
+    e->ImageEn1SelectionChange();
+    return e->Button1Click() ? int(TPhotoEditor::ResultOk) : 0;
+}
+
+ProjectHolding Holding(const TForm1& f)
+{
+    return f.ProjectHoldingWith(int(f.Layers.size()), DefaultPhotoData(), QSize());
+}
+
+} // namespace
+
+TEST(ProjectBudget, WhatTheEditorMakesAtTheBudgetsEdgeOpensAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Projects&)> act;
+    };
+    const Case cases[] = {
+        {"handles", [](Projects& e) {
+             e.form->SelectLayer(4);
+             DragHandle(*e.form, 8, 30000, 30000);
+         }},
+        {"Bigger", [](Projects& e) {
+             e.form->SelectLayer(4);
+             for (int k = 0; k < 400; ++k)
+                 e.form->Button11Click();
+         }},
+        {"Bigger on the template", [](Projects& e) {
+             e.form->SelectLayer(2);
+             for (int k = 0; k < 200; ++k)
+                 e.form->Button11Click();
+         }},
+        {"Reset to a huge default box", [](Projects& e) {
+             e.form->SelectLayer(4);
+             e.form->DefaultBoxWidth = e.form->DefaultBoxHeight = 16000;
+             e.form->Button16Click();
+         }},
+        {"crop editor on the template stretched to the edge", [](Projects& e) {
+             TForm1& f = *e.form;
+             f.SelectLayer(2);
+             for (int k = 0; k < 200; ++k)
+                 f.Button11Click();
+             e.onModal = CropWholeAndAccept;
+             f.Button5->click();
+         }},
+        {"new photos", [](Projects& e) {
+             const QString dot = e.Photo("dot.png", 2, 2);
+             for (int k = 0; k < 100; ++k) {
+                 const std::size_t before = e.form->Layers.size();
+                 e.form->AddPhotoAtPoint(dot, 50, 50, 0, 0);
+                 if (e.form->Layers.size() == before)
+                     break;
+             }
+         }},
+        {"new texts", [](Projects& e) {
+             e.form->DefaultBoxWidth = 1200;
+             for (int k = 0; k < 100 && e.form->AddTextLayer(50, 50); ++k) {
+             }
+         }},
+        {"a much smaller template", [](Projects& e) { e.Load(60, 40, QRect(10, 10, 20, 20), 0, false, "tiny.png"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Projects e(false);
+        TForm1& f = *e.form;
+        e.Load(400, 300, QRect(100, 50, 60, 80));
+        f.AddPhotoAtPoint(e.Photo("wide.png", 40, 20), 60, 60, 0, 0);
+        f.AddPhotoAtPoint(e.Photo("big.png", 10, 10), 60, 60, 0, 0);
+        // Layer 3 takes all but about 600,000 pixels of the budget.
+        f.SelectLayer(3);
+        f.Layers[3].Width = 7800;
+        f.Layers[3].Height = 4100;
+        f.RefreshCurrentLayer();
+        ASSERT_TRUE(Holding(f).withinBudget());
+        ASSERT_GT(Holding(f).drawn + 1'000'000, Holding(f).budget());
+
+        c.act(e);
+        EXPECT_TRUE(Holding(f).withinBudget());
+        const QString path = e.Path("edge.grvp");
+        ASSERT_TRUE(f.SaveProjectToFile(path));
+        const std::vector<PhotoData> saved = f.Layers;
+        e.prompter.shown.clear();
+        ASSERT_TRUE(f.LoadProjectFromFile(path));
+        EXPECT_TRUE(e.prompter.shown.isEmpty());
+        EXPECT_EQ(f.Layers, saved);
+    }
+}
+
+// The poster: an 8000 x 6000 template, one 300 x 200 photo stretched over it
+// twice, two title boxes larger than the template and ordinary captions. It
+// is worked on to the end without a refusal, and opens again without a word.
+TEST(ProjectBudget, ThePosterIsNeverRefused)
+{
+    Projects e(false);
+    TForm1& f = *e.form;
+    e.Load(8000, 6000, QRect(3000, 2000, 600, 800));
+    const QString photo = e.Photo("photo.png", 300, 200);
+    for (QSize size : {QSize(8287, 5508), QSize(7896, 5250)}) {
+        f.AddPhotoAtPoint(photo, 100, 100, 0, 0);
+        f.SelectLayer(int(f.Layers.size()) - 1);
+        // Stretched by the handle, as the user does.
+        const PhotoData before = f.Layers.back();
+        DragHandle(f, 8, 30000, 30000);
+        ASSERT_GT(f.Layers.back().Width, before.Width);
+        f.Layers.back().Width = size.width();
+        f.Layers.back().Height = size.height();
+        f.RefreshCurrentLayer();
+    }
+    for (QSize size : {QSize(8714, 4357), QSize(7221, 3610)}) {
+        ASSERT_TRUE(f.AddTextLayer(100, 100));
+        f.Layers.back().Width = size.width();
+        f.Layers.back().Height = size.height();
+    }
+    e.prompter.shown.clear();
+    for (int k = 0; k < 6; ++k)
+        EXPECT_TRUE(f.AddTextLayer(200 * k, 5000)) << k;
+    EXPECT_TRUE(e.prompter.shown.isEmpty());
+    EXPECT_TRUE(Holding(f).withinBudget());
+
+    const QString path = e.Path("poster.grvp");
+    ASSERT_TRUE(f.SaveProjectToFile(path));
+    const std::vector<PhotoData> saved = f.Layers;
+    ASSERT_TRUE(f.LoadProjectFromFile(path));
+    EXPECT_TRUE(e.prompter.shown.isEmpty());
+    EXPECT_EQ(f.Layers, saved);
+    EXPECT_EQ(e.display()[3].width(), 8287);
+    EXPECT_EQ(e.display()[5].width(), 8714);
+}
