@@ -221,6 +221,9 @@ public:
     // Whether layer n may be drawn at w x h: within the caps of a layer and
     // the project's budget of drawn pixels.
     bool LayerMayTakeSize(int n, long long w, long long h) const;
+    // Whether layer n may be turned to angle: the box it is then drawn into
+    // keeps the project within its budget.
+    bool LayerMayTakeAngle(int n, int angle) const;
     // Whether record r, as layer n (n == the layer count: a new layer), on a
     // picture of pictureSize keeps the project within its budget of drawn
     // pixels.

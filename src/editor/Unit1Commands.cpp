@@ -150,7 +150,12 @@ void TurnCurrentLayer(TForm1& form, int step)
     PhotoData* R = ResizableRecord(form);
     if (!R)
         return;
-    R->Angle = AngleStep(R->Angle, step);
+    const int angle = AngleStep(R->Angle, step);
+    if (!form.LayerMayTakeAngle(form.GetCurrentLayerIndex(), angle)) {
+        form.TellLayerAtLimit();
+        return;
+    }
+    R->Angle = angle;
     R->BaseAngle = R->Angle;
     form.RefreshCurrentLayer();
     form.SetModified();

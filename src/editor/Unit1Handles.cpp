@@ -64,6 +64,16 @@ bool TForm1::LayerMayTakeSize(int n, long long w, long long h) const
     return LayerFitsProject(n, r, QSize(picture.width(), picture.height()));
 }
 
+bool TForm1::LayerMayTakeAngle(int n, int angle) const
+{
+    if (!ViewOriginals || !ViewOriginals->valid(n) || n >= int(Layers.size()))
+        return false;
+    PhotoData r = Layers[std::size_t(n)];
+    r.Angle = angle;
+    const imaging::Layer& picture = ViewOriginals->at(n);
+    return LayerFitsProject(n, r, QSize(picture.width(), picture.height()));
+}
+
 void TForm1::KeepLayerWithinBudget(int n)
 {
     if (!ViewOriginals || !ViewOriginals->valid(n) || n >= int(Layers.size()))
@@ -412,6 +422,12 @@ void TForm1::RotateDotMouseMove(int x, int y)
         if (RotateHandleAngle((long long)a - R->RotationCenterX, (long long)b - R->RotationCenterY, R->BaseAngle,
                               angle) &&
             angle != R->Angle) {
+            // A turn stops where the layer's box would take the project past its budget.
+            if (!LayerMayTakeAngle(GetCurrentLayerIndex(), angle)) {
+                TellLayerAtLimit();
+                PlaceRotateHandle();
+                return;
+            }
             R->Angle = angle;
             ApplyLayerTransform(a, b, 2);
         }

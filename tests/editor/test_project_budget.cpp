@@ -69,6 +69,11 @@ TEST(ProjectBudget, WhatTheEditorMakesAtTheBudgetsEdgeOpensAgain)
              for (int k = 0; k < 200; ++k)
                  e.form->Button11Click();
          }},
+        {"turn buttons", [](Projects& e) {
+             e.form->SelectLayer(3);
+             for (int k = 0; k < 45; ++k)
+                 e.form->RotateLeft();
+         }},
         {"Reset to a huge default box", [](Projects& e) {
              e.form->SelectLayer(4);
              e.form->DefaultBoxWidth = e.form->DefaultBoxHeight = 16000;
