@@ -15,12 +15,16 @@
 //   thin1, thin4, thin40, thintext4
 //                  1, 4 or 40 layers of one pixel claiming 16384 x 1 at 45
 //                  degrees, each drawn into an 11586 x 11586 box: Ask (No,
-//                  the default) and, for 1 and 4, Yes (the whole drawing).
+//                  the default) and, for 1 and 4, Yes (the whole drawing);
+//   edge0, edge45  one layer of one pixel at the edge of the budget, 5560 x
+//                  5560 or 3940 x 3940 turned 45 degrees: opens with no
+//                  question.
 // Each figure is the time of one whole open (the GUI thread is busy that
 // long) and "MB" the memory the open added to the resting editor (resident
 // peak during the open less resident before it); "drawnMP" the pixels the
 // project draws and "B/px" MB per drawn pixel of an open answered Yes. Goals:
-// every open answered No within 300 MB and 0.5 s.
+// every open answered No, and every file at the budget's edge, within 300 MB;
+// an open answered No within 0.5 s.
 
 #include "BenchSupport.h"
 #include "../tools/size_probes.h"
@@ -51,6 +55,7 @@ const Files& ProbeFiles()
             sizeprobes::WriteSizeProbeSet(f->dir(), QString::fromLatin1(suffix), side);
         sizeprobes::WriteManyLayerProbes(f->dir());
         sizeprobes::WriteThinTurnedProbes(f->dir());
+        sizeprobes::WriteBudgetEdgeProbes(f->dir());
         return f;
     }();
     return *files;
@@ -102,6 +107,7 @@ void OpenInEditor(benchmark::State& state, const QString& name, bool expectOpene
 }
 
 void BM_Refuse(benchmark::State& state, const char* name) { OpenInEditor(state, QString::fromLatin1(name), false); }
+void BM_Open(benchmark::State& state, const char* name) { OpenInEditor(state, QString::fromLatin1(name), true); }
 void BM_Yes(benchmark::State& state, const char* name)
 {
     OpenInEditor(state, QString::fromLatin1(name), true, PromptAnswer::Yes);
@@ -121,6 +127,8 @@ BENCHMARK_CAPTURE(BM_Refuse, thin1, "thin1.grvp")->UseManualTime()->Unit(benchma
 BENCHMARK_CAPTURE(BM_Refuse, thin4, "thin4.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Refuse, thin40, "thin40.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Refuse, thintext4, "thintext4.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Open, edge0, "edge0.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Open, edge45, "edge45.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Yes, turned1_limit, "turned1-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Yes, thin1, "thin1.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Yes, thin4, "thin4.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

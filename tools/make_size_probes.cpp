@@ -14,6 +14,9 @@
 //   thin1.grvp, thin4.grvp, thin40.grvp, thintext4.grvp
 //                       1, 4 or 40 photo layers (4 text layers) of one pixel
 //                       claiming 16384 x 1 at 45 degrees
+//   edge0.grvp, edge45.grvp
+//                       one layer of one pixel at the edge of the budget:
+//                       5560 x 5560, or 3940 x 3940 at 45 degrees
 //
 // <v> is "max" (2147483647: no file of the program holds it, so every reader
 // refuses the file) and "limit" (16384, the largest side a file may hold:
@@ -50,5 +53,6 @@ int main(int argc, char** argv)
         ok &= WriteSizeProbeSet(out, QLatin1Char('-') + QLatin1String(v.name), v.side);
     ok &= WriteManyLayerProbes(out);
     ok &= WriteThinTurnedProbes(out);
+    ok &= WriteBudgetEdgeProbes(out);
     return ok ? 0 : 1;
 }

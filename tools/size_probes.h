@@ -138,4 +138,14 @@ inline bool WriteThinTurnedProbes(const QString& folder)
     return ok;
 }
 
+// Small files at the edge of their budget, which open without a question:
+// one layer of one pixel claiming 5560 x 5560 (edge0) or 3940 x 3940 turned
+// 45 degrees into a 5572 x 5572 box (edge45), each .grvp.
+inline bool WriteBudgetEdgeProbes(const QString& folder)
+{
+    bool ok = WriteSizeProbeProject(folder + "/edge0.grvp", 1, false, 5560, 0);
+    ok &= WriteSizeProbeProject(folder + "/edge45.grvp", 1, false, 3940, 45);
+    return ok;
+}
+
 } // namespace sizeprobes

@@ -16,9 +16,10 @@
 
 // Pixels a layer may draw for each pixel the project stores.
 inline constexpr std::int64_t kDrawSharePerStoredPixel = 4;
-// Drawn pixels every project may have on top of its share: with the work
-// copies of drawing the largest layer, under 300 MB for a small file.
-inline constexpr std::int64_t kDrawAllowance = 32'000'000;
+// Drawn pixels every project may have on top of its share: a small file
+// at the edge of its budget, its largest layer turned and with the work
+// copies of drawing it, grows the program by under 300 MB.
+inline constexpr std::int64_t kDrawAllowance = 30'000'000;
 // Bytes the program holds, as measured in the running program: for a pixel
 // the file stores (the picture and its alpha, the mask, the feathered mask),
 // for a pixel of a drawn layer's box (its colour and alpha), and, while the

@@ -195,29 +195,29 @@ TEST(Handles, GrowingStopsAtTheCapsAndTheProjectsBudget)
 
     // The project stores 986,800 pixels (the 800 x 600 template twice, the
     // face and both photos): its layers may draw four times that plus
-    // 32,000,000, 35,947,200 in all. With the template drawing 1,440,000
-    // (the empty face slot shows it) and layer 4 drawn at 5800 x 5800, layer
-    // 3 may draw 867,200: 1317 x 658 in its proportions.
-    f.Layers[4].Width = 5800;
-    f.Layers[4].Height = 5800;
+    // 30,000,000, 33,947,200 in all. With the template drawing 1,440,000
+    // (the empty face slot shows it) and layer 4 drawn at 5600 x 5600, layer
+    // 3 may draw 1,147,200: 1515 x 757 in its proportions.
+    f.Layers[4].Width = 5600;
+    f.Layers[4].Height = 5600;
     f.SelectLayer(3);
     DragHandle(f, 8, 30000, 30000);
-    EXPECT_EQ(f.Layers[3].Width, 1317);
-    EXPECT_EQ(f.Layers[3].Height, 658);
-    EXPECT_EQ(e.display()[3].width(), 1317);
+    EXPECT_EQ(f.Layers[3].Width, 1515);
+    EXPECT_EQ(f.Layers[3].Height, 757);
+    EXPECT_EQ(e.display()[3].width(), 1515);
     for (int k = 0; k < 3; ++k)
         f.Button11Click();
-    EXPECT_EQ(f.Layers[3].Width, 1317);
+    EXPECT_EQ(f.Layers[3].Width, 1515);
     f.Button12Click();
-    EXPECT_EQ(f.Layers[3].Width, 1315);
+    EXPECT_EQ(f.Layers[3].Width, 1513);
 
     // Reset sizes the layer to the default box, here far past the budget:
     // it comes back within it in the box's proportions, as far as it fits.
     f.DefaultBoxWidth = f.DefaultBoxHeight = 4000;
     f.Button16Click();
-    EXPECT_EQ(f.Layers[3].Width, 1317);
-    EXPECT_EQ(f.Layers[3].Height, 658);
-    EXPECT_EQ(e.display()[3].width(), 1317);
+    EXPECT_EQ(f.Layers[3].Width, 1515);
+    EXPECT_EQ(f.Layers[3].Height, 757);
+    EXPECT_EQ(e.display()[3].width(), 1515);
 
     // Turned, a layer is counted by the box it is drawn into: at 45 degrees
     // layer 3 may grow much less.
@@ -225,8 +225,8 @@ TEST(Handles, GrowingStopsAtTheCapsAndTheProjectsBudget)
     f.Layers[3].Height = 50;
     f.Layers[3].Angle = 45;
     DragHandle(f, 8, 30000, 30000);
-    EXPECT_LT(f.Layers[3].Width, 1000);
-    EXPECT_GT(f.Layers[3].Width, 700);
+    EXPECT_LT(f.Layers[3].Width, 1100);
+    EXPECT_GT(f.Layers[3].Width, 800);
 }
 
 TEST(Handles, HostileAspectStaysSafe)

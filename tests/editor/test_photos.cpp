@@ -443,11 +443,11 @@ TEST(Photos, NewLayersStopAtTheProjectsBudget)
     e.Load(400, 300, kHole);
     f.AddPhotoAtPoint(e.Photo("big.png", 10, 10), 100, 100, 0, 0);
     // Stored: the template twice (the empty face slot holds nothing) and the
-    // photo, 240,100 pixels; the budget 4 x 240,100 + 32,000,000 =
-    // 32,960,400; drawn: the template's 360,000 (the slot shows it) and
-    // layer 3's 32,597,000.
-    f.Layers[3].Width = 4405;
-    f.Layers[3].Height = 7400;
+    // photo, 240,100 pixels; the budget 4 x 240,100 + 30,000,000 =
+    // 30,960,400; drawn: the template's 360,000 (the slot shows it) and
+    // layer 3's 30,597,000.
+    f.Layers[3].Width = 6510;
+    f.Layers[3].Height = 4700;
     const int count = e.Count();
 
     const QString dot = e.Photo("dot.png", 2, 2);
@@ -490,8 +490,8 @@ TEST(Photos, NewLayersStopAtTheProjectsBudget)
     EXPECT_EQ(e.display()[2].width(), 1000);
     ASSERT_EQ(e.prompter.shown.size(), 1);
     EXPECT_TRUE(e.prompter.shown[0].text.contains("made smaller"));
-    EXPECT_LT(std::int64_t(f.Layers[3].Width) * f.Layers[3].Height, 32'597'000);
-    EXPECT_NEAR(double(f.Layers[3].Width) / f.Layers[3].Height, 4405.0 / 7400, 0.01);
+    EXPECT_LT(std::int64_t(f.Layers[3].Width) * f.Layers[3].Height, 30'597'000);
+    EXPECT_NEAR(double(f.Layers[3].Width) / f.Layers[3].Height, 6510.0 / 4700, 0.01);
     EXPECT_EQ(e.display()[3].width(), f.Layers[3].Width);
     const QString saved = e.Path("fitted.grvp");
     ASSERT_TRUE(f.SaveProjectToFile(saved));

@@ -113,7 +113,7 @@ TEST(ProjectBudget, WhatTheEditorMakesAtTheBudgetsEdgeOpensAgain)
         // Layer 3 takes all but about 600,000 pixels of the budget.
         f.SelectLayer(3);
         f.Layers[3].Width = 7800;
-        f.Layers[3].Height = 4100;
+        f.Layers[3].Height = 3850;
         f.RefreshCurrentLayer();
         ASSERT_TRUE(Holding(f).withinBudget());
         ASSERT_GT(Holding(f).drawn + 1'000'000, Holding(f).budget());
