@@ -311,11 +311,13 @@ void TForm1::RemoveCurrentLayer()
         Layers[1] = DefaultPhotoData();
         SelectLayer(2);
         Header.FaceLayerIndex = -1;
+        FitAddedLayersToBudget(*this, kTooFewPixelsAfterRemoval);
         // Emptying the slot is a change to keep too.
         SetModified();
         return;
     }
     DeleteLayerAt(a);
+    FitAddedLayersToBudget(*this, kTooFewPixelsAfterRemoval);
     SelectLayer(GetCurrentLayerIndex());
     SetModified();
 }

@@ -283,6 +283,7 @@ void TForm1::SetFaceInHoleAt(const QString& path, int x, int y)
     RemoveLayerEverywhere(*this, 2);
     Display()[1].locked = true;
     Header.FaceLayerIndex = 1;
+    FitAddedLayersToBudget(*this, kTooFewPixelsAfterRemoval);
     SelectLayer(1);
     CloseTipWindow();
     SetModified();

@@ -23,8 +23,6 @@
 namespace {
 
 const char* const kFileCorrupted = "This file has been corrupted.";
-const char* const kLayersMadeSmaller = "The layers drawn largest were made smaller in their own proportions: with this "
-                                       "template the project holds too few pixels to draw them at their size.";
 const char* const kTemplateTooLarge = "This template is too large: its record draws it far larger than its picture.";
 const char* const kMaskCorrupted = "This mask has been corrupted.";
 
@@ -34,77 +32,6 @@ struct SavedFace {
     std::array<imaging::Layer, 4> layers;
     PhotoData record = DefaultPhotoData();
 };
-
-// A template change is never refused, but a project stretched over a large
-// template and moved to a small one can hold too few pixels for what its
-// layers draw. The added layers drawn largest are then made smaller, each in
-// its own proportions, to one common size of box, the largest that keeps the
-// project within its budget, so that it opens again without a question.
-void FitAddedLayersToBudget(TForm1& form)
-{
-    const int count = std::min(form.ViewOriginals->count(), int(form.Layers.size()));
-    auto added = [&](int i) { return i >= 3 || (i == 1 && form.Header.FaceLayerIndex == 1); };
-    std::vector<PhotoData> records(form.Layers.begin(), form.Layers.begin() + count);
-    auto holdingOf = [&](const std::vector<PhotoData>& r) {
-        std::vector<LayerHolding> layers;
-        for (int i = 0; i < count; ++i)
-            layers.push_back(LayerHolding{&r[std::size_t(i)], form.ViewOriginals->at(i).width(),
-                                          form.ViewOriginals->at(i).height()});
-        return CountProjectHolding(layers, form.Header.FaceLayerIndex);
-    };
-    if (holdingOf(records).withinBudget())
-        return;
-    // Every added layer whose box is larger than `box` pixels, scaled down to it.
-    auto limited = [&](std::int64_t box) {
-        std::vector<PhotoData> r = records;
-        for (int i = 0; i < count; ++i) {
-            if (!added(i))
-                continue;
-            const imaging::Layer& picture = form.ViewOriginals->at(i);
-            const std::int64_t drawn = LayerDrawnBoxPixels(r[std::size_t(i)], picture.width(), picture.height());
-            if (drawn <= box)
-                continue;
-            int w = 0, h = 0;
-            DrawnLayerSize(r[std::size_t(i)], picture.width(), picture.height(), w, h);
-            const double scale = std::sqrt(double(box) / double(drawn));
-            r[std::size_t(i)].Width = std::max(1, int(std::floor(w * scale)));
-            r[std::size_t(i)].Height = std::max(1, int(std::floor(h * scale)));
-        }
-        return r;
-    };
-    std::int64_t fits = 0, past = 0;
-    for (int i = 0; i < count; ++i) {
-        const imaging::Layer& picture = form.ViewOriginals->at(i);
-        if (added(i))
-            past = std::max(past, LayerDrawnBoxPixels(records[std::size_t(i)], picture.width(), picture.height()));
-    }
-    while (past - fits > 1) {
-        const std::int64_t mid = fits + (past - fits) / 2;
-        (holdingOf(limited(mid)).withinBudget() ? fits : past) = mid;
-    }
-    const std::vector<PhotoData> smaller = limited(fits);
-    imaging::LayerStack& display = form.Display();
-    for (int i = 0; i < count; ++i) {
-        PhotoData& r = form.Layers[std::size_t(i)];
-        if (!added(i) || (r.Width == smaller[std::size_t(i)].Width && r.Height == smaller[std::size_t(i)].Height))
-            continue;
-        r.Width = smaller[std::size_t(i)].Width;
-        r.Height = smaller[std::size_t(i)].Height;
-        // The pointer places layers in the display only; they stay where they are.
-        imaging::Layer& shown = display[i];
-        const int x = shown.posX, y = shown.posY;
-        if (r.IsText) {
-            shown = form.ViewOriginals->at(i);
-            RerenderTextLayer(shown, r);
-        } else {
-            ApplyLayerAll(form.ViewOriginals->at(i), form.ViewFeathered->at(i), r, shown);
-        }
-        shown.fitDisplayToBitmap();
-        shown.posX = x;
-        shown.posY = y;
-    }
-    ShowPrompt(QString::fromLatin1(kLayersMadeSmaller), QStringLiteral("Note"), PromptIcon::Information);
-}
 
 } // namespace
 
@@ -343,7 +270,7 @@ bool TForm1::LoadTemplate(const QString& path)
     Layers[0] = Layers[2];
     for (int i : {2, 0})
         ApplyLayerAll(ViewOriginals->at(i), ViewFeathered->at(i), Layers[std::size_t(i)], display[i]);
-    FitAddedLayersToBudget(*this);
+    FitAddedLayersToBudget(*this, "with this template the project holds too few pixels to draw them at their size.");
     Header.OutputWidth = -1;
     Header.OutputHeight = -1;
     if (Header.FaceLayerIndex == -1)

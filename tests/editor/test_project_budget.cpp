@@ -1,8 +1,9 @@
 // What the editor lets a user make always opens again: every command that
 // can make a project draw more stops at the project's budget (or, for a
-// template change, fits the layers to it), so what is saved reopens with no
-// question and no refusal. And a poster of stretched photos and large titles
-// on a large template, as earlier releases made it, opens without a word.
+// template change or a removal that takes stored pixels away, fits the
+// layers to it), so what is saved reopens with no question and no refusal.
+// And a poster of stretched photos and large titles on a large template, as
+// earlier releases made it, opens without a word.
 #include "ProjectFixture.h"
 #include "documents/FileGRVP.h"
 #include "documents/ProjectBudget.h"
@@ -102,6 +103,31 @@ TEST(ProjectBudget, WhatTheEditorMakesAtTheBudgetsEdgeOpensAgain)
              }
          }},
         {"a much smaller template", [](Projects& e) { e.Load(60, 40, QRect(10, 10, 20, 20), 0, false, "tiny.png"); }},
+        {"a large face in the hole replaced by a small one after its share was spent", [](Projects& e) {
+             TForm1& f = *e.form;
+             f.SetFaceInHole(e.Photo("hugeface.png", 3000, 3000));
+             ASSERT_EQ(f.Header.FaceLayerIndex, 1);
+             f.SelectLayer(3);
+             for (int k = 0; k < 400; ++k)
+                 f.Button11Click();
+             ASSERT_GT(Holding(f).drawn, Holding(f).budget() - 9'000'000 * kDrawSharePerStoredPixel);
+             f.SetFaceInHole(e.Photo("face.png", 30, 40));
+             ASSERT_EQ(f.ViewOriginals->at(1).width(), 30);
+         }},
+        {"a large picture drawn small removed after its share was spent", [](Projects& e) {
+             TForm1& f = *e.form;
+             f.AddPhotoAtPoint(e.Photo("huge.png", 3000, 3000), 60, 60, 0, 0);
+             const int huge = int(f.Layers.size()) - 1;
+             f.SelectLayer(huge);
+             f.Layers[std::size_t(huge)].Width = f.Layers[std::size_t(huge)].Height = 30;
+             f.RefreshCurrentLayer();
+             f.SelectLayer(3);
+             for (int k = 0; k < 400; ++k)
+                 f.Button11Click();
+             ASSERT_GT(Holding(f).drawn, Holding(f).budget() - 9'000'000 * kDrawSharePerStoredPixel);
+             f.SelectLayer(huge);
+             f.RemoveCurrentLayer();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
