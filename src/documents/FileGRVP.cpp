@@ -430,6 +430,7 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
 {
     error_.clear();
     declined_ = false;
+    pastCaps_ = 0;
     const QString damaged = QStringLiteral("This is not a complete project file.");
     const QString corrupted = QStringLiteral("This file has been corrupted.");
     // Only a regular file is opened, and the open never waits: a pipe or a
@@ -503,6 +504,8 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
             error_ = corrupted;
             return false;
         }
+        if (RecordAsksPastLayerCaps(newRecords.back(), w, hh))
+            ++pastCaps_;
         blocks.push_back(Block{w, hh, pos});
         pos += block;
     }

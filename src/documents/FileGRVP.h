@@ -57,10 +57,14 @@ public:
     const QString& ErrorString() const { return error_; }
     // Whether the last read stopped at the user's No.
     bool Declined() const { return declined_; }
+    // How many layers of the project last read ask for more than a layer
+    // can be drawn, and are drawn smaller in their own proportions.
+    int LayersPastCaps() const { return pastCaps_; }
 
     ProjectHeader Header;
 
 private:
     QString error_;
     bool declined_ = false;
+    int pastCaps_ = 0;
 };

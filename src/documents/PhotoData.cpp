@@ -293,15 +293,36 @@ void EffectiveLayerSize(std::int32_t storedWidth, std::int32_t storedHeight, int
         (width >= height ? width : height) -= 1;
 }
 
-void DrawnLayerSize(const PhotoData& record, int pictureWidth, int pictureHeight, int& width, int& height)
+namespace {
+
+// The picture's crop a record draws from (a text layer: the whole picture).
+void CroppedSize(const PhotoData& record, int pictureWidth, int pictureHeight, int& cw, int& ch)
 {
-    int cw = std::max(pictureWidth, 0), ch = std::max(pictureHeight, 0);
+    cw = std::max(pictureWidth, 0);
+    ch = std::max(pictureHeight, 0);
     if (!record.IsText) {
         const imaging::Rect crop = EffectiveCropRect(record.CropRect, cw, ch);
         cw = crop.isEmpty() ? 0 : crop.width();
         ch = crop.isEmpty() ? 0 : crop.height();
     }
+}
+
+} // namespace
+
+void DrawnLayerSize(const PhotoData& record, int pictureWidth, int pictureHeight, int& width, int& height)
+{
+    int cw = 0, ch = 0;
+    CroppedSize(record, pictureWidth, pictureHeight, cw, ch);
     EffectiveLayerSize(record.Width, record.Height, cw, ch, width, height);
+}
+
+bool RecordAsksPastLayerCaps(const PhotoData& record, int pictureWidth, int pictureHeight)
+{
+    int cw = 0, ch = 0;
+    CroppedSize(record, pictureWidth, pictureHeight, cw, ch);
+    const std::int64_t w = record.Width > 0 ? record.Width : cw;
+    const std::int64_t h = record.Height > 0 ? record.Height : ch;
+    return w > 0 && h > 0 && !LayerSizeWithinCaps(w, h);
 }
 
 bool LayerSizeWithinCaps(std::int64_t w, std::int64_t h)

@@ -161,6 +161,10 @@ void DrawnLayerSize(const PhotoData& record, int pictureWidth, int pictureHeight
 // at most kMaxLayerPixels in all. The size handles and Bigger never take a
 // layer past them, and a size within them is drawn exactly as stored.
 bool LayerSizeWithinCaps(std::int64_t w, std::int64_t h);
+// Whether the record asks for a size past the caps of a layer on a stored
+// picture of pictureWidth x pictureHeight, so that the layer is drawn smaller
+// than its record says. Earlier releases could save such records.
+bool RecordAsksPastLayerCaps(const PhotoData& record, int pictureWidth, int pictureHeight);
 
 // An angle in whole degrees reduced to 0..359 (any int32, no overflow).
 int NormalizedAngle(std::int32_t angle);

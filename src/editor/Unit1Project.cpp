@@ -27,6 +27,12 @@ const QString kUnnamedProject = QStringLiteral("NewProject1.grvp");
 const QString kProjectFilter = QStringLiteral("Grinvale Project File (*.grvp)");
 // The editor's layers 0, 1 and 2 (template, face slot, overlay) always exist.
 constexpr int kTemplateLayers = 3;
+// Records saved by earlier releases may ask for a layer larger than one can
+// be drawn; such a layer is drawn as those releases drew it, and the user is
+// told rather than left to wonder.
+const char* const kDrawnSmaller =
+    "Some layers of this project ask for more than a layer can be drawn (16384 pixels a side, 64,000,000 pixels "
+    "in all): they are drawn smaller, in their own proportions.";
 
 QFileDialog* MakeProjectDialog(QWidget* owner, const char* name, QFileDialog::AcceptMode mode)
 {
@@ -257,5 +263,7 @@ bool TForm1::LoadProjectFromFile(const QString& path)
     emit projectFileUsed(path);
     // The pictures of the project opened before are gone.
     imaging::ReleaseFreedPictureMemory();
+    if (file.LayersPastCaps() > 0)
+        ShowPrompt(path + "\n" + QString::fromLatin1(kDrawnSmaller), "Note", PromptIcon::Information);
     return true;
 }

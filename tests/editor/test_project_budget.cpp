@@ -196,3 +196,42 @@ TEST(ProjectBudget, ThePosterIsNeverRefused)
     EXPECT_EQ(e.display()[3].width(), 8287);
     EXPECT_EQ(e.display()[5].width(), 8714);
 }
+
+// Earlier releases could save a record asking for more than a layer can be
+// drawn (a side past 16384, or past 64,000,000 pixels in all). Such a project
+// still opens, draws the layer as those releases did, smaller in its own
+// proportions, and says so once; a project within the caps opens silently.
+TEST(ProjectBudget, ALayerAskingPastTheCapsOpensAndIsToldOnce)
+{
+    struct Case {
+        const char* name;
+        QSize picture, record, drawn;
+        bool told;
+    };
+    const Case cases[] = {
+        {"a side past 16384", {20000, 1}, {20000, 1}, {16384, 1}, true},
+        {"more pixels than a layer holds", {4000, 4000}, {10000, 8000}, {8944, 7155}, true},
+        {"at the caps", {16384, 1}, {16384, 1}, {16384, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Projects e(false);
+        TForm1& f = *e.form;
+        e.Load(400, 300, QRect(100, 50, 60, 80));
+        f.AddPhotoAtPoint(e.Photo("wide.png", c.picture.width(), c.picture.height()), 60, 60, 0, 0);
+        const QString path = e.Path("old.grvp");
+        ASSERT_TRUE(f.SaveProjectToFile(path));
+        // What an earlier release's handles left in the record.
+        std::vector<PhotoData> records = f.Layers;
+        records[3].Width = c.record.width();
+        records[3].Height = c.record.height();
+        ASSERT_TRUE(TFileGRVP().SaveToFile(path, *f.ViewOriginals, *f.ViewMasks, records, f.Header));
+
+        e.prompter.shown.clear();
+        ASSERT_TRUE(f.LoadProjectFromFile(path));
+        EXPECT_EQ(e.prompter.shown.size(), c.told ? 1 : 0);
+        EXPECT_EQ(e.Told("drawn smaller, in their own proportions"), c.told);
+        EXPECT_EQ(f.Layers[3].Width, c.record.width());
+        EXPECT_EQ(QSize(e.display()[3].width(), e.display()[3].height()), c.drawn);
+    }
+}
