@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using namespace editortest;
@@ -45,6 +47,22 @@ int CropWholeAndAccept(QDialog& d)
 ProjectHolding Holding(const TForm1& f)
 {
     return f.ProjectHoldingWith(int(f.Layers.size()), DefaultPhotoData(), QSize());
+}
+
+// Layer 3 grown in its proportions to take what the project's budget has
+// left (within a layer's caps), as Bigger would take it step by step.
+void SpendShareOnLayer3(TForm1& f)
+{
+    const ProjectHolding h = Holding(f);
+    PhotoData& r = f.Layers[3];
+    const double area = double(r.Width) * r.Height;
+    const double target = std::min(area + double(h.budget() - h.drawn) - 100'000.0, double(kMaxLayerPixels));
+    const double scale = std::sqrt(target / area);
+    r.Width = int(r.Width * scale);
+    r.Height = int(r.Height * scale);
+    f.SelectLayer(3);
+    f.RefreshCurrentLayer();
+    ASSERT_TRUE(Holding(f).withinBudget());
 }
 
 } // namespace
@@ -107,9 +125,7 @@ TEST(ProjectBudget, WhatTheEditorMakesAtTheBudgetsEdgeOpensAgain)
              TForm1& f = *e.form;
              f.SetFaceInHole(e.Photo("hugeface.png", 3000, 3000));
              ASSERT_EQ(f.Header.FaceLayerIndex, 1);
-             f.SelectLayer(3);
-             for (int k = 0; k < 400; ++k)
-                 f.Button11Click();
+             SpendShareOnLayer3(f);
              ASSERT_GT(Holding(f).drawn, Holding(f).budget() - 9'000'000 * kDrawSharePerStoredPixel);
              f.SetFaceInHole(e.Photo("face.png", 30, 40));
              ASSERT_EQ(f.ViewOriginals->at(1).width(), 30);
@@ -121,9 +137,7 @@ TEST(ProjectBudget, WhatTheEditorMakesAtTheBudgetsEdgeOpensAgain)
              f.SelectLayer(huge);
              f.Layers[std::size_t(huge)].Width = f.Layers[std::size_t(huge)].Height = 30;
              f.RefreshCurrentLayer();
-             f.SelectLayer(3);
-             for (int k = 0; k < 400; ++k)
-                 f.Button11Click();
+             SpendShareOnLayer3(f);
              ASSERT_GT(Holding(f).drawn, Holding(f).budget() - 9'000'000 * kDrawSharePerStoredPixel);
              f.SelectLayer(huge);
              f.RemoveCurrentLayer();
