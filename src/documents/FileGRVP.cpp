@@ -1,9 +1,8 @@
 #include "documents/FileGRVP.h"
 
+#include "documents/BinaryIO.h"
 #include "documents/ProjectBudget.h"
 #include "documents/Prompt.h"
-
-#include "documents/BinaryIO.h"
 #include "documents/SaveFileWrite.h"
 #include "imaging/FileOpen.h"
 #include "imaging/Parallel.h"

@@ -13,7 +13,6 @@
 
 namespace {
 
-const QLatin1String kPendingMark(".grinvale-");
 const QLatin1String kPendingSuffix(".new");
 const QLatin1String kSideSuffix(".grvt");
 
@@ -58,12 +57,12 @@ void SettleFolder(const QString& folder, const QString& onlyStem)
 {
     const QDir dir(folder);
     const QStringList names =
-        dir.entryList(QStringList{kPendingMark + QLatin1Char('*') + kPendingSuffix},
+        dir.entryList(QStringList{kProgramMark + QLatin1Char('*') + kPendingSuffix},
                       QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::Unsorted);
     QMap<QString, QStringList> pictures; // stem -> pending pictures
     QStringList sides;                   // stems with a pending side file
     for (const QString& name : names) {
-        const QString targetName = name.mid(kPendingMark.size()).chopped(kPendingSuffix.size());
+        const QString targetName = name.mid(kProgramMark.size()).chopped(kPendingSuffix.size());
         if (targetName.isEmpty())
             continue;
         const QString stem = Stem(dir.filePath(targetName));
@@ -85,7 +84,7 @@ void SettleFolder(const QString& folder, const QString& onlyStem)
 QString PendingPairName(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return path.left(slash + 1) + kPendingMark + path.mid(slash + 1) + kPendingSuffix;
+    return path.left(slash + 1) + kProgramMark + path.mid(slash + 1) + kPendingSuffix;
 }
 
 void FinishPendingSideFile(const QString& picturePath)

@@ -80,22 +80,15 @@ bool CommitWrite(MarkedSaveFile& out)
     return false;
 }
 
-namespace {
-
-const QLatin1String kMark(".grinvale-");
-const QLatin1String kMarkedSuffix(".part");
-
-} // namespace
-
 QString MarkedTemporaryPath(const QString& folder)
 {
-    return folder + QLatin1Char('/') + kMark + QString::number(QRandomGenerator::global()->generate64(), 16) +
-           kMarkedSuffix;
+    return folder + QLatin1Char('/') + kProgramMark + QString::number(QRandomGenerator::global()->generate64(), 16) +
+           kMarkedTemporarySuffix;
 }
 
 bool IsMarkedTemporaryName(const QString& fileName)
 {
-    return fileName.startsWith(kMark) && fileName.endsWith(kMarkedSuffix);
+    return fileName.startsWith(kProgramMark) && fileName.endsWith(kMarkedTemporarySuffix);
 }
 
 MarkedSaveFile::MarkedSaveFile(const QString& target) : target_(target) {}

@@ -17,9 +17,13 @@
 class QIODevice;
 class QSaveFile;
 
-// Temporary files in a library folder carry the program's own hidden mark,
-// ".grinvale-<random>.part", and nothing else does: the library's start-up
-// removes what a stop left under it.
+// The program's own hidden mark: what it leaves in a library folder while
+// it works (temporary files, notes) is named ".grinvale-...", and nothing
+// else is.
+inline constexpr QLatin1String kProgramMark(".grinvale-");
+// Temporary files there are ".grinvale-<random>.part": the library's
+// start-up removes what a stop left under that name.
+inline constexpr QLatin1String kMarkedTemporarySuffix(".part");
 QString MarkedTemporaryPath(const QString& folder);
 bool IsMarkedTemporaryName(const QString& fileName);
 

@@ -3,7 +3,8 @@
 // (layer 0), as the crop editor uses it. The user draws a new selection by
 // dragging outside the current one (or anywhere while the whole picture is
 // selected), moves it by dragging inside it and resizes it by one of its
-// eight grips; everything outside it is shown darkened. Transparent parts of the picture show a chessboard.
+// eight grips; everything outside it is shown darkened. Transparent parts of
+// the picture show a chessboard.
 //
 // The selection is in picture pixels and always lies inside the picture.
 // select() takes the right and bottom edges excluded, selection() returns

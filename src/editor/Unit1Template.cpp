@@ -7,9 +7,7 @@
 #include "documents/LayerRender.h"
 #include "documents/MaskHelpers.h"
 #include "documents/PictureHelpers.h"
-#include "documents/Prompt.h"
 #include "views/LayerView.h"
-#include "editor/TextRender.h"
 #include "editor/Unit1LayerOps.h"
 #include "imaging/Geometry.h"
 #include "imaging/Memory.h"
@@ -18,13 +16,13 @@
 #include <QFileInfo>
 #include <QFrame>
 
-#include <cmath>
-
 namespace {
 
 const char* const kFileCorrupted = "This file has been corrupted.";
 const char* const kTemplateTooLarge = "This template is too large: its record draws it far larger than its picture.";
 const char* const kMaskCorrupted = "This mask has been corrupted.";
+const char* const kTooFewPixelsForThisTemplate =
+    "with this template the project holds too few pixels to draw them at their size.";
 
 // The face as it was before a template change: its layer in each of the four
 // stacks and its record.
@@ -270,7 +268,7 @@ bool TForm1::LoadTemplate(const QString& path)
     Layers[0] = Layers[2];
     for (int i : {2, 0})
         ApplyLayerAll(ViewOriginals->at(i), ViewFeathered->at(i), Layers[std::size_t(i)], display[i]);
-    FitAddedLayersToBudget(*this, "with this template the project holds too few pixels to draw them at their size.");
+    FitAddedLayersToBudget(*this, kTooFewPixelsForThisTemplate);
     Header.OutputWidth = -1;
     Header.OutputHeight = -1;
     if (Header.FaceLayerIndex == -1)

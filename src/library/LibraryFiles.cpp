@@ -28,8 +28,6 @@ namespace {
 LibraryFileSystem g_realFileSystem;
 std::atomic<LibraryFileSystem*> g_fileSystem{&g_realFileSystem};
 
-const QLatin1String kTemporaryPrefix(".grinvale-");
-const QLatin1String kTemporarySuffix(".part");
 const QLatin1String kNoteSuffix(".intent");
 const QLatin1String kSideExtension(".grvt");
 const QByteArray kNoteHeading("grinvale library operation");
@@ -198,7 +196,7 @@ int RemoveLibraryTemporaries(const QString& folder)
 {
     int removed = 0;
     const QDir dir(folder);
-    const QStringList temporaries = dir.entryList({QString(kTemporaryPrefix) + QLatin1Char('*') + kTemporarySuffix},
+    const QStringList temporaries = dir.entryList({QString(kProgramMark) + QLatin1Char('*') + kMarkedTemporarySuffix},
                                                  QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive,
                                                  QDir::Unsorted);
     for (const QString& name : temporaries) {
@@ -230,11 +228,6 @@ QString CouldNot(const char* verb, const QString& from, const QString& to, const
 {
     return QStringLiteral("%1 could not be %2 to %3 (%4).")
         .arg(Shown(from), QLatin1String(verb), Shown(to), step.why);
-}
-
-QString NewTemporaryName(const QString& folder)
-{
-    return MarkedTemporaryPath(folder);
 }
 
 // Writes data whole into the new file path and to the disk; the reason when
@@ -494,14 +487,13 @@ public:
     {
         note_ = note;
         const QString stem = QString::number(QRandomGenerator::global()->generate64(), 16);
-        return WriteNote(folder_ + QLatin1Char('/') + kTemporaryPrefix + stem + kNoteSuffix);
+        return WriteNote(folder_ + QLatin1Char('/') + kProgramMark + stem + kNoteSuffix);
     }
     // Copies from into a new temporary file in the target folder; its name
     // is returned, empty on failure (step says why).
     QString CopyToTemporary(const QString& from, FileStep& step)
     {
-        const QString temporary =
-            NewTemporaryName(folder_);
+        const QString temporary = MarkedTemporaryPath(folder_);
         made_ << temporary; // whatever a failed copy left there goes too
         step = fs_.Copy(from, temporary);
         return step.ok ? temporary : QString();
@@ -510,7 +502,7 @@ public:
     // with mode; its name is returned, empty on failure (step says why).
     QString WriteTemporary(const QByteArray& data, mode_t mode, FileStep& step)
     {
-        const QString temporary = NewTemporaryName(folder_);
+        const QString temporary = MarkedTemporaryPath(folder_);
         made_ << temporary;
         step = WriteNewFile(temporary, data, mode);
         return step.ok ? temporary : QString();
@@ -556,8 +548,7 @@ private:
     // itself later, so that a stop leaves one whole note or the other.
     FileStep WriteNote(const QString& path)
     {
-        const QString written =
-            NewTemporaryName(folder_);
+        const QString written = MarkedTemporaryPath(folder_);
         FileStep step = WriteNewFile(written, NoteText(note_));
         if (!step.ok)
             return step;
@@ -881,7 +872,7 @@ int SettleLibraryFolder(const QString& folder)
     const QDir dir(folder);
     int settled = 0;
     const QStringList notes =
-        dir.entryList({QString(kTemporaryPrefix) + QLatin1Char('*') + kNoteSuffix},
+        dir.entryList({QString(kProgramMark) + QLatin1Char('*') + kNoteSuffix},
                       QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::Unsorted);
     for (const QString& name : notes) {
         const QString notePath = dir.filePath(name);

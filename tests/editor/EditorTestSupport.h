@@ -31,6 +31,17 @@ inline void Drag(QWidget* w, QPoint pos) { SendMouse(w, QEvent::MouseMove, pos, 
 inline void Hover(QWidget* w, QPoint pos) { SendMouse(w, QEvent::MouseMove, pos, Qt::NoButton, Qt::NoButton); }
 inline void Release(QWidget* w, QPoint pos) { SendMouse(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton); }
 
+// Drags size handle n of the main window by (dx, dy) view pixels: press at
+// its centre, one move, release.
+inline void DragHandle(TForm1& f, int n, int dx, int dy)
+{
+    HandleImage* h = f.DotImage[n];
+    const QPoint grab(6, 6);
+    Press(h, grab);
+    Drag(h, grab + QPoint(dx, dy));
+    Release(h, grab + QPoint(dx, dy));
+}
+
 // The top-level window a shown dialog stands over, as the window system is
 // told (its transient parent); null when none.
 inline QWidget* ShownOver(const QWidget& dialog)

@@ -11,21 +11,6 @@
 
 using namespace editortest;
 
-namespace {
-
-// Drags size handle n by (dx, dy) view pixels: press at its centre, one move,
-// release.
-void DragHandle(TForm1& f, int n, int dx, int dy)
-{
-    HandleImage* h = f.DotImage[n];
-    const QPoint grab(6, 6);
-    Press(h, grab);
-    Drag(h, grab + QPoint(dx, dy));
-    Release(h, grab + QPoint(dx, dy));
-}
-
-} // namespace
-
 TEST(Handles, BottomRightDragKeepsProportionsAndTopLeft)
 {
     Editor e;

@@ -23,15 +23,6 @@ using namespace editortest;
 
 namespace {
 
-void DragHandle(TForm1& f, int n, int dx, int dy)
-{
-    HandleImage* h = f.DotImage[n];
-    const QPoint grab(6, 6);
-    Press(h, grab);
-    Drag(h, grab + QPoint(dx, dy));
-    Release(h, grab + QPoint(dx, dy));
-}
-
 // The crop editor answered with OK on the whole picture: the size rule keeps
 // the layer's scale.
 int CropWholeAndAccept(QDialog& d)
