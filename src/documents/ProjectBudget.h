@@ -58,6 +58,80 @@ struct ProjectHolding {
 // layer 0's.
 ProjectHolding CountProjectHolding(const std::vector<LayerHolding>& layers, int faceLayerIndex);
 
+// The one rule every change to a project's layers passes. A change may
+// always keep or lower what the project draws; it may raise it only up to
+// the budget after the change, plus however far past its budget the project
+// already was before it (a project the user chose to open past its budget
+// may be worked on, but never goes further past it). The budget depends on
+// the stored pixels only, so the limit stays the same while a change only
+// resizes or turns layers.
+std::int64_t DrawnAllowedAfter(const ProjectHolding& before, const ProjectHolding& after);
+inline bool ChangeKeepsBudget(const ProjectHolding& before, const ProjectHolding& after)
+{
+    return after.drawn <= DrawnAllowedAfter(before, after);
+}
+
+// A layer as the budget's searches change it: its record and its stored
+// picture's size.
+struct BudgetLayer {
+    PhotoData record;
+    int pictureWidth = 0, pictureHeight = 0;
+};
+ProjectHolding CountBudgetLayers(const std::vector<BudgetLayer>& layers, int faceLayerIndex);
+
+// Record r drawn w x h (within the caps), keeping everything else.
+PhotoData RecordDrawnAt(const PhotoData& r, int w, int h);
+
+// Makes the layers of mayShrink that are drawn largest smaller, each in its
+// own proportions, to one common size of box, the largest that brings the
+// project to at most limit drawn pixels. No layer goes below the smaller of
+// its size and its picture's own (cropped) size, so none is made to vanish.
+// The template's background (layer 0) follows its overlay (layer 2). Returns
+// the layers changed (empty when none had to be), and sets met to whether
+// the project came within the limit.
+std::vector<int> ShrinkLargestLayers(std::vector<BudgetLayer>& layers, int faceLayerIndex,
+                                     const std::vector<int>& mayShrink, std::int64_t limit, bool& met);
+
+// Takes the layers of grown, whose records went from from[i] to what layers
+// holds, back toward their sizes before, by as little as keeps the project
+// within limit: the largest common step of the way that fits. The other
+// fields stay as the change made them. False, with layers as they came,
+// when not even their sizes before fit with the rest of the change.
+bool StopGrowthWithin(std::vector<BudgetLayer>& layers, int faceLayerIndex, const std::vector<int>& grown,
+                      const std::vector<PhotoData>& from, std::int64_t limit);
+
+// A change to a project's layers as the budget sees it: the layers before
+// and after, and for each layer after the one it was before (-1: a new
+// layer, or one whose picture was replaced).
+struct LayerChange {
+    std::vector<BudgetLayer> before, after;
+    int faceBefore = -1, faceAfter = -1;
+    std::vector<int> origin;
+};
+
+enum class BudgetOutcome {
+    Kept,    // the change fits as it is
+    Limited, // growing layers stopped part of the way, or what it added was made smaller
+    Undone,  // growing layers went back to how they were: no step of the way fits
+    Fitted,  // pixels taken out were paying for what the layers draw: the largest were made smaller
+};
+
+struct BudgetResult {
+    BudgetOutcome outcome = BudgetOutcome::Kept;
+    std::vector<PhotoData> records; // the records after the rule, one per layer after
+    std::vector<int> changed;       // the layers whose records the rule changed
+};
+
+// The rule for one change: a change within what ChangeKeepsBudget allows is
+// kept. One that took a project that was within its budget past it by
+// taking out pixels that paid for the drawing (a layer removed, a picture
+// replaced: the face, the template) is fitted: the added layers drawn largest, then if need be the template's
+// own, are made smaller (ShrinkLargestLayers) until it is within again. Any
+// other is a growth: the layers it grew stop at the largest step that fits
+// (StopGrowthWithin), or go back to how they were when none does, and the
+// layers it added are made smaller to what is left.
+BudgetResult CheckLayerChange(const LayerChange& change);
+
 // This machine's physical memory in bytes (sysconf: physical pages times the
 // page size); 0 when it cannot be read. Tests replace the reading.
 std::int64_t PhysicalMemoryBytes();

@@ -193,6 +193,7 @@ void TForm1::FormCreate()
     UpdateCaption();
     ProjectFileName = kUnnamedProject;
     Modified = false;
+    AdoptLayerState();
 
     if (!startup_.userDataFolder.isEmpty())
         RegisterFileTypeForUser(startup_.userDataFolder, {".grvp", "Grinvale Project File", startup_.programPath,
@@ -303,5 +304,6 @@ void TForm1::UpdateCaption()
 void TForm1::SetModified()
 {
     Modified = true;
+    CheckLayerBudget();
     UpdateCaption();
 }

@@ -213,25 +213,50 @@ public:
     // The angle the rotate handle gives for a pointer at (dx, dy) from the
     // rotation centre and a base angle; false when the pointer is on the centre.
     static bool RotateHandleAngle(long long dx, long long dy, int baseAngle, int& angle);
+    // ---------------------------------------------------------------- the project's budget (Unit1Budget.cpp)
+    // The one check every change to the layer records or the layer list
+    // passes; SetModified runs it. It compares the layers with how they were
+    // when it last ran and applies the budget's rule (CheckLayerChange): a
+    // growing layer stops at the largest step that fits, or goes back; layers
+    // a removal or a replaced picture left without the pixels paying for them
+    // are made smaller; the user is told when a layer changed. Inside a
+    // LayerChangeScope (a command made of other commands) it runs once, when
+    // the outermost scope ends.
+    void CheckLayerBudget();
+    class LayerChangeScope {
+    public:
+        explicit LayerChangeScope(TForm1& form);
+        ~LayerChangeScope();
+        LayerChangeScope(const LayerChangeScope&) = delete;
+        LayerChangeScope& operator=(const LayerChangeScope&) = delete;
+
+    private:
+        TForm1& form_;
+    };
+    // Takes the layers as they are as the project's own, without a check: a
+    // project opened (after the user's yes when it is past its budget), a new
+    // or closed one.
+    void AdoptLayerState();
+    // The layers as the budget counts them: each record with its picture's size.
+    std::vector<BudgetLayer> CurrentBudgetLayers() const;
+    // For each layer, its index when the check last ran (-1: new); the layer
+    // steps (MovePhotoData, RemoveLayerEverywhere) keep it through moves and
+    // removals.
+    std::vector<int> LayerOrigins;
+    void FollowLayerMove(int from, int to);
+    void FollowLayerRemoval(int i);
     // What the project will hold (ProjectBudget.h) with layer n taking
     // record r on a picture of pictureSize (n == the layer count: r as a new
     // layer). The template's background (layer 0) follows the overlay's
     // record, so a change of layer 2 counts for both.
     ProjectHolding ProjectHoldingWith(int n, const PhotoData& r, QSize pictureSize) const;
-    // Whether layer n may be drawn at w x h: within the caps of a layer and
-    // the project's budget of drawn pixels.
+    // The questions a command asks before it grows the project: whether the
+    // change passes the budget's rule against the layers as the check last
+    // saw them. LayerMayTakeSize also keeps a layer within its caps.
     bool LayerMayTakeSize(int n, long long w, long long h) const;
-    // Whether layer n may be turned to angle: the box it is then drawn into
-    // keeps the project within its budget.
     bool LayerMayTakeAngle(int n, int angle) const;
-    // Whether record r, as layer n (n == the layer count: a new layer), on a
-    // picture of pictureSize keeps the project within its budget of drawn
-    // pixels.
     bool LayerFitsProject(int n, const PhotoData& r, QSize pictureSize) const;
-    // Brings layer n's record, sized by a command that keeps the layer's
-    // scale (the crop editor, Reset), back within the project's budget in
-    // its own proportions, with the note below.
-    void KeepLayerWithinBudget(int n);
+    bool LayerListFitsProject(const std::vector<BudgetLayer>& layers, int faceLayerIndex) const;
     // A short note at the pointer that a layer stopped growing at the limit.
     void TellLayerAtLimit();
 
@@ -666,6 +691,17 @@ private:
     void SetViewCursor(Qt::CursorShape shape);
 
     TForm1Startup startup_;
+
+    // The layers as the budget's check last saw them.
+    struct BudgetBaseline {
+        std::vector<BudgetLayer> layers;
+        std::vector<imaging::Bitmap> pictures; // held, so that a replaced picture is told apart
+        int face = -1;
+        ProjectHolding holding;
+    };
+    BudgetBaseline budgetBaseline_;
+    int layerChangeDepth_ = 0;
+    bool layerChangePending_ = false;
 };
 
 // The main window; null while there is none.

@@ -222,7 +222,6 @@ void TForm1::ResetLayer()
     R->Saturation = 0;
     R->Brightness = 0;
     R->CropRect = PixelBox{0, 0, w - 1, h - 1};
-    KeepLayerWithinBudget(n);
     // The template's background follows the overlay's record when it is
     // rendered again below.
     if (n == 2)
@@ -239,6 +238,7 @@ void TForm1::MovePhotoData(int from, int to)
     const int count = int(Layers.size());
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return;
+    FollowLayerMove(from, to);
     const PhotoData record = Layers[std::size_t(from)];
     if (to < from) {
         Layers.insert(Layers.begin() + to, record);
@@ -259,6 +259,17 @@ void TForm1::BringForward()
         // Only a face sitting in the slot leaves it: lifted above the overlay.
         if (Header.FaceLayerIndex != 1)
             return;
+        // The empty slot then shows the template: lifting stops where that
+        // would take the project past its budget.
+        std::vector<BudgetLayer> lifted = CurrentBudgetLayers();
+        if (lifted.size() < 3)
+            return;
+        lifted.push_back(lifted[1]);
+        lifted[1].record = DefaultPhotoData();
+        if (!LayerListFitsProject(lifted, int(lifted.size()) - 1)) {
+            TellLayerAtLimit();
+            return;
+        }
         const auto views = LayerViews(*this);
         for (imaging::LayerStack* view : views)
             view->append(imaging::Layer(view->at(1)));
@@ -311,13 +322,11 @@ void TForm1::RemoveCurrentLayer()
         Layers[1] = DefaultPhotoData();
         SelectLayer(2);
         Header.FaceLayerIndex = -1;
-        FitAddedLayersToBudget(*this, kTooFewPixelsAfterRemoval);
         // Emptying the slot is a change to keep too.
         SetModified();
         return;
     }
     DeleteLayerAt(a);
-    FitAddedLayersToBudget(*this, kTooFewPixelsAfterRemoval);
     SelectLayer(GetCurrentLayerIndex());
     SetModified();
 }

@@ -78,7 +78,6 @@ void TForm1::Button5Click()
             ShowSizeHandles(true);
             ShowRotateHandle(true);
         }
-        KeepLayerWithinBudget(i);
         RefreshCurrentLayer();
         if (templateCropped && placeholder) {
             for (imaging::LayerStack* s : {&display, ViewOriginals.get(), ViewMasks.get(), ViewFeathered.get()}) {

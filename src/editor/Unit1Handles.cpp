@@ -7,9 +7,6 @@
 #include "views/LayerView.h"
 #include "editor/TextRender.h"
 
-#include <QCursor>
-#include <QToolTip>
-
 #include <algorithm>
 #include <cmath>
 
@@ -30,83 +27,6 @@ int DerivedSide(int side, double aspect, bool divide)
 }
 
 } // namespace
-
-ProjectHolding TForm1::ProjectHoldingWith(int n, const PhotoData& r, QSize pictureSize) const
-{
-    const int count = std::min(ViewOriginals ? ViewOriginals->count() : 0, int(Layers.size()));
-    std::vector<LayerHolding> layers;
-    layers.reserve(std::size_t(count) + 1);
-    for (int i = 0; i < count; ++i) {
-        const imaging::Layer& picture = ViewOriginals->at(i);
-        const bool followsOverlay = i == 0 && n == 2;
-        layers.push_back(LayerHolding{i == n || followsOverlay ? &r : &Layers[std::size_t(i)],
-                                      i == n ? pictureSize.width() : picture.width(),
-                                      i == n ? pictureSize.height() : picture.height()});
-    }
-    if (n >= count)
-        layers.push_back(LayerHolding{&r, pictureSize.width(), pictureSize.height()});
-    return CountProjectHolding(layers, Header.FaceLayerIndex);
-}
-
-bool TForm1::LayerFitsProject(int n, const PhotoData& r, QSize pictureSize) const
-{
-    return ProjectHoldingWith(n, r, pictureSize).withinBudget();
-}
-
-bool TForm1::LayerMayTakeSize(int n, long long w, long long h) const
-{
-    if (!ViewOriginals || !ViewOriginals->valid(n) || n >= int(Layers.size()) || !LayerSizeWithinCaps(w, h))
-        return false;
-    PhotoData r = Layers[std::size_t(n)];
-    r.Width = int(w);
-    r.Height = int(h);
-    const imaging::Layer& picture = ViewOriginals->at(n);
-    return LayerFitsProject(n, r, QSize(picture.width(), picture.height()));
-}
-
-bool TForm1::LayerMayTakeAngle(int n, int angle) const
-{
-    if (!ViewOriginals || !ViewOriginals->valid(n) || n >= int(Layers.size()))
-        return false;
-    PhotoData r = Layers[std::size_t(n)];
-    r.Angle = angle;
-    const imaging::Layer& picture = ViewOriginals->at(n);
-    return LayerFitsProject(n, r, QSize(picture.width(), picture.height()));
-}
-
-void TForm1::KeepLayerWithinBudget(int n)
-{
-    if (!ViewOriginals || !ViewOriginals->valid(n) || n >= int(Layers.size()))
-        return;
-    PhotoData& r = Layers[std::size_t(n)];
-    const imaging::Layer& picture = ViewOriginals->at(n);
-    const QSize size(picture.width(), picture.height());
-    if (LayerFitsProject(n, r, size))
-        return;
-    int w = 0, h = 0;
-    DrawnLayerSize(r, size.width(), size.height(), w, h);
-    // The largest width, the height in proportion, that fits.
-    PhotoData candidate = r;
-    auto fits = [&](int width) {
-        candidate.Width = width;
-        candidate.Height = std::max(1, int((long long)width * h / std::max(w, 1)));
-        return LayerFitsProject(n, candidate, size);
-    };
-    int lo = 1, hi = std::max(w, 1);
-    while (hi - lo > 1) {
-        const int mid = lo + (hi - lo) / 2;
-        (fits(mid) ? lo : hi) = mid;
-    }
-    fits(lo);
-    r.Width = candidate.Width;
-    r.Height = candidate.Height;
-    TellLayerAtLimit();
-}
-
-void TForm1::TellLayerAtLimit()
-{
-    QToolTip::showText(QCursor::pos(), QStringLiteral("The layer is as large as this project allows."), this);
-}
 
 void TForm1::ShowRotateHandle(bool show) { RotateDot->setVisible(show); }
 
@@ -286,6 +206,9 @@ void TForm1::ApplyLayerTransform(int x, int y, int mode)
                 newW = Wr;
                 newH = Hr;
             }
+            TellLayerAtLimit();
+        } else if (lead > (widthLeads ? Wr : Hr) && (lead > kMaxLayerSide || std::max(newW, newH) >= kMaxLayerSide)) {
+            // A side stopped at the largest a layer may have.
             TellLayerAtLimit();
         }
         if (handle >= 1 && handle <= 8 && (newW != Wr || newH != Hr)) {

@@ -2,7 +2,6 @@
 
 #include "documents/LayerRender.h"
 #include "documents/MaskHelpers.h"
-#include "documents/ProjectBudget.h"
 #include "documents/Prompt.h"
 #include "views/LayerView.h"
 #include "editor/TextRender.h"
@@ -48,8 +47,10 @@ void RemoveLayerEverywhere(TForm1& form, int i)
 {
     for (imaging::LayerStack* view : LayerViews(form))
         view->remove(i);
-    if (i >= 0 && i < int(form.Layers.size()))
+    if (i >= 0 && i < int(form.Layers.size())) {
+        form.FollowLayerRemoval(i);
         form.Layers.erase(form.Layers.begin() + i);
+    }
     int& face = form.Header.FaceLayerIndex;
     if (face == i)
         face = -1;
@@ -80,72 +81,4 @@ void ShowFaceSlotPlaceholder(TForm1& form)
 void TellAboutFile(const QString& path, const QString& problem)
 {
     ShowPrompt(path, problem, PromptIcon::Question, PromptButtons::Ok);
-}
-
-void FitAddedLayersToBudget(TForm1& form, const char* why)
-{
-    const int count = std::min(form.ViewOriginals->count(), int(form.Layers.size()));
-    auto added = [&](int i) { return i >= 3 || (i == 1 && form.Header.FaceLayerIndex == 1); };
-    std::vector<PhotoData> records(form.Layers.begin(), form.Layers.begin() + count);
-    auto holdingOf = [&](const std::vector<PhotoData>& r) {
-        std::vector<LayerHolding> layers;
-        for (int i = 0; i < count; ++i)
-            layers.push_back(LayerHolding{&r[std::size_t(i)], form.ViewOriginals->at(i).width(),
-                                          form.ViewOriginals->at(i).height()});
-        return CountProjectHolding(layers, form.Header.FaceLayerIndex);
-    };
-    if (holdingOf(records).withinBudget())
-        return;
-    // Every added layer whose box is larger than `box` pixels, scaled down to it.
-    auto limited = [&](std::int64_t box) {
-        std::vector<PhotoData> r = records;
-        for (int i = 0; i < count; ++i) {
-            if (!added(i))
-                continue;
-            const imaging::Layer& picture = form.ViewOriginals->at(i);
-            const std::int64_t drawn = LayerDrawnBoxPixels(r[std::size_t(i)], picture.width(), picture.height());
-            if (drawn <= box)
-                continue;
-            int w = 0, h = 0;
-            DrawnLayerSize(r[std::size_t(i)], picture.width(), picture.height(), w, h);
-            const double scale = std::sqrt(double(box) / double(drawn));
-            r[std::size_t(i)].Width = std::max(1, int(std::floor(w * scale)));
-            r[std::size_t(i)].Height = std::max(1, int(std::floor(h * scale)));
-        }
-        return r;
-    };
-    std::int64_t fits = 0, past = 0;
-    for (int i = 0; i < count; ++i) {
-        const imaging::Layer& picture = form.ViewOriginals->at(i);
-        if (added(i))
-            past = std::max(past, LayerDrawnBoxPixels(records[std::size_t(i)], picture.width(), picture.height()));
-    }
-    while (past - fits > 1) {
-        const std::int64_t mid = fits + (past - fits) / 2;
-        (holdingOf(limited(mid)).withinBudget() ? fits : past) = mid;
-    }
-    const std::vector<PhotoData> smaller = limited(fits);
-    imaging::LayerStack& display = form.Display();
-    for (int i = 0; i < count; ++i) {
-        PhotoData& r = form.Layers[std::size_t(i)];
-        if (!added(i) || (r.Width == smaller[std::size_t(i)].Width && r.Height == smaller[std::size_t(i)].Height))
-            continue;
-        r.Width = smaller[std::size_t(i)].Width;
-        r.Height = smaller[std::size_t(i)].Height;
-        // The pointer places layers in the display only; they stay where they are.
-        imaging::Layer& shown = display[i];
-        const int x = shown.posX, y = shown.posY;
-        if (r.IsText) {
-            shown = form.ViewOriginals->at(i);
-            RerenderTextLayer(shown, r);
-        } else {
-            ApplyLayerAll(form.ViewOriginals->at(i), form.ViewFeathered->at(i), r, shown);
-        }
-        shown.fitDisplayToBitmap();
-        shown.posX = x;
-        shown.posY = y;
-    }
-    ShowPrompt(QStringLiteral("The layers drawn largest were made smaller in their own proportions: ") +
-                   QString::fromLatin1(why),
-               QStringLiteral("Note"), PromptIcon::Information);
 }

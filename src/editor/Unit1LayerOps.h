@@ -25,16 +25,6 @@ void RemoveLayerEverywhere(TForm1& form, int i);
 // the template at the background's position.
 void ShowFaceSlotPlaceholder(TForm1& form);
 
-// A project whose stored pixels went down (a template change to a smaller
-// picture, a large picture removed) can hold too few pixels for what its
-// other layers draw. Nothing is refused for it: the added layers drawn
-// largest are made smaller, each in its own proportions, to one common size
-// of box, the largest that keeps the project within its budget, so that what
-// is saved opens again without a question; the user is told why.
-void FitAddedLayersToBudget(TForm1& form, const char* why);
-inline constexpr const char* kTooFewPixelsAfterRemoval =
-    "with the pixels of the layer taken out, the project holds too few to draw them at their size.";
-
 // The editor's message box about a file: the path as text, the problem as
 // caption, question icon, OK.
 void TellAboutFile(const QString& path, const QString& problem);

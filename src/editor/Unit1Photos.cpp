@@ -271,6 +271,8 @@ void TForm1::SetFaceInHoleAt(const QString& path, int x, int y)
 {
     if (!IsTemplateLoaded())
         return;
+    // The face is added, then takes the slot's place: one change to the budget.
+    LayerChangeScope scope(*this);
     if (!HasHole) {
         // No hole to put the face into: it becomes a new layer.
         AddPhotoAtPoint(path, x, y, 0, 0);
@@ -283,7 +285,6 @@ void TForm1::SetFaceInHoleAt(const QString& path, int x, int y)
     RemoveLayerEverywhere(*this, 2);
     Display()[1].locked = true;
     Header.FaceLayerIndex = 1;
-    FitAddedLayersToBudget(*this, kTooFewPixelsAfterRemoval);
     SelectLayer(1);
     CloseTipWindow();
     SetModified();

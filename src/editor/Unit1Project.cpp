@@ -81,6 +81,7 @@ bool TForm1::CloseProject()
     UpdateScrollBars();
     ProjectFileName = kUnnamedProject;
     Modified = false;
+    AdoptLayerState();
     UpdateMenuState();
     UpdateCaption();
     ImagePan->repaintView();
@@ -258,6 +259,8 @@ bool TForm1::LoadProjectFromFile(const QString& path)
     ImagePan->repaintView();
     ProjectFileName = path;
     Modified = false;
+    // The project as the file holds it, past its budget when the user said yes.
+    AdoptLayerState();
     UpdateCaption();
     UpdateMenuState();
     emit projectFileUsed(path);

@@ -21,8 +21,6 @@ namespace {
 const char* const kFileCorrupted = "This file has been corrupted.";
 const char* const kTemplateTooLarge = "This template is too large: its record draws it far larger than its picture.";
 const char* const kMaskCorrupted = "This mask has been corrupted.";
-const char* const kTooFewPixelsForThisTemplate =
-    "with this template the project holds too few pixels to draw them at their size.";
 
 // The face as it was before a template change: its layer in each of the four
 // stacks and its record.
@@ -139,6 +137,9 @@ void TForm1::TemplateFrameUseFile(const QString& path) { LoadTemplate(path); }
 
 bool TForm1::LoadTemplate(const QString& path)
 {
+    // The face kept from the template before is moved back into the slot on
+    // the way: the budget looks at the whole change once.
+    LayerChangeScope scope(*this);
     if (WizardPanel->isVisible())
         WizardPanel->hide();
     // SideFile then holds this template's side file, or nothing.
@@ -268,7 +269,6 @@ bool TForm1::LoadTemplate(const QString& path)
     Layers[0] = Layers[2];
     for (int i : {2, 0})
         ApplyLayerAll(ViewOriginals->at(i), ViewFeathered->at(i), Layers[std::size_t(i)], display[i]);
-    FitAddedLayersToBudget(*this, kTooFewPixelsForThisTemplate);
     Header.OutputWidth = -1;
     Header.OutputHeight = -1;
     if (Header.FaceLayerIndex == -1)
