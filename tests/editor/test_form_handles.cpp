@@ -3,6 +3,8 @@
 
 #include "editor/HandleImage.h"
 
+#include <QToolTip>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -168,10 +170,13 @@ TEST(Handles, GrowingStopsAtTheCapsAndTheProjectsBudget)
     Editor e;
     e.LoadComposition(800, 600, {QSize(200, 100), QSize(200, 10)}, QPoint(300, 300));
     TForm1& f = *e.form;
-    // A thin layer stops at the longest side a layer may have.
+    // A thin layer stops at the longest side a layer may have, and says so
+    // as Bigger does.
+    QToolTip::hideText();
     DragHandle(f, 5, 30000, 0);
     EXPECT_EQ(f.Layers[4].Width, kMaxLayerSide);
     EXPECT_EQ(e.display()[4].width(), kMaxLayerSide);
+    EXPECT_EQ(QToolTip::text(), "The layer is as large as this project allows.");
     f.Layers[4].Aspect = double(kMaxLayerSide) / 10;
     f.Button11Click();
     EXPECT_EQ(f.Layers[4].Width, kMaxLayerSide);
@@ -186,7 +191,9 @@ TEST(Handles, GrowingStopsAtTheCapsAndTheProjectsBudget)
     f.Layers[4].Width = 5600;
     f.Layers[4].Height = 5600;
     f.SelectLayer(3);
+    QToolTip::hideText();
     DragHandle(f, 8, 30000, 30000);
+    EXPECT_EQ(QToolTip::text(), "The layer is as large as this project allows.");
     EXPECT_EQ(f.Layers[3].Width, 1515);
     EXPECT_EQ(f.Layers[3].Height, 757);
     EXPECT_EQ(e.display()[3].width(), 1515);
