@@ -8,6 +8,8 @@
 #include "documents/ProjectDir.h"
 #include "views/LayerView.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
@@ -55,7 +57,15 @@ void TForm1::ConnectCommandSurface()
     // Every dialog belongs to the window it is opened from: the wizard or
     // another modal dialog when one is open, else this window.
     RunFileDialog = [](QFileDialog& dialog) {
-        if (ExecOwned(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const int result = ExecOwned(dialog);
+        // A name typed and taken with Enter leaves the list of names it
+        // matched open; the dialog is kept for the next use, so the list
+        // would stay on the screen over the editor.
+        for (QCompleter* completer : dialog.findChildren<QCompleter*>()) {
+            if (completer->popup())
+                completer->popup()->hide();
+        }
+        if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().first();
     };
