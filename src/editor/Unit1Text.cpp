@@ -80,7 +80,11 @@ void TForm1::EditTextLayer()
     PhotoData* record = CurrentPhotoData();
     if (!record || !record->IsText)
         return;
+    const PhotoData opened = *record;
     RunTextDialog(*this, *record);
+    // The wizard edits texts here too: a change is kept like any other.
+    if (PhotoData* edited = CurrentPhotoData(); edited && !(*edited == opened))
+        SetModified();
 }
 
 void TForm1::Button4Click() { AddText(); }

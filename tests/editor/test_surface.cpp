@@ -123,8 +123,11 @@ TEST(TextLayers, DialogUpdatesTheLayerLiveAndCancelRestores)
             t.Button2Click();
             return int(TTextForm::ResultCancel);
         };
+        // The wizard edits texts through this too: only a change marks the project.
+        f.Modified = false;
         f.EditTextLayer();
         EXPECT_EQ(e.modalRuns, 1);
+        EXPECT_EQ(f.Modified, ok);
         EXPECT_NE(opaqueWhileOpen, opaqueBefore);
         if (ok) {
             EXPECT_EQ(f.Layers[std::size_t(n)].TextInfo.text(), "A much longer line of text, WIDE");
