@@ -60,20 +60,48 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched == dialog_ && over_ && over_->isVisible()) {
-            QRect frame(QPoint(), dialog_->size());
-            frame.moveCenter(over_->geometry().center());
-            dialog_->move(frame.topLeft());
+        if (watched != dialog_)
+            return false;
+        // A dialog may take its final size only while it is being shown (a
+        // message box sizes itself to its text then): it is centred when the
+        // showing starts and again at each change of size until it is up.
+        switch (event->type()) {
+        case QEvent::Show:
+            showing_ = true;
+            Centre();
+            break;
+        case QEvent::Resize:
+            if (showing_)
+                Centre();
+            break;
+        case QEvent::ShowToParent:
+            if (showing_)
+                Centre();
+            showing_ = false;
+            break;
+        default:
+            break;
         }
         return false;
     }
 
 private:
+    void Centre()
+    {
+        if (!over_ || !over_->isVisible())
+            return;
+        QRect frame(QPoint(), dialog_->size());
+        frame.moveCenter(over_->geometry().center());
+        if (frame.topLeft() != dialog_->pos())
+            dialog_->move(frame.topLeft());
+    }
+
     QPointer<QDialog> dialog_;
     QPointer<QWidget> over_;
     QPointer<QWindow> handle_;
     QPointer<QWindow> ownTransient_;
     bool wasMoved_;
+    bool showing_ = false;
 };
 
 // Marks a dialog as running for the time of one ExecOwned.

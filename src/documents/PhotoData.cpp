@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -323,6 +324,39 @@ bool RecordAsksPastLayerCaps(const PhotoData& record, int pictureWidth, int pict
     const std::int64_t w = record.Width > 0 ? record.Width : cw;
     const std::int64_t h = record.Height > 0 ? record.Height : ch;
     return w > 0 && h > 0 && !LayerSizeWithinCaps(w, h);
+}
+
+namespace {
+
+// Whether w x h and cw x ch have the same proportions, allowing for the
+// rounding of sides scaled to whole pixels.
+bool SameProportions(std::int64_t w, std::int64_t h, std::int64_t cw, std::int64_t ch)
+{
+    return std::llabs(w * ch - h * cw) <= 2 * std::max({w, h, cw, ch});
+}
+
+} // namespace
+
+bool FitRecordSizeToCrop(PhotoData& record, int pictureWidth, int pictureHeight)
+{
+    if (record.IsText || record.Width <= 0 || record.Height <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
+        return false;
+    int cw = 0, ch = 0;
+    CroppedSize(record, pictureWidth, pictureHeight, cw, ch);
+    if (cw <= 0 || ch <= 0 || SameProportions(record.Width, record.Height, cw, ch))
+        return false;
+    // Only the whole picture's proportions are the mark of a size a crop left
+    // behind; any other size is what the record asks for and is kept.
+    if (!SameProportions(record.Width, record.Height, pictureWidth, pictureHeight))
+        return false;
+    const double scale = double(record.Width) / pictureWidth;
+    auto side = [scale](int cropped) {
+        return int(std::clamp<long long>(std::llround(cropped * scale), 1, kMaxLayerSide));
+    };
+    record.Width = side(cw);
+    record.Height = side(ch);
+    record.Aspect = double(record.Width) / record.Height;
+    return true;
 }
 
 bool LayerSizeWithinCaps(std::int64_t w, std::int64_t h)

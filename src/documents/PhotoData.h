@@ -166,6 +166,13 @@ bool LayerSizeWithinCaps(std::int64_t w, std::int64_t h);
 // than its record says. Earlier releases could save such records.
 bool RecordAsksPastLayerCaps(const PhotoData& record, int pictureWidth, int pictureHeight);
 
+// A library picture's record as its crop shows it. A record whose size keeps
+// the whole picture's proportions but not its crop's (a crop that left the
+// size the picture had before it) is given the crop's size at the scale the
+// stored size gives the whole picture. Any other size, and a side <= 0 (it
+// follows the crop already), is left as stored. Returns whether it changed.
+bool FitRecordSizeToCrop(PhotoData& record, int pictureWidth, int pictureHeight);
+
 // An angle in whole degrees reduced to 0..359 (any int32, no overflow).
 int NormalizedAngle(std::int32_t angle);
 // Whether a record's values are ones this program could have written for a

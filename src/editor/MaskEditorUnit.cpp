@@ -320,13 +320,9 @@ void TMaskEditor::Timer1Timer()
 
 void TMaskEditor::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        // Acted on when the key is released, and only when it went down
-        // here: the release of an Esc that closed a message box is not ours.
-        escapeDown_ = true;
-        event->accept();
+    // Acted on when the key is released, and only when it went down here.
+    if (escape_.TakePress(event))
         return;
-    }
     if (event->modifiers() & Qt::ControlModifier) {
         switch (event->key()) {
         case Qt::Key_0: ZoomFitClick(); return;
@@ -341,10 +337,10 @@ void TMaskEditor::keyPressEvent(QKeyEvent* event)
 
 void TMaskEditor::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        if (std::exchange(escapeDown_, false))
+    bool close = false;
+    if (escape_.TakeRelease(event, close)) {
+        if (close)
             reject();
-        event->accept();
         return;
     }
     QDialog::keyReleaseEvent(event);
@@ -376,7 +372,7 @@ void TMaskEditor::Button1Click(int result)
     if (!loaded_)
         return;
     // A key that goes down from here on belongs to a message box.
-    escapeDown_ = false;
+    escape_.Forget();
     QString error;
     switch (planes_->Save(EdgeValue(), &error)) {
     case MaskEditorPlanes::SaveResult::Empty:

@@ -17,6 +17,7 @@
 // Save writes the side file beside the picture. A picture that cannot be read
 // is reported when the dialog is shown, which then closes with 2.
 
+#include "documents/EscapeRelease.h"
 #include "documents/PhotoData.h"
 #include "editor/MaskEditorPlanes.h"
 #include "imaging/Image.h"
@@ -143,5 +144,5 @@ private:
     imaging::Plane edgeShape_;    // "EdgeBlur"
     QImage edgeBack_;             // "EdgeBlurBack"
     bool settingBars_ = false;
-    bool escapeDown_ = false; // Esc went down in this dialog
+    EscapeRelease escape_;
 };

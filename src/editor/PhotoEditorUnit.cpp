@@ -189,6 +189,10 @@ TPhotoEditor::TPhotoEditor(const QString& path) : QDialog(nullptr)
         }
     }
     ClampCropToPicture();
+    // A size that an earlier crop left behind is taken as the crop shows it:
+    // OK writes a record whose size agrees with its crop.
+    FitRecordSizeToCrop(WorkRecord, FullView[0].width(), FullView[0].height());
+    openedRecord_ = WorkRecord;
     ColorForm->SetValues(WorkRecord);
     Refresh();
     ImageEn1->fit();
@@ -488,12 +492,14 @@ void TPhotoEditor::TakeSelection(const imaging::Rect& s)
 
 PhotoData TPhotoEditor::SizeReference() const
 {
-    // File mode: the record being edited, already on the turned picture.
-    if (TargetRecord == &WorkRecord)
+    // A layer without a record of the caller's: the record being edited.
+    if (LayerMode && TargetRecord == &WorkRecord)
         return WorkRecord;
-    // Layer mode: the caller's record, on the picture as it was opened, turned
-    // as the picture has been, so that a width is compared with a width.
-    PhotoData reference = *TargetRecord;
+    // The record as it was opened (the caller's, or the side file's), on the
+    // picture as it was opened, turned as the picture has been, so that a
+    // width is compared with a width. A library picture thus keeps its scale
+    // while its crop changes, as a layer does.
+    PhotoData reference = LayerMode ? *TargetRecord : openedRecord_;
     int w = originalWidth_, h = originalHeight_;
     const imaging::Rect c = EffectiveCropRect(reference.CropRect, w, h);
     PixelBox crop{c.left, c.top, c.right, c.bottom};
@@ -551,6 +557,8 @@ void TPhotoEditor::Rotate(int angle)
 
 bool TPhotoEditor::Button1Click()
 {
+    // A key that goes down from here on belongs to a note OK may show.
+    escape_.Forget();
     if (!LayerMode) {
         if (!pictureLoaded_)
             return false;
@@ -640,11 +648,9 @@ void TPhotoEditor::showEvent(QShowEvent* event)
 
 void TPhotoEditor::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        // Closes on release.
-        event->accept();
+    // Closes on release, and only when it went down here.
+    if (escape_.TakePress(event))
         return;
-    }
     if (event->modifiers() & Qt::ControlModifier) {
         switch (event->key()) {
         case Qt::Key_0:
@@ -666,8 +672,10 @@ void TPhotoEditor::keyPressEvent(QKeyEvent* event)
 
 void TPhotoEditor::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat()) {
-        reject();
+    bool close = false;
+    if (escape_.TakeRelease(event, close)) {
+        if (close)
+            reject();
         return;
     }
     QDialog::keyReleaseEvent(event);

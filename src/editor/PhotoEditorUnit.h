@@ -12,6 +12,7 @@
 // Nothing reaches the caller's record or any file before OK. Modal results:
 // 1 after OK, 2 after Cancel, Esc or the close box.
 
+#include "documents/EscapeRelease.h"
 #include "documents/PhotoData.h"
 #include "imaging/Image.h"
 
@@ -141,4 +142,8 @@ private:
     bool pictureLoaded_ = true;
     bool placed_ = false;
     int originalWidth_ = 0, originalHeight_ = 0; // the picture before any turn
+    // File mode: the record as the picture's side file gave it, its size
+    // agreeing with its crop; the size rule scales from it.
+    PhotoData openedRecord_;
+    EscapeRelease escape_;
 };

@@ -290,8 +290,8 @@ public:
     // when the overlay is flipped. Every measurement of the hole goes here.
     void MeasureHoleRect();
     // The hole box where the view shows it, in composition pixels (HoleRect
-    // less the overlay's crop origin), right and bottom outside; empty
-    // without a hole.
+    // less the overlay's crop origin, at the size the overlay is drawn),
+    // right and bottom outside; empty without a hole.
     QRect HoleBoxInComposition() const;
     // The template's crop as the view draws it: record 2's crop on the
     // template picture, clamped to it.

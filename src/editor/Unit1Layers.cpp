@@ -3,6 +3,7 @@
 #include "editor/Unit1.h"
 
 #include "documents/LayerRender.h"
+#include "library/ImageFrameUnit.h"
 #include "views/LayerView.h"
 
 #include <QToolButton>
@@ -120,10 +121,9 @@ void TForm1::ImagePanMouseMove(Qt::MouseButtons buttons, int x, int y)
         display.setCurrent(1);
         display[1].posX = ImagePan->xScr2Bmp(x) + GrabOffsetX;
         display[1].posY = ImagePan->yScr2Bmp(y) + GrabOffsetY;
-        const PixelBox crop = Layers.size() > 2 ? Layers[2].CropRect : PixelBox{};
-        const QRect hole(QPoint(ImagePan->xBmp2Scr(HoleRect.Left - crop.Left), ImagePan->yBmp2Scr(HoleRect.Top - crop.Top)),
-                         QPoint(ImagePan->xBmp2Scr(HoleRect.Right - crop.Left) + 10,
-                                ImagePan->yBmp2Scr(HoleRect.Bottom - crop.Top) + 10));
+        const QRect box = HoleBoxInComposition();
+        const QRect hole(QPoint(ImagePan->xBmp2Scr(box.left()), ImagePan->yBmp2Scr(box.top())),
+                         QPoint(ImagePan->xBmp2Scr(box.right()) + 10, ImagePan->yBmp2Scr(box.bottom()) + 10));
         ImagePan->repaintArea(hole);
         ImagePan->layerMoved(1);
         SetModified();
@@ -197,5 +197,9 @@ void TForm1::UpdateMenuState()
     for (QToolButton* b : {sSpeedButton11, sSpeedButton15, sBitBtn4, sBitBtn5, sBitBtn6, Facebook, CustomPrint,
                            ResizeButton, ZoomBigButton, ZoomSmallButton, ZoomFit, ZoomNormal})
         b->setEnabled(e);
+    // The photo panel's Set to Hole and Add to Template, and their menu
+    // items, act on a template: they go off with it, whatever took it away.
+    if (PhotoFrame)
+        PhotoFrame->SetButtonsEnabled(e);
     emit menuStateChanged(e);
 }

@@ -278,7 +278,8 @@ void TForm1::SetFaceInHoleAt(const QString& path, int x, int y)
         AddPhotoAtPoint(path, x, y, 0, 0);
         return;
     }
-    if (!AddPhotoLayer(path, x, y, 0, 0, HoleRect.Right - HoleRect.Left, HoleRect.Bottom - HoleRect.Top))
+    const QRect hole = HoleBoxInComposition();
+    if (!AddPhotoLayer(path, x, y, 0, 0, hole.right() - hole.left(), hole.bottom() - hole.top()))
         return;
     MoveLayerEverywhere(*this, ViewOriginals->count() - 1, 1);
     // What the slot held before has moved up to index 2.

@@ -253,7 +253,6 @@ bool TForm1::LoadProjectFromFile(const QString& path)
         }
         ImagePan->invalidate();
         SelectLayer(2);
-        PhotoFrame->SetButtonsEnabled(true);
         ImagePan->fit();
     }
     ImagePan->repaintView();

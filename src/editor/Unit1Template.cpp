@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QFrame>
 
+#include <cmath>
+
 namespace {
 
 const char* const kFileCorrupted = "This file has been corrupted.";
@@ -121,8 +123,20 @@ QRect TForm1::HoleBoxInComposition() const
     if (!HasHole || Layers.size() < 3 || !ViewOriginals)
         return QRect();
     const imaging::Rect crop = TemplateCropShown();
-    return QRect(QPoint(HoleRect.Left - crop.left, HoleRect.Top - crop.top),
-                 QPoint(HoleRect.Right - crop.left, HoleRect.Bottom - crop.top));
+    if (crop.isEmpty())
+        return QRect();
+    // The overlay shows its crop at the size its record draws it: the box
+    // takes the same scale, so that it stays on the hole the view shows.
+    const imaging::Layer& picture = ViewOriginals->at(2);
+    int drawnWidth = 0, drawnHeight = 0;
+    DrawnLayerSize(Layers[2], picture.width(), picture.height(), drawnWidth, drawnHeight);
+    auto scaled = [](int offset, int drawn, int cropped) {
+        return drawn == cropped ? offset : int(std::floor(double(offset) * drawn / cropped));
+    };
+    const int cw = crop.width(), ch = crop.height();
+    return QRect(QPoint(scaled(HoleRect.Left - crop.left, drawnWidth, cw), scaled(HoleRect.Top - crop.top, drawnHeight, ch)),
+                 QPoint(scaled(HoleRect.Right - crop.left, drawnWidth, cw),
+                        scaled(HoleRect.Bottom - crop.top, drawnHeight, ch)));
 }
 
 bool TForm1::HoleBoxTakes(QPoint p) const
@@ -168,15 +182,20 @@ bool TForm1::LoadTemplate(const QString& path)
     }
     if (face >= int(Layers.size()))
         face = -1;
-    // The user's own layers never stop a template change (they are fitted
-    // below), but a template whose side-file record alone draws it far past
-    // what its picture holds is refused before anything changes.
+    // The template is drawn as its crop shows it, whatever size an earlier
+    // crop left in its record. The user's own layers never stop a template
+    // change (they are fitted below), but a template whose side-file record
+    // alone draws it far past what its picture holds is refused before
+    // anything changes.
+    PhotoData sideRecord = DefaultPhotoData();
     if (SideFile) {
+        sideRecord = SideFile->GetPhotoData();
         const imaging::Layer& picture = loaded.at(0);
-        const PhotoData record = SideFile->GetPhotoData(), slot = DefaultPhotoData();
-        const std::vector<LayerHolding> alone{{&record, picture.width(), picture.height()},
+        FitRecordSizeToCrop(sideRecord, picture.width(), picture.height());
+        const PhotoData slot = DefaultPhotoData();
+        const std::vector<LayerHolding> alone{{&sideRecord, picture.width(), picture.height()},
                                               {&slot, picture.width(), picture.height()},
-                                              {&record, picture.width(), picture.height()}};
+                                              {&sideRecord, picture.width(), picture.height()}};
         if (!CountProjectHolding(alone, -1).withinBudget()) {
             SideFile.reset();
             TellAboutFile(path, kTemplateTooLarge);
@@ -221,8 +240,8 @@ bool TForm1::LoadTemplate(const QString& path)
         imaging::Plane& mask = ViewMasks->at(2).alpha;
         mask = MaskSizedTo(SideFile->GetMask(), mask.width(), mask.height());
         ViewFeathered->at(2).alpha = mask;
-        BlurBitmap(ViewFeathered->at(2).alpha, SideFile->GetPhotoData().EdgeBlur);
-        Layers[2] = SideFile->GetPhotoData();
+        BlurBitmap(ViewFeathered->at(2).alpha, sideRecord.EdgeBlur);
+        Layers[2] = sideRecord;
     } else {
         // A template without side file starts from the default record, so
         // nothing of the previous template's look is carried over.
@@ -276,8 +295,6 @@ bool TForm1::LoadTemplate(const QString& path)
 
     SelectLayer(2);
     UpdateMenuState();
-    if (PhotoFrame)
-        PhotoFrame->SetButtonsEnabled(true);
     ImagePan->invalidate();
     ImagePan->fit();
     RefreshCurrentLayer();

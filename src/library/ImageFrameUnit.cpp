@@ -228,8 +228,7 @@ void TImageFrame::SetButtonsEnabled(bool enabled)
 {
     buttonsEnabled_ = enabled;
     Button9->setEnabled(enabled);
-    if (ImageGroup->SelectedItem() >= 0)
-        SetButton->setEnabled(enabled);
+    SetButton->setEnabled(enabled && ImageGroup->SelectedItem() >= 0);
     ReportButtonState();
 }
 

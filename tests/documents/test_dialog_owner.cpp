@@ -113,6 +113,60 @@ TEST(DialogOwner, AWindowThatGoesWhileADialogStandsOverItLeavesTheDialogAlone)
     EXPECT_EQ(hiddenOwner.parent(), &scope.main);
 }
 
+// A note is centred on the window it belongs to whatever size its text
+// gives it (a message box takes its size only as it is shown).
+TEST(DialogOwner, NotesAreCentredOnTheirWindowWhateverTheirSize)
+{
+    MainWindowScope scope;
+    const QString wide = QStringLiteral("Unable to write to /home/someone/Pictures/Grinvale/Templates/feature/"
+                                        "Hallowmas.grvt: it is the side file of Hallowmas.jpg. Give it a name.");
+    const QString tall = QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine\nten");
+    const struct {
+        const char* what;
+        QString text;
+        bool overDialog;
+    } cases[] = {
+        {"a short note over the main window", "Saved.", false},
+        {"a wide note over the main window", wide, false},
+        {"a wide note over a dialog", wide, true},
+        {"a tall note over a dialog", tall, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDialog dialog(&scope.main);
+        dialog.setGeometry(600, 250, 420, 300);
+        QRect shown;
+        auto ask = [&] {
+            QTimer watch;
+            watch.setInterval(5);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!box || box == &dialog)
+                    return;
+                watch.stop();
+                shown = box->geometry();
+                box->done(QDialog::Accepted);
+            });
+            watch.start();
+            MessageBoxPrompter().Ask(c.text, "Note", PromptIcon::Warning, PromptButtons::Ok);
+        };
+        QPoint centre = scope.main.geometry().center();
+        if (c.overDialog) {
+            WhenRunning(dialog, [&] {
+                ask();
+                dialog.accept();
+            });
+            ExecOwned(dialog);
+            centre = dialog.geometry().center();
+        } else {
+            ask();
+        }
+        ASSERT_TRUE(shown.isValid());
+        EXPECT_LE((shown.center() - centre).manhattanLength(), 4)
+            << shown.center().x() << "," << shown.center().y() << " against " << centre.x() << "," << centre.y();
+    }
+}
+
 // A persistent dialog that is up is not run again from a dialog shown over
 // it: the call returns at once, and nothing is moved into anything else.
 TEST(DialogOwner, ADialogThatIsRunningIsNotRunAgain)

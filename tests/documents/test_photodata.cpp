@@ -353,6 +353,43 @@ TEST(PhotoDataTest, RecordSizesAFileCanHold)
     }
 }
 
+// A library record whose size an earlier crop left at the picture's size is
+// drawn as its crop shows it; one that agrees with its crop is left alone.
+TEST(PhotoDataTest, ALibraryRecordsSizeFollowsItsCrop)
+{
+    const struct {
+        const char* what;
+        PixelBox crop;
+        std::int32_t w, h;
+        bool text;
+        bool changed;
+        std::int32_t outW, outH;
+    } cases[] = {
+        {"the picture's size left with a square crop", {125, 35, 522, 431}, 640, 480, false, true, 398, 397},
+        {"half the picture's size left", {0, 0, 319, 479}, 320, 240, false, true, 160, 240},
+        {"a size of its own proportions is what the record asks", {0, 0, 99, 99}, 100, 300, false, false, 100, 300},
+        {"agrees with the crop", {0, 0, 399, 199}, 800, 400, false, false, 800, 400},
+        {"agrees within rounding", {0, 0, 2, 1}, 6, 3, false, false, 6, 3},
+        {"the whole picture", {-1, -1, -1, -1}, 640, 480, false, false, 640, 480},
+        {"no size stored: follows the crop", {0, 0, 99, 99}, 0, 0, false, false, 0, 0},
+        {"a text layer", {0, 0, 99, 99}, 640, 480, true, false, 640, 480},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhotoData r = TemplateDefaultPhotoData();
+        r.CropRect = c.crop;
+        r.Width = c.w;
+        r.Height = c.h;
+        r.IsText = c.text;
+        EXPECT_EQ(FitRecordSizeToCrop(r, 640, 480), c.changed);
+        EXPECT_EQ(r.Width, c.outW);
+        EXPECT_EQ(r.Height, c.outH);
+        EXPECT_EQ(r.CropRect, c.crop);
+        if (c.changed)
+            EXPECT_DOUBLE_EQ(r.Aspect, double(c.outW) / c.outH);
+    }
+}
+
 TEST(PhotoDataTest, LimitsForValuesFromFiles)
 {
     const struct {

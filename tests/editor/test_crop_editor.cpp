@@ -407,11 +407,41 @@ TEST_F(FileMode, ATurnedPictureWritesItsTurnedSizeToTheSideFile)
         }
         TFileGRVT written;
         ASSERT_TRUE(written.LoadFromFile(side));
-        EXPECT_EQ(written.GetPhotoData().Width, 30);
-        EXPECT_EQ(written.GetPhotoData().Height, 40);
+        // A new selection keeps the picture's scale: its size is the crop's.
+        EXPECT_EQ(written.GetPhotoData().Width, then == Then::Select ? 10 : 30);
+        EXPECT_EQ(written.GetPhotoData().Height, then == Then::Select ? 10 : 40);
         EXPECT_EQ(written.GetMask().width(), 30);
     }
     EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+// OK that cannot write shows a note over the editor. The note closes on the
+// Escape press; the release that follows reaches the editor, which stays open
+// with its selection. An Escape pressed in the editor closes it.
+TEST_F(FileMode, TheEscapeThatClosesANoteLeavesTheEditorOpen)
+{
+    ASSERT_TRUE(QDir().mkdir(side)); // a folder where the side file would go
+    TPhotoEditor e(picture);
+    e.show();
+    e.ImageEn1->select(5, 5, 25, 15);
+    e.ImageEn1SelectionChange();
+    e.Button1->click();
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_TRUE(prompter.shown[0].text.startsWith("Unable to write to "));
+    ASSERT_TRUE(e.isVisible());
+
+    QKeyEvent upFromNote(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(e.ImageEn1, &upFromNote);
+    EXPECT_TRUE(e.isVisible()) << "the release of the note's Escape";
+    EXPECT_EQ(e.WorkRecord.CropRect, (PixelBox{5, 5, 24, 14}));
+
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(e.ImageEn1, &down);
+    EXPECT_TRUE(e.isVisible()) << "Escape acts on its release";
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(e.ImageEn1, &up);
+    EXPECT_FALSE(e.isVisible());
+    EXPECT_EQ(e.result(), TPhotoEditor::ResultCancel);
 }
 
 TEST_F(FileMode, ATurnedPictureKeepsItsFormat)

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -170,6 +171,49 @@ TEST(Menu, PhotoItemsAgreeWithThePanelWhenATemplateArrivesAfterTheSelection)
     e.Compose();
     EXPECT_TRUE(photos.SetButton->isEnabled());
     expectAgree();
+}
+
+// Set to Hole and Add to Template act on a template: with a photo selected,
+// the photo panel's buttons and their menu items go off whenever the
+// template goes and on whenever one comes.
+TEST(Menu, PhotoItemsThatNeedATemplateFollowIt)
+{
+    Projects e;
+    TmenuForm& m = *e.menu;
+    TForm1& f = *e.form;
+    TImageFrame& photos = *f.PhotoFrame;
+    photos.InsertThumb(e.Photo("face.png", 40, 30), photos.ImageGroup); // and selected
+    QApplication::processEvents();
+    const QString saved = e.Path("saved.grvp");
+    const QString broken = e.Path("broken.grvp");
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a project");
+    }
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        bool on;
+    } steps[] = {
+        {"a template loaded", [&] { e.Compose(); ASSERT_TRUE(f.SaveProjectToFile(saved)); }, true},
+        {"Close Project", [&] { ASSERT_TRUE(f.CloseProject()); }, false},
+        {"a project that does not open", [&] { EXPECT_FALSE(f.LoadProjectFromFile(broken)); }, false},
+        {"a project opened", [&] { ASSERT_TRUE(f.LoadProjectFromFile(saved)); }, true},
+        {"a project that does not open over it", [&] { EXPECT_FALSE(f.LoadProjectFromFile(broken)); }, true},
+        {"New Project", [&] { f.Modified = false; ASSERT_TRUE(f.NewProject()); }, false},
+        {"a template from the library", [&] { ASSERT_TRUE(f.LoadTemplate(e.Path("template.png"))); }, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step();
+        QApplication::processEvents();
+        EXPECT_EQ(f.IsTemplateLoaded(), s.on);
+        EXPECT_EQ(photos.SetButton->isEnabled(), s.on);
+        EXPECT_EQ(photos.Button9->isEnabled(), s.on);
+        EXPECT_EQ(m.SettoHole1->isEnabled(), s.on);
+        EXPECT_EQ(m.AddtoTemplate1->isEnabled(), s.on);
+    }
 }
 
 // Items that press a main-window button press it, disabled or not.

@@ -2,10 +2,16 @@
 // across a template change, and refused files.
 #include "MainRoadFixture.h"
 
+#include "editor/PhotoEditorUnit.h"
+#include "editor/SelectionView.h"
 #include "views/LayerView.h"
 #include "library/ImageFrameUnit.h"
 
+#include "common/GradientLayer.h"
+
 #include <QFile>
+
+#include <cstdlib>
 
 using namespace editortest;
 
@@ -115,6 +121,92 @@ TEST(Template, HoleIsMeasuredOnTheSoftenedMaskAndFollowsTheFlip)
         const QRect box = f.HoleBoxInComposition();
         EXPECT_LT(e.display()[2].alpha.row(box.center().y())[box.center().x()], 128);
         EXPECT_EQ(e.display()[2].alpha.row(box.center().y())[99 - box.center().x()], 255);
+    }
+}
+
+// A template cropped in its library is used as the crop shows it: at the
+// crop's proportions, its pixels those of the cropped picture, and the face
+// set into the hole lands on the hole the crop shows. So it is whether the
+// crop editor wrote the side file now or an earlier crop left the picture's
+// size in the record.
+TEST(Template, ATemplateCroppedInItsLibraryIsUsedAsTheCropShowsIt)
+{
+    const int w = 160, h = 120;
+    const QRect hole(60, 40, 30, 40);      // columns 60..89, rows 40..79
+    const PixelBox crop{30, 10, 109, 109}; // 80 x 100
+    enum class Made { CropEditor, StaleSize, NoSize, CropEditorAtHalf };
+    const struct {
+        const char* what;
+        Made made;
+        QSize recordSize; // the side file's record before the crop
+        QSize composed;
+    } cases[] = {
+        {"cropped in the crop editor", Made::CropEditor, {w, h}, {80, 100}},
+        {"an earlier crop left the picture's size", Made::StaleSize, {w, h}, {80, 100}},
+        {"a record without a size", Made::NoSize, {0, 0}, {80, 100}},
+        {"drawn at half its picture, cropped in the crop editor", Made::CropEditorAtHalf, {w / 2, h / 2}, {40, 50}},
+    };
+    const imaging::Layer picture = GradientLayer(w, h, 1, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainRoad e;
+        TForm1& f = *e.form;
+        const QString path = e.Path("template.png");
+        std::string error;
+        ASSERT_TRUE(imaging::SavePicture(path.toStdString(), picture, &error)) << error;
+        imaging::Plane mask(w, h, 255);
+        for (int y = hole.top(); y <= hole.bottom(); ++y)
+            for (int x = hole.left(); x <= hole.right(); ++x)
+                mask.row(y)[x] = 0;
+        PhotoData record = TemplateDefaultPhotoData();
+        const bool editor = c.made == Made::CropEditor || c.made == Made::CropEditorAtHalf;
+        record.CropRect = editor ? PixelBox{0, 0, w - 1, h - 1} : crop;
+        record.Width = c.recordSize.width();
+        record.Height = c.recordSize.height();
+        record.EdgeBlur = 0; // a hard edge: outside the hole is the picture itself
+        record.setFileName(path);
+        ASSERT_TRUE(TFileGRVT().SaveToFile(SideFilePath(path), mask, record));
+        if (editor) {
+            TPhotoEditor cropEditor(path);
+            cropEditor.ImageEn1->select(30, 10, 110, 110);
+            cropEditor.ImageEn1SelectionChange();
+            ASSERT_TRUE(cropEditor.Button1Click());
+            TFileGRVT written;
+            written.SkipThumb = true;
+            ASSERT_TRUE(written.LoadFromFile(SideFilePath(path)));
+            EXPECT_EQ(QSize(written.GetPhotoData().Width, written.GetPhotoData().Height), c.composed)
+                << "the record's size agrees with the crop";
+        }
+
+        ASSERT_TRUE(f.LoadTemplate(path));
+        e.view()->setZoom(100);
+        e.view()->setScroll(0, 0);
+        f.SetFaceInHole(e.Photo("face.png", 30, 40, kFaceColour));
+        ASSERT_EQ(f.Header.FaceLayerIndex, 1);
+        imaging::LayerStack target;
+        f.ComposePicture(target);
+        const imaging::Layer& composed = target.at(0);
+        EXPECT_EQ(QSize(composed.width(), composed.height()), c.composed);
+
+        // The face's box is centred on the hole's box, and shows through it.
+        const QRect box = f.HoleBoxInComposition();
+        const imaging::Layer& face = e.display()[1];
+        EXPECT_LE(std::abs(2 * face.posX + face.displayWidth - (box.left() + box.right())), 2);
+        EXPECT_LE(std::abs(2 * face.posY + face.displayHeight - (box.top() + box.bottom())), 2);
+        ASSERT_TRUE(QRect(0, 0, composed.width(), composed.height()).contains(box.center()));
+        EXPECT_EQ(composed.bitmap.row(box.center().y())[box.center().x()] & 0xFFFFFFu, kFaceColour & 0xFFFFFFu);
+        if (c.composed != QSize(80, 100))
+            continue;
+        // Outside the hole the picture is the cropped template, pixel for pixel.
+        const QRect holeShown = hole.translated(-crop.Left, -crop.Top).adjusted(-1, -1, 1, 1);
+        int differing = 0;
+        for (int y = 0; y < composed.height(); ++y)
+            for (int x = 0; x < composed.width(); ++x)
+                if (!holeShown.contains(x, y) &&
+                    (composed.bitmap.row(y)[x] & 0xFFFFFFu) !=
+                        (picture.bitmap.row(y + crop.Top)[x + crop.Left] & 0xFFFFFFu))
+                    ++differing;
+        EXPECT_EQ(differing, 0);
     }
 }
 

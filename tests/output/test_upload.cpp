@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -84,6 +85,24 @@ TEST(UploadPage, DialogOpensCentredOnTheScreenWhoeverOpensIt)
     // Within the window frame's few pixels of the screen's centre.
     const QPoint off = form.geometry().center() - form.screen()->availableGeometry().center();
     EXPECT_LE(off.manhattanLength(), 12) << off.x() << "," << off.y();
+}
+
+// Escape closes the window when it comes up, and only an Escape pressed in
+// it: the release of one that closed a note over it leaves it open.
+TEST(UploadPage, EscapeClosesOnlyWhenPressedInTheWindow)
+{
+    QTemporaryDir dir;
+    TFaceBookForm form(nullptr, dir.path());
+    form.show();
+    QKeyEvent upFromNote(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&form, &upFromNote);
+    EXPECT_TRUE(form.isVisible());
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&form, &down);
+    EXPECT_TRUE(form.isVisible()) << "Escape acts on its release";
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&form, &up);
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST(UploadPage, OurPageLoadsInTheEmbeddedBrowser)

@@ -110,11 +110,20 @@ void TFaceBookForm::sBitBtn2Click()
     Navigate(UploadPagePath(AppDataDir));
 }
 
+// Escape closes the window when it comes up, and only when it went down here.
+void TFaceBookForm::keyPressEvent(QKeyEvent* event)
+{
+    if (!escape_.TakePress(event))
+        QDialog::keyPressEvent(event);
+}
+
 void TFaceBookForm::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        reject();
+    bool close = false;
+    if (!escape_.TakeRelease(event, close)) {
+        QDialog::keyReleaseEvent(event);
         return;
     }
-    QDialog::keyReleaseEvent(event);
+    if (close)
+        reject();
 }

@@ -4,6 +4,8 @@
 // the user presses "Start"; "Restart" loads the page afresh. What the page
 // does with the picture is the page's own work.
 
+#include "documents/EscapeRelease.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -28,8 +30,12 @@ public:
     void sBitBtn2Click();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    EscapeRelease escape_;
 };
 
