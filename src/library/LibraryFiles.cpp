@@ -2,6 +2,7 @@
 
 #include "documents/FileGRVT.h"
 #include "documents/PictureHelpers.h"
+#include "documents/PictureWithSideFile.h"
 #include "documents/SaveFileWrite.h"
 #include "documents/ShellHelpers.h"
 #include "imaging/FileOpen.h"
@@ -194,6 +195,11 @@ bool IsLibraryTemporary(const QString& fileName)
 
 int RemoveLibraryTemporaries(const QString& folder)
 {
+    if (!LibraryRepairsAllowed())
+        return 0;
+    // The writes noted here first: a pair's new side file may still have to
+    // take its place, and a temporary lying in another folder goes too.
+    SettleWriteNotes(folder);
     int removed = 0;
     const QDir dir(folder);
     const QStringList temporaries = dir.entryList({QString(kProgramMark) + QLatin1Char('*') + kMarkedTemporarySuffix},
@@ -869,6 +875,8 @@ bool SettleTrashNote(const Note& n)
 
 int SettleLibraryFolder(const QString& folder)
 {
+    if (!LibraryRepairsAllowed())
+        return 0;
     const QDir dir(folder);
     int settled = 0;
     const QStringList notes =
