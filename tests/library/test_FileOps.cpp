@@ -26,10 +26,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QToolButton>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -1792,4 +1795,57 @@ TEST_F(FileOpsTest, EveryAddIntoALibraryWithoutCategoriesSaysSoAndAddsNothing)
         EXPECT_FALSE(QFileInfo::exists(lib.root()));
         EXPECT_EQ(chooser.Count(), 0);
     }
+}
+
+TEST_F(FileOpsTest, AddPicturesDialogTakesOnePictureOrSaysWhyNot)
+{
+    // Two quoted names typed into Add Picture's name field: the dialog stays
+    // open and says why; one name is then added.
+    MakeLibrary();
+    Library outside;
+    const QString a = outside.addPicture("x", "a.png"), b = outside.addPicture("x", "b.png");
+    OpenPanel(false, true);
+    QStringList cropped;
+    frame->CheckFiles = [](const QString&) { return true; };
+    frame->RunCropEditor = [&](const QString& p, bool) {
+        cropped << p;
+        return 1;
+    };
+    QStringList shownOnTheWay;
+    QTimer driver;
+    int ticks = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++ticks > 100 && QApplication::activeModalWidget())
+                QApplication::activeModalWidget()->close(); // never hang
+            return;
+        }
+        driver.stop();
+        dialog->setDirectory(QFileInfo(a).path());
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!edit) {
+            dialog->reject();
+            return;
+        }
+        edit->setText("\"a.png\" \"b.png\"");
+        QTest::keyClick(edit, Qt::Key_Return);
+        shownOnTheWay << (dialog->isVisible() ? "still open" : "closed");
+        edit->setText("\"b.png\"");
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            shownOnTheWay << "one name refused";
+            dialog->reject();
+        }
+    });
+    driver.start(20);
+    frame->AddButton->click();
+
+    EXPECT_EQ(shownOnTheWay, QStringList{"still open"});
+    ASSERT_EQ(Prompts().size(), 1);
+    EXPECT_TRUE(Prompts()[0].startsWith("Only one file can be chosen here, and 2 names were given."));
+    const QString added = lib.folder("feature") + "/b.png";
+    EXPECT_EQ(cropped, QStringList{added});
+    EXPECT_TRUE(Exists(added));
+    EXPECT_FALSE(Exists(lib.folder("feature") + "/a.png"));
 }
