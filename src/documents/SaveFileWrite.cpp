@@ -154,13 +154,13 @@ bool MarkedSaveFile::open(OpenMode mode)
             break;
         const bool taken = QFileInfo(fileName()).exists() || QFileInfo(fileName()).isSymLink();
         setFileName(QString());
+        // The next name is announced anew.
+        DropNote();
         if (!taken)
             break;
     }
-    if (!isOpen()) {
-        DropNote();
+    if (!isOpen())
         return false;
-    }
     // The new file replaces the old one with its permissions.
     struct stat st {};
     if (::stat(final.c_str(), &st) == 0 && S_ISREG(st.st_mode))

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -183,7 +184,10 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
     std::string temp;  // the named temporary file, when one had to be made
     auto name = [&]() {
         temp = MarkedTemporaryIn(folder);
-        if (note.empty() && FolderOf(path) != folder) {
+        // Each name is announced anew: a note names only the one in use.
+        if (!note.empty())
+            ::unlink(std::exchange(note, std::string()).c_str());
+        if (FolderOf(path) != folder) {
             WriteNote n;
             n.temporaries.push_back(temp);
             return LeaveWriteNote(FolderOf(path), n, note);
