@@ -127,16 +127,9 @@ int LeaveWriteNote(const std::string& folder, const WriteNote& note, std::string
 
 bool ReadWriteNote(const std::string& notePath, WriteNote& note)
 {
-    const OpenResult in = OpenRegularFile(notePath);
-    if (in.fd < 0)
-        return false;
     std::string text;
-    if (in.size <= kMaxNoteBytes) {
-        text.resize(std::size_t(in.size));
-        if (::pread(in.fd, text.data(), text.size(), 0) != ssize_t(text.size()))
-            text.clear();
-    }
-    ::close(in.fd);
+    if (!ReadSmallRegularFile(notePath, kMaxNoteBytes, text))
+        return false;
     if (text.rfind(std::string(kNoteHeading) + '\n', 0) != 0 || !EndsWith(text, "\nend\n"))
         return false;
     note = WriteNote{};

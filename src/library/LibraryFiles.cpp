@@ -394,16 +394,9 @@ bool ReadNote(const QString& path, const QString& folder, Note& n)
 {
     // A pipe or device under a note's name is never opened the ordinary way:
     // that would wait for a writer and stop the start-up for good.
-    const imaging::OpenResult in = imaging::OpenRegularFile(Native(path).toStdString());
-    if (in.fd < 0)
-        return false;
-    QByteArray text;
-    if (in.size <= 64 * 1024) {
-        text.resize(qsizetype(in.size));
-        if (::pread(in.fd, text.data(), std::size_t(text.size()), 0) != ssize_t(text.size()))
-            text.clear();
-    }
-    ::close(in.fd);
+    std::string read;
+    imaging::ReadSmallRegularFile(Native(path).toStdString(), 64 * 1024, read);
+    const QByteArray text = QByteArray::fromStdString(read);
     const QList<QByteArray> lines = text.split('\n');
     if (lines.isEmpty() || lines.first() != kNoteHeading)
         return false;
