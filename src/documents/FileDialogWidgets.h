@@ -7,9 +7,8 @@
 // folder shows the folder icon and any other entry the file icon, with a type
 // taken from its name alone.
 
+#include <QFileDialog>
 #include <QFileIconProvider>
-
-class QFileDialog;
 
 class ListingIconProvider : public QFileIconProvider {
 public:
@@ -21,3 +20,18 @@ public:
 // Makes dialog the program's own (not the desktop's, whose listing this
 // program does not choose) and gives it the listing above.
 void UseQuietListing(QFileDialog& dialog);
+
+// A file dialog that picks one file. The stock dialog takes several quoted
+// names typed into its name field ("a.jpg" "b.jpg") in any mode and then
+// keeps only one of them without a word; this one refuses to close on more
+// than one name and says why.
+class SingleFileDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    using QFileDialog::QFileDialog;
+    void accept() override;
+
+    // The names in text as the name field reads it: the quoted names when it
+    // holds a quote, else the whole text as one name.
+    static QStringList NamesIn(const QString& text);
+};

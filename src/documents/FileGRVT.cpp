@@ -433,8 +433,19 @@ bool TFileGRVT::SaveToFile(const QString& path, const imaging::Plane& mask, cons
 
 bool TFileGRVT::WriteToFile(const QString& path, const imaging::Plane& mask, const PhotoData& record)
 {
-    Record = record;
     FileName = path;
+    MarkedSaveFile out(path);
+    error_.clear();
+    if (!OpenForWriting(out) || !WriteToDevice(out, mask, record) || !CommitWrite(out)) {
+        error_ = WriteFailureText(out);
+        return false;
+    }
+    return true;
+}
+
+bool TFileGRVT::WriteToDevice(QIODevice& out, const imaging::Plane& mask, const PhotoData& record)
+{
+    Record = record;
     const int w = std::max(mask.width(), 0), h = std::max(mask.height(), 0);
     QByteArray head = HeaderBytes(Header);
     head.append(PhotoDataBytes(Record));
@@ -444,17 +455,11 @@ bool TFileGRVT::WriteToFile(const QString& path, const imaging::Plane& mask, con
     binio::PutI32(size + 4, h);
     head.append(reinterpret_cast<const char*>(size), 8);
 
-    MarkedSaveFile out(path);
     const char flag = 0;
     const qint64 maskBytes = qint64(w) * h;
-    error_.clear();
-    if (!OpenForWriting(out) || !WriteFully(out, head.constData(), head.size()) ||
-        (maskBytes > 0 && !WriteFully(out, mask.bytes(), maskBytes)) || !WriteFully(out, &flag, 1) ||
-        !CommitWrite(out)) {
-        error_ = WriteFailureText(out);
+    if (!WriteFully(out, head.constData(), head.size()) || (maskBytes > 0 && !WriteFully(out, mask.bytes(), maskBytes)) ||
+        !WriteFully(out, &flag, 1))
         return false;
-    }
-
     loaded_ = false;
     HasThumb = false;
     return true;

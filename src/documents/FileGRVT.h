@@ -109,6 +109,9 @@ public:
     // SaveToFile without the thumb, for a writer that has no use for it (the
     // thumb decodes the whole picture again).
     bool WriteToFile(const QString& path, const imaging::Plane& mask, const PhotoData& record);
+    // The bytes WriteToFile writes, into out (open for writing); false when
+    // out stopped short.
+    bool WriteToDevice(QIODevice& out, const imaging::Plane& mask, const PhotoData& record);
     // After a successful LoadFromFile of a file without stored thumb: stores
     // the thumb. False when nothing was stored (not loaded, thumb already
     // stored, the picture could not be read, or the write failed).

@@ -2,6 +2,8 @@
 
 #include "documents/FileGRVT.h"
 #include "documents/SaveFileWrite.h"
+#include "imaging/FileOpen.h"
+#include "imaging/MarkedWrite.h"
 #include "imaging/PictureIO.h"
 
 #include <QDir>
@@ -10,6 +12,10 @@
 
 #include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +95,9 @@ QString PendingPairName(const QString& path)
 
 void FinishPendingSideFile(const QString& picturePath)
 {
+    if (!LibraryRepairsAllowed())
+        return;
+    SettleWriteNotes(QFileInfo(picturePath).path());
     // Another picture of the same stem shares the side file: its pending
     // picture counts too.
     SettleFolder(QFileInfo(picturePath).path(), Stem(picturePath));
@@ -96,8 +105,56 @@ void FinishPendingSideFile(const QString& picturePath)
 
 void FinishPendingSideFiles(const QString& folder)
 {
-    if (!folder.isEmpty())
-        SettleFolder(folder, QString());
+    if (folder.isEmpty() || !LibraryRepairsAllowed())
+        return;
+    SettleWriteNotes(folder);
+    SettleFolder(folder, QString());
+}
+
+int SettleWriteNotes(const QString& folder)
+{
+    if (folder.isEmpty() || !LibraryRepairsAllowed())
+        return 0;
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList(QStringList{kProgramMark + QLatin1Char('*') + kWriteNoteSuffix},
+                      QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::Unsorted);
+    int settled = 0;
+    for (const QString& name : names) {
+        const std::string notePath = QFile::encodeName(dir.filePath(name)).toStdString();
+        imaging::WriteNote note;
+        bool done = true;
+        if (imaging::ReadWriteNote(notePath, note)) {
+            ++settled;
+            // A pair whose picture has switched: its side file follows, when
+            // it is still the side file's final file that the note names and
+            // the new one reads as a side file.
+            struct stat st {};
+            int loop = 0;
+            const std::string sideFinal =
+                note.side.empty() || note.side.find('/') != std::string::npos
+                    ? std::string()
+                    : imaging::FinalFileOf(QFile::encodeName(dir.filePath(QFile::decodeName(note.side.c_str())))
+                                               .toStdString(),
+                                           loop);
+            if (!note.forward.empty() && imaging::IsMarkedTemporaryPath(note.forward) &&
+                imaging::IsMarkedTemporaryPath(note.after) && ::lstat(note.after.c_str(), &st) != 0 &&
+                errno == ENOENT && !sideFinal.empty() && sideFinal == note.into &&
+                imaging::FolderOf(note.forward) == imaging::FolderOf(note.into) &&
+                ::lstat(note.forward.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+                TFileGRVT check;
+                if (check.LoadFromFile(QFile::decodeName(note.forward.c_str())))
+                    done = std::rename(note.forward.c_str(), note.into.c_str()) == 0;
+            }
+            // Whatever the write made and did not place goes, in the note's order.
+            for (const std::string& temporary : note.temporaries)
+                done = imaging::RemoveMarkedTemporary(temporary) && done;
+        }
+        // A step that failed keeps the note for the next start.
+        if (done)
+            ::unlink(notePath.c_str());
+    }
+    return settled;
 }
 
 QString SideFileWriteRefusal(const QString& picturePath)
@@ -113,6 +170,26 @@ QString SideFileWriteRefusal(const QString& picturePath)
         .arg(side, whose, QFileInfo(picturePath).fileName());
 }
 
+namespace {
+
+// A new file at path for writing, with mode; -1 (errno set) when it cannot be made.
+int CreateNew(const QString& path, mode_t mode)
+{
+    return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+}
+
+// The permissions a new file replacing path takes: path's own (through its
+// links), else those of a new file.
+mode_t ModeFor(const std::string& finalPath)
+{
+    struct stat st {};
+    if (::stat(finalPath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    return 0666;
+}
+
+} // namespace
+
 bool WritePictureWithSideFile(const QString& picturePath, const imaging::Layer& picture, const imaging::Plane& mask,
                               const PhotoData& record, QString& error)
 {
@@ -121,46 +198,94 @@ bool WritePictureWithSideFile(const QString& picturePath, const imaging::Layer& 
     if (!error.isEmpty())
         return false;
     const QString sidePath = SideFilePath(picturePath);
-    const QString pendingPicture = PendingPairName(picturePath), pendingSide = PendingPairName(sidePath);
-    auto fail = [&](const QString& path, const QString& why) {
-        QFile::remove(pendingSide);
-        QFile::remove(pendingPicture);
+    auto failWith = [&](const QString& path, const QString& why) {
         error = QStringLiteral("Unable to write to %1 (%2)").arg(path, why);
         return false;
     };
 
+    // Both files are written through their links, each beside the file at
+    // the end of its chain.
+    int loop = 0;
+    const std::string pictureFinal = imaging::FinalFileOf(QFile::encodeName(picturePath).toStdString(), loop);
+    if (pictureFinal.empty())
+        return failWith(picturePath, SystemErrorText(loop));
+    const std::string sideFinal = imaging::FinalFileOf(QFile::encodeName(sidePath).toStdString(), loop);
+    if (sideFinal.empty())
+        return failWith(sidePath, SystemErrorText(loop));
+
     // A side file that is not a file (a folder of its name) could not be
     // replaced once the picture was: refuse before anything changes.
-    const QFileInfo sideInfo(sidePath);
-    if (sideInfo.exists() && !sideInfo.isFile())
-        return fail(sidePath, QStringLiteral("it is not a file"));
+    struct stat st {};
+    if (::stat(sideFinal.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return failWith(sidePath, QStringLiteral("it is not a file"));
 
-    // The new picture, complete under its pending name.
     const std::string path = QFile::encodeName(picturePath).toStdString();
     std::string bytes, why;
     if (!imaging::EncodePicture(imaging::FormatFromExtension(path), picture, bytes, &why))
-        return fail(picturePath, QString::fromStdString(why));
+        return failWith(picturePath, QString::fromStdString(why));
+
+    // The note in the picture's folder names both new files before either
+    // exists, and how the side file follows once the picture has switched.
+    imaging::WriteNote note;
+    note.after = imaging::MarkedTemporaryIn(imaging::FolderOf(pictureFinal));
+    note.forward = imaging::MarkedTemporaryIn(imaging::FolderOf(sideFinal));
+    note.into = sideFinal;
+    note.side = QFile::encodeName(QFileInfo(sidePath).fileName()).toStdString();
+    note.temporaries = {note.forward, note.after};
+    std::string notePath;
+    if (const int noted = imaging::LeaveWriteNote(QFile::encodeName(QFileInfo(picturePath).path()).toStdString(),
+                                                  note, notePath);
+        noted != 0)
+        return failWith(picturePath, SystemErrorText(noted));
+    const QString newPicture = QFile::decodeName(note.after.c_str());
+    const QString newSide = QFile::decodeName(note.forward.c_str());
+    auto fail = [&](const QString& which, const QString& why) {
+        // The side file goes first: a stop here is settled the same way.
+        QFile::remove(newSide);
+        QFile::remove(newPicture);
+        ::unlink(notePath.c_str());
+        return failWith(which, why);
+    };
+
+    // The new picture, complete.
     {
-        MarkedSaveFile out(pendingPicture);
-        if (!OpenForWriting(out) || !WriteFully(out, bytes.data(), qint64(bytes.size())) || !CommitWrite(out))
-            return fail(picturePath, WriteFailureText(out));
+        const int fd = CreateNew(newPicture, ModeFor(pictureFinal));
+        if (fd < 0)
+            return fail(picturePath, SystemErrorText(errno));
+        int failed = imaging::WriteAllTo(fd, bytes.data(), bytes.size());
+        if (failed == 0 && ::fsync(fd) != 0)
+            failed = errno;
+        if (::close(fd) != 0 && failed == 0)
+            failed = errno;
+        if (failed != 0)
+            return fail(picturePath, SystemErrorText(failed));
     }
     bytes = std::string();
-    if (QFileInfo::exists(picturePath))
-        QFile::setPermissions(pendingPicture, QFile::permissions(picturePath));
 
-    // The new side file, complete under its pending name.
-    TFileGRVT side;
-    if (!side.WriteToFile(pendingSide, mask, record))
-        return fail(sidePath, side.ErrorString());
+    // The new side file, complete.
+    {
+        const int fd = CreateNew(newSide, ModeFor(sideFinal));
+        if (fd < 0)
+            return fail(sidePath, SystemErrorText(errno));
+        QFile out;
+        TFileGRVT side;
+        const bool written = out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFile::AutoCloseHandle) &&
+                             side.WriteToDevice(out, mask, record) && out.flush() && ::fsync(fd) == 0;
+        if (!written) {
+            const QString reason = WriteFailureText(out);
+            out.close();
+            return fail(sidePath, reason);
+        }
+        out.close();
+    }
 
     // The switch: from here on the new pair counts.
-    if (!RenameOver(pendingPicture, picturePath))
+    if (std::rename(note.after.c_str(), pictureFinal.c_str()) != 0)
         return fail(picturePath, SystemErrorText(errno));
-    if (!RenameOver(pendingSide, sidePath)) {
-        // Left pending: the next open finishes it.
-        error = QStringLiteral("Unable to write to %1 (%2)").arg(sidePath, SystemErrorText(errno));
-        return false;
+    if (std::rename(note.forward.c_str(), sideFinal.c_str()) != 0) {
+        // Left to the note: the next settling finishes it.
+        return failWith(sidePath, SystemErrorText(errno));
     }
+    ::unlink(notePath.c_str());
     return true;
 }

@@ -4,21 +4,26 @@
 // disk) leaves either the old pair or the new one, never a new picture with
 // the old side file.
 //
-// Both new files are first written complete under pending names beside their
-// targets, hidden under the program's own mark (".grinvale-" + the target's
-// name + ".new"): the picture, then the side file. The picture then replaces
-// the old one (one rename: the moment the new pair counts), then the side
-// file replaces its old one. What a stop can leave is settled by
-// FinishPendingSideFile at the next open:
-//   pending picture (with or without a pending side file): the switch never
-//     happened; both pending files go, the old pair stays;
-//   a pending side file alone: the picture was switched; the side file
-//     follows it, when the side-file reader takes it (one it refuses goes,
-//     and the side file in place stays).
-// The pending side file is removed before the pending picture when the old
-// pair is kept, so that a stop in the middle of that leaves a state that is
-// settled the same way again. The side file keeps its format. Only names
-// under the mark are ever settled: a user's "photo.jpg.new" is not ours.
+// Each file is written through its links, as a plain save does: the file at
+// the end of the chain is replaced (with its permissions), and the links stay.
+// Before anything else a write note in the picture's folder names the two new
+// files; both are then written complete under temporary names of the
+// program's mark beside the files they replace: the picture, then the side
+// file. The picture then replaces the old one (one rename: the moment the new
+// pair counts), then the side file replaces its old one, and the note goes.
+// What a stop can leave is settled by SettleWriteNotes (and so by
+// FinishPendingSideFile) at the next open:
+//   the new picture still there (with or without the new side file): the
+//     switch never happened; both new files go, the old pair stays;
+//   the new side file alone: the picture was switched; the side file follows
+//     it, when the side-file reader takes it (one it refuses goes, and the
+//     side file in place stays).
+// The new side file is removed before the new picture when the old pair is
+// kept, so that a stop in the middle of that leaves a state that is settled
+// the same way again. The side file keeps its format. Pending files named
+// ".grinvale-" + the target's name + ".new" beside the targets, as earlier
+// builds left them, are settled by the same rules. Only names under the mark
+// are ever settled: a user's "photo.jpg.new" is not ours.
 
 #include "documents/PhotoData.h"
 #include "imaging/Image.h"
@@ -48,3 +53,8 @@ bool WritePictureWithSideFile(const QString& picturePath, const imaging::Layer& 
 void FinishPendingSideFile(const QString& picturePath);
 // The same for every picture of a folder.
 void FinishPendingSideFiles(const QString& folder);
+// Settles the write notes of folder: each write a stop interrupted leaves
+// nothing of its own behind (its temporary files go wherever they lie), and
+// a pair whose picture had switched gets its new side file. The number of
+// notes read. Nothing while this process may not repair the libraries.
+int SettleWriteNotes(const QString& folder);

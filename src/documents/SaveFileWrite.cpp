@@ -1,12 +1,15 @@
 #include "documents/SaveFileWrite.h"
 
+#include "imaging/MarkedWrite.h"
+
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,13 +85,26 @@ bool CommitWrite(MarkedSaveFile& out)
 
 QString MarkedTemporaryPath(const QString& folder)
 {
-    return folder + QLatin1Char('/') + kProgramMark + QString::number(QRandomGenerator::global()->generate64(), 16) +
-           kMarkedTemporarySuffix;
+    return QFile::decodeName(imaging::MarkedTemporaryIn(QFile::encodeName(folder).toStdString()).c_str());
 }
 
 bool IsMarkedTemporaryName(const QString& fileName)
 {
-    return fileName.startsWith(kProgramMark) && fileName.endsWith(kMarkedTemporarySuffix);
+    return imaging::IsMarkedTemporaryPath(QFile::encodeName(fileName).toStdString());
+}
+
+namespace {
+std::atomic<bool> g_repairsAllowed{true};
+} // namespace
+
+void SetLibraryRepairsAllowed(bool allowed)
+{
+    g_repairsAllowed.store(allowed);
+}
+
+bool LibraryRepairsAllowed()
+{
+    return g_repairsAllowed.load();
 }
 
 MarkedSaveFile::MarkedSaveFile(const QString& target) : target_(target) {}
@@ -99,6 +115,7 @@ MarkedSaveFile::~MarkedSaveFile()
         close();
         ::unlink(QFile::encodeName(fileName()).constData());
     }
+    DropNote();
 }
 
 bool MarkedSaveFile::open(OpenMode mode)
@@ -107,30 +124,54 @@ bool MarkedSaveFile::open(OpenMode mode)
         setErrorString(QStringLiteral("the file cannot be opened that way"));
         return false;
     }
-    // A link is written through, as QSaveFile does: the file it names is
-    // replaced, and the link stays.
-    if (const QFileInfo link(target_); link.isSymLink() && !link.symLinkTarget().isEmpty())
-        target_ = link.symLinkTarget();
-    const QString folder = QFileInfo(target_).path();
-    // A new name of its own (never an existing file of any kind).
+    // Links are written through, as a plain save does: the file at the end
+    // of the chain is replaced, and every link stays.
+    int error = 0;
+    const std::string asked = QFile::encodeName(target_).toStdString();
+    const std::string final = imaging::FinalFileOf(asked, error);
+    if (final.empty()) {
+        setErrorString(SystemErrorText(error));
+        return false;
+    }
+    target_ = QFile::decodeName(final.c_str());
+    const std::string folder = imaging::FolderOf(final);
+    // A new name of its own (never an existing file of any kind), announced
+    // in the asked folder when it lies in another one.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        setFileName(MarkedTemporaryPath(folder));
+        const std::string temporary = imaging::MarkedTemporaryIn(folder);
+        if (note_.isEmpty() && imaging::FolderOf(asked) != folder) {
+            imaging::WriteNote note;
+            note.temporaries.push_back(temporary);
+            std::string notePath;
+            if (const int noted = imaging::LeaveWriteNote(imaging::FolderOf(asked), note, notePath); noted != 0) {
+                setErrorString(SystemErrorText(noted));
+                return false;
+            }
+            note_ = QFile::decodeName(notePath.c_str());
+        }
+        setFileName(QFile::decodeName(temporary.c_str()));
         if (QFile::open(mode | NewOnly | Truncate))
             break;
         const bool taken = QFileInfo(fileName()).exists() || QFileInfo(fileName()).isSymLink();
-        if (!taken) {
-            setFileName(QString());
-            return false;
-        }
         setFileName(QString());
+        // The next name is announced anew.
+        DropNote();
+        if (!taken)
+            break;
     }
     if (!isOpen())
         return false;
     // The new file replaces the old one with its permissions.
     struct stat st {};
-    if (::stat(QFile::encodeName(target_).constData(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::stat(final.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::fchmod(handle(), st.st_mode & 07777);
     return true;
+}
+
+void MarkedSaveFile::DropNote()
+{
+    if (!note_.isEmpty())
+        ::unlink(QFile::encodeName(std::exchange(note_, QString())).constData());
 }
 
 bool MarkedSaveFile::commit()
@@ -151,9 +192,11 @@ bool MarkedSaveFile::commit()
         ::unlink(QFile::encodeName(written).constData());
         setErrorString(SystemErrorText(error));
         setFileName(QString());
+        DropNote();
         return false;
     }
     committed_ = true;
+    DropNote();
     return true;
 }
 

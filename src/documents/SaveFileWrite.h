@@ -11,6 +11,8 @@
 // SystemErrorText gives the system's words for an error number, for the
 // messages of every file operation.
 
+#include "imaging/MarkedWrite.h"
+
 #include <QFile>
 #include <QString>
 
@@ -20,18 +22,30 @@ class QSaveFile;
 // The program's own hidden mark: what it leaves in a library folder while
 // it works (temporary files, notes) is named ".grinvale-...", and nothing
 // else is.
-inline constexpr QLatin1String kProgramMark(".grinvale-");
+inline constexpr QLatin1String kProgramMark(imaging::kProgramMarkText);
 // Temporary files there are ".grinvale-<random>.part": the library's
 // start-up removes what a stop left under that name.
-inline constexpr QLatin1String kMarkedTemporarySuffix(".part");
+inline constexpr QLatin1String kMarkedTemporarySuffix(imaging::kTemporarySuffixText);
+// A write note: names a temporary file that lies in another folder.
+inline constexpr QLatin1String kWriteNoteSuffix(imaging::kWriteNoteSuffixText);
 QString MarkedTemporaryPath(const QString& folder);
 bool IsMarkedTemporaryName(const QString& fileName);
 
-// Writes a file the way QSaveFile does (the new content into a temporary file
-// beside the target, renamed over it on commit, with the permissions of the
-// file it replaces), but the temporary file carries the mark above, so what a
-// stop leaves is cleared at the next start. For every write into a library
-// folder. Uncommitted, the temporary file goes with the object.
+// Whether this process may repair the libraries: clear the marked files and
+// settle the notes that a stop left. Only the process that holds the
+// libraries (the running instance) may: another one could take a write or a
+// move of that instance in progress for a leftover. On by default.
+void SetLibraryRepairsAllowed(bool allowed);
+bool LibraryRepairsAllowed();
+
+// Writes a file the way QSaveFile does (through every link to the file at
+// the end of the chain; the new content into a temporary file beside that
+// file, renamed over it on commit, with the permissions of the file it
+// replaces), but the temporary file carries the mark above, so what a stop
+// leaves is cleared at the next start: when it lies outside the target's own
+// folder (a link to another folder), a write note in that folder names it
+// until the write has ended. For every write into a library folder.
+// Uncommitted, the temporary file goes with the object.
 class MarkedSaveFile : public QFile {
 public:
     explicit MarkedSaveFile(const QString& target);
@@ -41,10 +55,14 @@ public:
     // Puts the written file in place of the target; false (with the reason
     // in errorString) when it could not, and the target is then as it was.
     bool commit();
+    // The file that is replaced: the target, or the end of its links once open.
     QString targetName() const { return target_; }
 
 private:
+    void DropNote();
+
     QString target_;
+    QString note_;
     bool committed_ = false;
 };
 

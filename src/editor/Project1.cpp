@@ -5,6 +5,7 @@
 #include "documents/ProgramResources.h"
 #include "documents/ProjectDir.h"
 #include "documents/Prompt.h"
+#include "documents/SaveFileWrite.h"
 #include "editor/GrinvaleApplication.h"
 #include "editor/SingleInstance.h"
 #include "editor/Unit1.h"
@@ -71,6 +72,10 @@ int main(int argc, char** argv)
     // A thumb switch is this process's own job, never a project to hand over.
     if (!TForm1::IsThumbSwitch(QApplication::arguments().mid(1)) && instance.HandOff(CommandLine))
         return 0;
+    // Only the instance that holds the libraries repairs what a stop left in
+    // them: beside a running one (a thumb switch, or a start the running one
+    // did not answer), a leftover may be that one's write in progress.
+    SetLibraryRepairsAllowed(instance.HoldLibraries());
 
     InitProgramResources();
     ApplySkin(app);

@@ -14,6 +14,8 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,6 +123,8 @@ SingleInstance::SingleInstance(const QString& serverName, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
+    if (librariesLock_ >= 0)
+        ::close(librariesLock_);
     if (server_ && server_->isListening()) {
         // Closing removes the socket file; under the lock, so that an
         // instance taking the name over never has its new socket removed.
@@ -218,6 +222,25 @@ void SingleInstance::ListenWhenFree(int retryMs)
         });
     }
     retry_->start(retryMs);
+}
+
+bool SingleInstance::HoldLibraries()
+{
+    if (librariesLock_ >= 0 || serverName_.isEmpty())
+        return true;
+    // Held by an open file for the process's lifetime: the system lets it go
+    // when the process ends in any way, so a crash never keeps it.
+    const QByteArray path = QFile::encodeName(serverName_ + QStringLiteral(".libraries"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    librariesLock_ = fd;
+    return true;
 }
 
 bool SingleInstance::IsListening() const { return server_ && server_->isListening(); }

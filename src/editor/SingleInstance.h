@@ -68,6 +68,13 @@ public:
     bool IsListening() const;
     QString ServerName() const { return serverName_; }
 
+    // Takes the libraries for this process, for as long as this object
+    // lives: only their holder repairs them at start-up. False while another
+    // instance of this user (answering or not) holds them, or when their lock
+    // is not a regular file. Without a private folder every start runs alone
+    // and holds them.
+    bool HoldLibraries();
+
     // The user id a peer must have, at either end (this process's by default).
     void SetAllowedUid(uid_t uid) { allowedUid_ = uid; }
     // While off, a second start gets no answer and opens its project itself.
@@ -102,6 +109,7 @@ private:
     QString LockPath() const;
 
     QString serverName_;
+    int librariesLock_ = -1;
     QLocalServer* server_ = nullptr;
     QTimer* retry_ = nullptr;
     uid_t allowedUid_;

@@ -146,7 +146,7 @@ QString TForm1::PictureNameForType(const QString& name, int type)
 
 QString TForm1::RunSavePictureDialog()
 {
-    QFileDialog dialog(this);
+    SingleFileDialog dialog(this);
     dialog.setObjectName("SavePictureDialog1");
     // Our own dialog, so that the typed name can follow the file type.
     UseQuietListing(dialog);

@@ -36,7 +36,7 @@ const char* const kDrawnSmaller =
 
 QFileDialog* MakeProjectDialog(QWidget* owner, const char* name, QFileDialog::AcceptMode mode)
 {
-    auto* d = new QFileDialog(owner);
+    auto* d = new SingleFileDialog(owner);
     d->setObjectName(QLatin1String(name));
     UseQuietListing(*d);
     d->setAcceptMode(mode);

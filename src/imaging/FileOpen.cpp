@@ -70,4 +70,20 @@ int WriteAllTo(int fd, const void* data, std::size_t size)
     return 0;
 }
 
+bool ReadSmallRegularFile(const std::string& path, std::size_t maxBytes, std::string& text)
+{
+    const OpenResult in = OpenRegularFile(path);
+    if (in.fd < 0)
+        return false;
+    bool ok = in.size <= maxBytes;
+    if (ok) {
+        text.resize(std::size_t(in.size));
+        ok = ::pread(in.fd, text.data(), text.size(), 0) == ssize_t(text.size());
+    }
+    ::close(in.fd);
+    if (!ok)
+        text.clear();
+    return ok;
+}
+
 } // namespace imaging

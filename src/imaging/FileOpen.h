@@ -28,6 +28,11 @@ OpenResult OpenRegularFile(const std::string& path);
 // A message for the user about a refused open of path ("Unable to open ...").
 std::string OpenFailureText(const std::string& path, const OpenResult& result);
 
+// Reads the whole of the regular file at path (opened as OpenRegularFile
+// does) into text when it holds at most maxBytes; false when it cannot be
+// read whole or is larger.
+bool ReadSmallRegularFile(const std::string& path, std::size_t maxBytes, std::string& text);
+
 // Writes all size bytes at data to fd, going on after interruptions and
 // short writes; 0, or the system's error (ENOSPC when the file takes nothing
 // more).

@@ -2,14 +2,14 @@
 
 #include "imaging/CodecsInternal.h"
 #include "imaging/FileOpen.h"
+#include "imaging/MarkedWrite.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -158,64 +158,83 @@ void SetError(std::string* error, std::string text)
         *error = std::move(text);
 }
 
-// A name beside the target for a temporary file of this process, under the
-// program's own hidden mark (".grinvale-....part"), so that what a stop
-// leaves in a library folder is cleared at the next start.
-std::string TemporaryName(const std::filesystem::path& folder)
-{
-    static std::atomic<unsigned> counter{0};
-    return (folder / (".grinvale-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part")).string();
-}
-
 // Writes bytes to path, replacing an existing file only once the new one is
-// complete. The picture is written the way projects are: into an unnamed
-// temporary file in the target's folder, which is only linked into place
-// when complete, so a save that is killed half-way leaves no file behind.
-// Where the file system cannot make unnamed files, a hidden temporary file
-// beside the target is used and renamed over it.
+// complete, as a plain save does: through every link to the file it finally
+// names, whose permissions the new file keeps. The picture is written into an
+// unnamed temporary file in that file's folder, which is only linked into
+// place when complete, so a save that is killed half-way leaves no file
+// behind. Replacing a file needs a name for the new one first: a hidden
+// temporary name beside it under the program's mark, which a write note in
+// path's own folder announces when that file lies in another folder (so the
+// repair of path's folder finds it). Where the file system cannot make
+// unnamed files, the named temporary file is used from the start.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::string& error)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     auto fail = [&](int err) {
         error = "Unable to write to " + path + " (" + ErrnoText(err) + ").";
         return false;
     };
+    int failure = 0;
+    const std::string target = FinalFileOf(path, failure);
+    if (target.empty())
+        return fail(failure);
+    const std::string folder = FolderOf(target);
 
-    std::string temp; // the named temporary file, when one had to be made
+    std::string note;  // the write note, when one had to be left
+    std::string temp;  // the named temporary file, when one had to be made
+    auto name = [&]() {
+        temp = MarkedTemporaryIn(folder);
+        // Each name is announced anew: a note names only the one in use.
+        if (!note.empty())
+            ::unlink(std::exchange(note, std::string()).c_str());
+        if (FolderOf(path) != folder) {
+            WriteNote n;
+            n.temporaries.push_back(temp);
+            return LeaveWriteNote(FolderOf(path), n, note);
+        }
+        return 0;
+    };
     int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int e = errno;
         if (e != EOPNOTSUPP && e != EISDIR && e != EINVAL)
             return fail(e);
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            temp = TemporaryName(folder);
+            if (const int noted = name(); noted != 0)
+                return fail(noted);
             fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd < 0 && errno != EEXIST)
                 break;
         }
-        if (fd < 0)
-            return fail(errno);
+        if (fd < 0) {
+            const int e = errno;
+            if (!note.empty())
+                ::unlink(note.c_str());
+            return fail(e);
+        }
     }
     // Keep the permissions of a file we replace.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 07777);
 
-    int failure = WriteAllTo(fd, bytes.data(), bytes.size());
+    failure = WriteAllTo(fd, bytes.data(), bytes.size());
     if (failure == 0 && ::fsync(fd) != 0)
         failure = errno;
     if (failure == 0 && temp.empty()) {
         // Give the finished file a name: the target itself when there is
         // none yet, else a temporary one that then replaces the target.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             ::close(fd);
             return true;
         }
         for (int attempt = 0; attempt < 100; ++attempt) {
-            temp = TemporaryName(folder);
+            if (const int noted = name(); noted != 0) {
+                failure = noted;
+                temp.clear();
+                break;
+            }
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 break;
             const int e = errno;
@@ -230,14 +249,13 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
     }
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
-    if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0)
+    if (failure == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
         failure = errno;
-    if (failure != 0) {
-        if (!temp.empty())
-            ::unlink(temp.c_str());
-        return fail(failure);
-    }
-    return true;
+    if (failure != 0 && !temp.empty())
+        ::unlink(temp.c_str());
+    if (!note.empty())
+        ::unlink(note.c_str());
+    return failure == 0 || fail(failure);
 }
 
 } // namespace

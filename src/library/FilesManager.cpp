@@ -227,6 +227,21 @@ bool TFilesManager::RenameFile(const QString& oldPath, const QString& newPath)
     if (i < 0)
         return false;
     Files.removeAt(i);
-    Files.prepend(newPath);
+    // A moved picture keeps its time on disk, so it takes the place that
+    // time gives it among the pictures of its new category: before the first
+    // one that is older, else after the last one.
+    const QString category = ExtractParentFolderName(newPath);
+    const qint64 date = PictureDate(newPath);
+    qsizetype at = -1, afterLast = 0;
+    for (qsizetype j = 0; j < Files.size(); ++j) {
+        if (ExtractParentFolderName(Files[j]) != category)
+            continue;
+        if (PictureDate(Files[j]) < date) {
+            at = j;
+            break;
+        }
+        afterLast = j + 1;
+    }
+    Files.insert(at >= 0 ? at : afterLast, newPath);
     return true;
 }

@@ -38,8 +38,9 @@ public:
     void AddFile(const QString& path);
     // Deletes the first entry equal to path, if any.
     void RemoveFile(const QString& path);
-    // Replaces the first entry equal to oldPath by newPath and moves it to the
-    // top. False (and nothing changed) when there is no such entry.
+    // Replaces the first entry equal to oldPath by newPath, placed by its date
+    // among the entries of newPath's category (a move keeps the picture's
+    // time). False (and nothing changed) when there is no such entry.
     bool RenameFile(const QString& oldPath, const QString& newPath);
 
     // The date a picture is sorted by: the last-write time (UTC, whole

@@ -98,7 +98,7 @@ void TImageFrame::ConnectFileCommands()
     RunOpenDialog = [this](const QString& filter) {
         // Owned by the window it is opened from: the wizard's choosers add
         // through this panel while the main window is hidden.
-        QFileDialog dialog(this);
+        SingleFileDialog dialog(this);
         PrepareOpenDialog(dialog, filter);
         if (ExecOwned(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();

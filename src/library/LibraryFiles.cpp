@@ -2,6 +2,7 @@
 
 #include "documents/FileGRVT.h"
 #include "documents/PictureHelpers.h"
+#include "documents/PictureWithSideFile.h"
 #include "documents/SaveFileWrite.h"
 #include "documents/ShellHelpers.h"
 #include "imaging/FileOpen.h"
@@ -194,6 +195,11 @@ bool IsLibraryTemporary(const QString& fileName)
 
 int RemoveLibraryTemporaries(const QString& folder)
 {
+    if (!LibraryRepairsAllowed())
+        return 0;
+    // The writes noted here first: a pair's new side file may still have to
+    // take its place, and a temporary lying in another folder goes too.
+    SettleWriteNotes(folder);
     int removed = 0;
     const QDir dir(folder);
     const QStringList temporaries = dir.entryList({QString(kProgramMark) + QLatin1Char('*') + kMarkedTemporarySuffix},
@@ -388,16 +394,9 @@ bool ReadNote(const QString& path, const QString& folder, Note& n)
 {
     // A pipe or device under a note's name is never opened the ordinary way:
     // that would wait for a writer and stop the start-up for good.
-    const imaging::OpenResult in = imaging::OpenRegularFile(Native(path).toStdString());
-    if (in.fd < 0)
-        return false;
-    QByteArray text;
-    if (in.size <= 64 * 1024) {
-        text.resize(qsizetype(in.size));
-        if (::pread(in.fd, text.data(), std::size_t(text.size()), 0) != ssize_t(text.size()))
-            text.clear();
-    }
-    ::close(in.fd);
+    std::string read;
+    imaging::ReadSmallRegularFile(Native(path).toStdString(), 64 * 1024, read);
+    const QByteArray text = QByteArray::fromStdString(read);
     const QList<QByteArray> lines = text.split('\n');
     if (lines.isEmpty() || lines.first() != kNoteHeading)
         return false;
@@ -869,6 +868,8 @@ bool SettleTrashNote(const Note& n)
 
 int SettleLibraryFolder(const QString& folder)
 {
+    if (!LibraryRepairsAllowed())
+        return 0;
     const QDir dir(folder);
     int settled = 0;
     const QStringList notes =

@@ -82,8 +82,10 @@ QString FirstFreeLibraryName(const QString& folder, const std::function<QString(
 
 // True for the name of a temporary file of an unfinished copy or move.
 bool IsLibraryTemporary(const QString& fileName);
-// Removes the temporary files that an interrupted copy or move left in
-// folder; the number removed.
+// Removes the temporary files that an interrupted write, copy or move left
+// in folder, and those that the write notes there name in other folders; the
+// number removed from folder. Nothing while this process may not repair the
+// libraries (LibraryRepairsAllowed), as for SettleLibraryFolder.
 int RemoveLibraryTemporaries(const QString& folder);
 // Settles what a stop left half done in folder (a category): every copy or
 // move into it whose note is there ends as the old pair (nothing new in

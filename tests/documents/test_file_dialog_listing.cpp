@@ -2,6 +2,7 @@
 // blocks its reader (/proc/kmsg for root, a named pipe) must not stop the
 // program when the listing or the name completion comes to it.
 #include "documents/FileDialogWidgets.h"
+#include "documents/Prompt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -156,3 +157,49 @@ TEST(FileDialogListing, ADialogListingAndCompletingANameOpensNoFile)
 }
 
 } // namespace
+
+TEST(SingleFileDialog, TakesOneNameOrSaysWhyNot)
+{
+    // Several quoted names typed into the name field: the stock dialog would
+    // close on them and keep one; this one stays open and says why.
+    QTemporaryDir dir;
+    for (const char* name : {"a.png", "b.png"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    struct Case {
+        QFileDialog::AcceptMode acceptMode;
+        QFileDialog::FileMode fileMode;
+        const char* typed;
+        QString chosen; // empty: refused
+    };
+    const Case cases[] = {
+        {QFileDialog::AcceptOpen, QFileDialog::ExistingFile, "\"a.png\" \"b.png\"", {}},
+        {QFileDialog::AcceptOpen, QFileDialog::ExistingFile, "\"b.png\"", dir.filePath("b.png")},
+        {QFileDialog::AcceptOpen, QFileDialog::ExistingFile, "a.png", dir.filePath("a.png")},
+        {QFileDialog::AcceptSave, QFileDialog::AnyFile, "\"new1.png\" \"new2.png\"", {}},
+        {QFileDialog::AcceptSave, QFileDialog::AnyFile, "new1.png", dir.filePath("new1.png")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ScriptedPrompter prompter;
+        PrompterGuard guard(&prompter);
+        SingleFileDialog dialog;
+        UseQuietListing(dialog);
+        dialog.setAcceptMode(c.acceptMode);
+        dialog.setFileMode(c.fileMode);
+        dialog.setDirectory(dir.path());
+        auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QString::fromUtf8(c.typed));
+        dialog.accept();
+        if (c.chosen.isEmpty()) {
+            EXPECT_NE(dialog.result(), QDialog::Accepted);
+            ASSERT_EQ(prompter.shown.size(), 1);
+            EXPECT_TRUE(prompter.shown[0].text.startsWith("Only one file can be chosen here, and 2 names were given."))
+                << prompter.shown[0].text.toStdString();
+        } else {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(prompter.shown.isEmpty());
+            EXPECT_EQ(dialog.selectedFiles(), QStringList{c.chosen});
+        }
+    }
+}

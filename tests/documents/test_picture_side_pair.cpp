@@ -2,6 +2,7 @@
 // settles to the old pair or the new one.
 #include "documents/FileGRVT.h"
 #include "documents/PictureWithSideFile.h"
+#include "imaging/MarkedWrite.h"
 #include "imaging/PictureIO.h"
 #include "test_settings_files.h"
 
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -81,21 +83,54 @@ TEST_F(PictureSidePair, EveryStateAStopLeavesSettlesToOnePair)
         {"after the picture's switch", true, false, false, true, true},
         {"after both switches", true, true, false, false, true},
     };
-    for (const bool wholeFolder : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.when << (wholeFolder ? ", folder" : ", picture"));
-            WriteAll(picture, c.pictureSwitched ? newPair.picture : oldPair.picture);
-            WriteAll(side, c.sideSwitched ? newPair.side : oldPair.side);
-            if (c.pendingPicture)
-                WriteAll(PendingPairName(picture), newPair.picture);
-            if (c.pendingSide)
-                WriteAll(PendingPairName(side), newPair.side);
-            if (wholeFolder)
-                FinishPendingSideFiles(dir.path());
-            else
-                FinishPendingSideFile(picture);
-            EXPECT_EQ(OnDisk(), c.settlesToNew ? newPair : oldPair);
-            EXPECT_EQ(Files(), (QStringList{"face.grvt", "face.png"}));
+    // The new files lie under pending names beside the pair (as earlier
+    // builds left them), or, as now, under temporary names that a note in the
+    // picture's folder names, here beside the files at the end of the pair's
+    // links in another folder.
+    QTemporaryDir other;
+    const QString realPicture = other.filePath("real.png"), realSide = other.filePath("real.grvt");
+    for (const bool noted : {false, true}) {
+        if (noted) {
+            ASSERT_TRUE(QFile::rename(picture, realPicture) && QFile::link(realPicture, picture));
+            ASSERT_TRUE(QFile::rename(side, realSide) && QFile::link(realSide, side));
+        }
+        for (const bool wholeFolder : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.when << (wholeFolder ? ", folder" : ", picture")
+                                                << (noted ? ", noted" : ""));
+                WriteAll(picture, c.pictureSwitched ? newPair.picture : oldPair.picture);
+                WriteAll(side, c.sideSwitched ? newPair.side : oldPair.side);
+                if (noted) {
+                    imaging::WriteNote note;
+                    note.after = imaging::MarkedTemporaryIn(other.path().toStdString());
+                    note.forward = imaging::MarkedTemporaryIn(other.path().toStdString());
+                    note.into = realSide.toStdString();
+                    note.side = "face.grvt";
+                    note.temporaries = {note.forward, note.after};
+                    std::string notePath;
+                    ASSERT_EQ(imaging::LeaveWriteNote(dir.path().toStdString(), note, notePath), 0);
+                    if (c.pendingPicture)
+                        WriteAll(QString::fromStdString(note.after), newPair.picture);
+                    if (c.pendingSide)
+                        WriteAll(QString::fromStdString(note.forward), newPair.side);
+                } else {
+                    if (c.pendingPicture)
+                        WriteAll(PendingPairName(picture), newPair.picture);
+                    if (c.pendingSide)
+                        WriteAll(PendingPairName(side), newPair.side);
+                }
+                if (wholeFolder)
+                    FinishPendingSideFiles(dir.path());
+                else
+                    FinishPendingSideFile(picture);
+                EXPECT_EQ(OnDisk(), c.settlesToNew ? newPair : oldPair);
+                EXPECT_EQ(Files(), (QStringList{"face.grvt", "face.png"}));
+                if (noted) {
+                    EXPECT_TRUE(QFileInfo(picture).isSymLink() && QFileInfo(side).isSymLink());
+                    EXPECT_EQ(QDir(other.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                              (QStringList{"real.grvt", "real.png"}));
+                }
+            }
         }
     }
 }

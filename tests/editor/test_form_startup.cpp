@@ -6,7 +6,12 @@
 #include "documents/ProjectDir.h"
 #include "documents/RecentList.h"
 #include "documents/Prompt.h"
+#include "documents/FileGRVT.h"
+#include "documents/SaveFileWrite.h"
 #include "editor/Registry.h"
+#include "editor/SingleInstance.h"
+#include "imaging/MarkedWrite.h"
+#include "imaging/PictureIO.h"
 #include "editor/menuUnit.h"
 #include "library/ImageFrameUnit.h"
 #include "library/ImageReaderUnit.h"
@@ -18,6 +23,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QThread>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -348,4 +354,74 @@ TEST(Shutdown, WorkersStuckInReadsInBothPanelsShareOneWait)
     EXPECT_LT(makers.AskSpreadMs(), kWaitMs / 2);
     // One wait per panel or per worker would take four waits or more.
     EXPECT_LT(tookMs, 2 * kPerPanel * kWaitMs);
+}
+
+TEST(StartUp, OnlyTheInstanceThatHoldsTheLibrariesRepairsThem)
+{
+    // A running instance holds the libraries, in the middle of a write and a
+    // move: its marked temporary file, its write note naming a temporary in
+    // another folder, and its operation note stand in a category. A start
+    // with a thumb switch beside it does its job and leaves them all; once
+    // that instance has ended, the next start settles them.
+    QTemporaryDir instanceFolder, outside;
+    const QString name = instanceFolder.filePath("Grinvale Class");
+    auto running = std::make_unique<SingleInstance>(name);
+    ASSERT_TRUE(running->HoldLibraries());
+
+    QString category, side;
+    const QString outsideTemporary = outside.filePath(".grinvale-5a5a.part");
+    const auto prepare = [&](TForm1Startup& s) {
+        category = s.documentsRoot + "/Photos/People";
+        ASSERT_TRUE(QDir().mkpath(category));
+        const QString picture = category + "/face.png";
+        ASSERT_TRUE(imaging::SavePicture(QFile::encodeName(picture).toStdString(), Solid(40, 30, 0xff3366)));
+        side = SideFilePath(picture);
+        PhotoData record = TemplateDefaultPhotoData();
+        record.setFileName("face.png");
+        ASSERT_TRUE(TFileGRVT().WriteToFile(side, imaging::Plane(40, 30, 255), record));
+        QFile(category + "/.grinvale-1234.part").open(QIODevice::WriteOnly);
+        QFile(category + "/.grinvale-77.intent").open(QIODevice::WriteOnly);
+        QFile(outsideTemporary).open(QIODevice::WriteOnly);
+        imaging::WriteNote note;
+        note.temporaries = {outsideTemporary.toStdString()};
+        std::string notePath;
+        ASSERT_EQ(imaging::LeaveWriteNote(category.toStdString(), note, notePath), 0);
+    };
+    const auto leftovers = [&] {
+        QStringList found = QDir(category).entryList({".grinvale-*"}, QDir::Files | QDir::Hidden);
+        if (QFileInfo::exists(outsideTemporary))
+            found << outsideTemporary;
+        return found.size();
+    };
+
+    struct Case {
+        const char* what;
+        bool anotherRuns;
+        int leftAfterStart;
+    };
+    const Case cases[] = {
+        {"beside the running instance", true, 4},
+        {"after it has ended", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.anotherRuns)
+            running.reset();
+        // What a start does before its window is made.
+        SingleInstance instance(name);
+        SetLibraryRepairsAllowed(instance.HoldLibraries());
+        EXPECT_EQ(LibraryRepairsAllowed(), !c.anotherRuns);
+        {
+            Editor e([&](TForm1Startup& s) {
+                prepare(s);
+                s.arguments = QStringList{"-AddThumb"};
+            });
+            EXPECT_EQ(leftovers(), c.leftAfterStart);
+            // The thumb switch did its job either way.
+            TFileGRVT stored;
+            ASSERT_TRUE(stored.LoadFromFile(side));
+            EXPECT_TRUE(stored.HasThumb);
+        }
+        SetLibraryRepairsAllowed(true);
+    }
 }

@@ -665,7 +665,7 @@ TEST_F(WizardHostTest, ClosingWhatTheWizardOpensNeverEndsTheProgram)
              TWizardForm::Output},
             {"again, the name for the save cancelled",
              press(w->sBitBtn11),
-             {{again, How::Yes}, {save, How::Yes}, {"QFileDialog", How::Escape}},
+             {{again, How::Yes}, {save, How::Yes}, {"SingleFileDialog", How::Escape}},
              TWizardForm::Output},
         };
         for (const Step& step : steps) {

@@ -301,7 +301,11 @@ TEST_F(DragTest, DroppingOnACategoryMovesThePictureWithItsSideFile)
     EXPECT_EQ(frame->ComboBox1->itemText(1), "Animals (5)");
     EXPECT_EQ(grid()->Count(), 2);
     EXPECT_EQ(grid()->Model()->RowOfPath(feature[1]), -1);
-    EXPECT_EQ(frame->FilesManager().Files.first(), target);
+    // Listed by its kept date (its side file's second 20) among the others.
+    QStringList listed;
+    frame->FilesManager().GetCategoryFiles(listed, 1);
+    EXPECT_EQ(listed, (QStringList{lib.folder("Animals") + "/f2 copy of 1.png", target, animals[0], animals[1],
+                                   lib.folder("Animals") + "/f2.png"}));
     EXPECT_TRUE(frame->LabelPanel->isHidden());
 
     // The current category's own label moves nothing.

@@ -26,10 +26,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QToolButton>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -881,12 +884,13 @@ TEST(LibraryFiles, AStopDuringAWriteIntoTheLibraryLeavesTheOldFilesAndNothingEls
 {
     // Each write is killed by the system once it has written limit bytes
     // into any file (a file-size limit: the same stop as a kill in a write),
-    // or, with limit 0, at its first rename (the new file complete, about to
-    // take its name).
+    // or, with limit 0, at its first rename (a note or a new file complete,
+    // about to take its name).
     using Write = bool (*)(const QString& picture);
     struct Case {
         const char* what;
         Write write;
+        bool newMask = false; // the write puts a mask of 128 into the side file
     };
     const Case cases[] = {
         {"a side file rewritten (crop OK, the mask editor's Save)",
@@ -894,7 +898,8 @@ TEST(LibraryFiles, AStopDuringAWriteIntoTheLibraryLeavesTheOldFilesAndNothingEls
              TFileGRVT old;
              return old.LoadFromFile(SideFilePath(picture)) &&
                     TFileGRVT().WriteToFile(SideFilePath(picture), imaging::Plane(400, 300, 128), old.Record);
-         }},
+         },
+         true},
         {"a side file's stored thumb dropped",
          [](const QString& picture) {
              TFileGRVT side;
@@ -908,7 +913,8 @@ TEST(LibraryFiles, AStopDuringAWriteIntoTheLibraryLeavesTheOldFilesAndNothingEls
              return old.LoadFromFile(SideFilePath(picture)) &&
                     imaging::LoadPicture(QFile::encodeName(picture).toStdString(), layer) &&
                     WritePictureWithSideFile(picture, layer, imaging::Plane(400, 300, 128), old.Record, error);
-         }},
+         },
+         true},
         {"a picture written over",
          [](const QString& picture) {
              imaging::Layer layer;
@@ -916,55 +922,98 @@ TEST(LibraryFiles, AStopDuringAWriteIntoTheLibraryLeavesTheOldFilesAndNothingEls
                     imaging::SavePicture(QFile::encodeName(picture).toStdString(), layer);
          }},
     };
-    const rlim_t limits[] = {0, 1, 3000, 40000, 100000};
-    for (const Case& c : cases) {
-        int stopped = 0;
-        for (const rlim_t limit : limits) {
-            SCOPED_TRACE(std::string(c.what) + (limit == 0 ? std::string(", stopped at the rename")
-                                                          : ", stopped at byte " + std::to_string(limit)));
-            Library lib;
-            const QString picture = lib.folder("feature") + "/face.png";
-            lib.addCategory("feature");
-            libtest::WritePicture(picture, 400, 300);
-            libtest::WriteSideFile(picture, 400, 300);
-            const QStringList before = AllFilesIn(lib.folder("feature"));
-            QMap<QString, QByteArray> bytes;
-            for (const QString& name : before) {
-                QFile f(lib.folder("feature") + "/" + name);
-                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-                bytes[name] = f.readAll();
-            }
-
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                const struct rlimit noCore {0, 0}, size{limit, limit};
-                ::setrlimit(RLIMIT_CORE, &noCore);
-                if (limit == 0)
-                    KillAtTheFirstRename();
-                else
-                    ::setrlimit(RLIMIT_FSIZE, &size);
-                ::_exit(c.write(picture) ? 1 : 2);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == (limit == 0 ? SIGSYS : SIGXFSZ);
-            ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 1));
-            stopped += killed;
-
-            TFilesManager lister;
-            lister.Open(lib.root());
-            // Nothing hidden stays behind, and a stopped write changed nothing.
-            EXPECT_EQ(AllFilesIn(lib.folder("feature")).join(", ").toStdString(), before.join(", ").toStdString());
-            if (killed) {
-                for (const QString& name : before) {
-                    QFile f(lib.folder("feature") + "/" + name);
+    // The last one lets the write finish.
+    const rlim_t limits[] = {0, 1, 3000, 40000, 100000, RLIM_INFINITY};
+    // The library's picture and side file are files of their own, or each a
+    // link to a link (the second one relative) to a file in another folder,
+    // which a write goes through as a plain save does.
+    for (const bool linked : {false, true}) {
+        for (const Case& c : cases) {
+            int stopped = 0;
+            for (const rlim_t limit : limits) {
+                SCOPED_TRACE(std::string(c.what) + (linked ? ", through links" : "") +
+                             (limit == 0               ? std::string(", stopped at the rename")
+                              : limit == RLIM_INFINITY ? std::string(", not stopped")
+                                                       : ", stopped at byte " + std::to_string(limit)));
+                Library lib;
+                QTemporaryDir outside;
+                const QString mid = outside.path() + "/mid", final = outside.path() + "/final";
+                ASSERT_TRUE(QDir().mkpath(mid) && QDir().mkpath(final));
+                const QString picture = lib.folder("feature") + "/face.png";
+                lib.addCategory("feature");
+                const QString realPicture = linked ? final + "/real.png" : picture;
+                const QString realSide = linked ? final + "/real.grvt" : SideFilePath(picture);
+                libtest::WritePicture(realPicture, 400, 300);
+                libtest::WriteSideFile(realPicture, 400, 300);
+                if (linked) {
+                    for (const char* ext : {".png", ".grvt"}) {
+                        ASSERT_TRUE(QFile::link(mid + "/face" + ext, lib.folder("feature") + "/face" + ext));
+                        ASSERT_EQ(::symlink((QByteArray("../final/real") + ext).constData(),
+                                            QFile::encodeName(mid + "/face" + ext).constData()),
+                                  0);
+                    }
+                }
+                for (const QString& real : {realPicture, realSide})
+                    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+                const QStringList folders{lib.folder("feature"), mid, final};
+                QStringList before;
+                for (const QString& folder : folders)
+                    before << AllFilesIn(folder);
+                QMap<QString, QByteArray> bytes;
+                for (const QString& real : {realPicture, realSide}) {
+                    QFile f(real);
                     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-                    EXPECT_TRUE(f.readAll() == bytes[name]) << name.toStdString();
+                    bytes[real] = f.readAll();
+                }
+
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    const struct rlimit noCore {0, 0}, size{limit, limit};
+                    ::setrlimit(RLIMIT_CORE, &noCore);
+                    if (limit == 0)
+                        KillAtTheFirstRename();
+                    else
+                        ::setrlimit(RLIMIT_FSIZE, &size);
+                    ::_exit(c.write(picture) ? 1 : 2);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == (limit == 0 ? SIGSYS : SIGXFSZ);
+                ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 1));
+                stopped += killed;
+
+                TFilesManager lister;
+                lister.Open(lib.root());
+                // Nothing hidden stays behind anywhere, the links stay links,
+                // the files keep their mode, and a stopped write changed nothing.
+                QStringList after;
+                for (const QString& folder : folders)
+                    after << AllFilesIn(folder);
+                EXPECT_EQ(after.join(", ").toStdString(), before.join(", ").toStdString());
+                for (const QString& real : {realPicture, realSide}) {
+                    struct stat st {};
+                    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+                    EXPECT_EQ(st.st_mode & 07777, 0640u) << real.toStdString();
+                    if (killed) {
+                        QFile f(real);
+                        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                        EXPECT_TRUE(f.readAll() == bytes[real]) << real.toStdString();
+                    }
+                }
+                if (linked) {
+                    EXPECT_TRUE(QFileInfo(picture).isSymLink());
+                    EXPECT_TRUE(QFileInfo(SideFilePath(picture)).isSymLink());
+                    if (limit == RLIM_INFINITY && c.newMask) {
+                        TFileGRVT side;
+                        ASSERT_TRUE(side.LoadFromFile(realSide));
+                        EXPECT_EQ(side.Mask.width(), 400);
+                        EXPECT_EQ(side.Mask.bytes()[0], 128) << "the new mask reached the final file";
+                    }
                 }
             }
+            EXPECT_GT(stopped, 0) << c.what;
         }
-        EXPECT_GT(stopped, 0) << c.what;
     }
 }
 
@@ -1746,4 +1795,57 @@ TEST_F(FileOpsTest, EveryAddIntoALibraryWithoutCategoriesSaysSoAndAddsNothing)
         EXPECT_FALSE(QFileInfo::exists(lib.root()));
         EXPECT_EQ(chooser.Count(), 0);
     }
+}
+
+TEST_F(FileOpsTest, AddPicturesDialogTakesOnePictureOrSaysWhyNot)
+{
+    // Two quoted names typed into Add Picture's name field: the dialog stays
+    // open and says why; one name is then added.
+    MakeLibrary();
+    Library outside;
+    const QString a = outside.addPicture("x", "a.png"), b = outside.addPicture("x", "b.png");
+    OpenPanel(false, true);
+    QStringList cropped;
+    frame->CheckFiles = [](const QString&) { return true; };
+    frame->RunCropEditor = [&](const QString& p, bool) {
+        cropped << p;
+        return 1;
+    };
+    QStringList shownOnTheWay;
+    QTimer driver;
+    int ticks = 0;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++ticks > 100 && QApplication::activeModalWidget())
+                QApplication::activeModalWidget()->close(); // never hang
+            return;
+        }
+        driver.stop();
+        dialog->setDirectory(QFileInfo(a).path());
+        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!edit) {
+            dialog->reject();
+            return;
+        }
+        edit->setText("\"a.png\" \"b.png\"");
+        QTest::keyClick(edit, Qt::Key_Return);
+        shownOnTheWay << (dialog->isVisible() ? "still open" : "closed");
+        edit->setText("\"b.png\"");
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            shownOnTheWay << "one name refused";
+            dialog->reject();
+        }
+    });
+    driver.start(20);
+    frame->AddButton->click();
+
+    EXPECT_EQ(shownOnTheWay, QStringList{"still open"});
+    ASSERT_EQ(Prompts().size(), 1);
+    EXPECT_TRUE(Prompts()[0].startsWith("Only one file can be chosen here, and 2 names were given."));
+    const QString added = lib.folder("feature") + "/b.png";
+    EXPECT_EQ(cropped, QStringList{added});
+    EXPECT_TRUE(Exists(added));
+    EXPECT_FALSE(Exists(lib.folder("feature") + "/a.png"));
 }

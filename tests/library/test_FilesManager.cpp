@@ -4,6 +4,7 @@
 
 #include "LibraryFixture.h"
 #include "documents/PictureWithSideFile.h"
+#include "library/LibraryFiles.h"
 #include "documents/test_settings_files.h"
 
 #include <QFileInfo>
@@ -175,8 +176,7 @@ TEST(FilesManager, CategoryFilesFollowAddRemoveAndRename)
     const QString moved = lib.folder("Dogs") + "/a.png";
     EXPECT_TRUE(fm.RenameFile(a, moved));
     EXPECT_EQ(CategoryFiles(fm, cats), (QStringList{"z.png", "b.png"}));
-    EXPECT_EQ(CategoryFiles(fm, dogs), (QStringList{"a.png", "d.png"}));
-    EXPECT_EQ(fm.Files.first(), moved);
+    EXPECT_EQ(CategoryFiles(fm, dogs), (QStringList{"d.png", "a.png"}));
 
     const QStringList before = fm.Files;
     EXPECT_FALSE(fm.RenameFile(a, moved));
@@ -193,6 +193,52 @@ TEST(FilesManager, CategoryFilesFollowAddRemoveAndRename)
     QStringList untouched{"keep"};
     fm.GetCategoryFiles(untouched, 99);
     EXPECT_EQ(untouched, QStringList{"keep"});
+}
+
+TEST(FilesManager, AMovedPictureTakesItsPlaceByDateInItsNewCategoryAtOnce)
+{
+    // Dogs holds p30, p20 and p10 (dated by those seconds); the moved
+    // picture keeps its date, which its side file gives when it has one.
+    struct Case {
+        const char* what;
+        int pictureSecond, sideSecond; // sideSecond < 0: no side file
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"older than all", 5, -1, {"p30.png", "p20.png", "p10.png", "m.png"}},
+        {"between", 15, -1, {"p30.png", "p20.png", "m.png", "p10.png"}},
+        {"newer than all", 40, -1, {"m.png", "p30.png", "p20.png", "p10.png"}},
+        // After the pictures of its date; a new listing may put pictures of
+        // one date in either order.
+        {"as old as one", 20, -1, {"p30.png", "p20.png", "m.png", "p10.png"}},
+        {"dated by its side file", 40, 25, {"p30.png", "m.png", "p20.png", "p10.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Library lib;
+        for (int second : {10, 30, 20})
+            lib.addPicture("Dogs", QStringLiteral("p%1.png").arg(second), second);
+        const QString source = lib.addPicture("Cats", "m.png", c.pictureSecond);
+        if (c.sideSecond >= 0) {
+            libtest::WriteSideFile(source);
+            libtest::SetFileSecond(SideFilePath(source), c.sideSecond);
+        }
+        TFilesManager fm;
+        fm.Open(lib.root());
+        const int dogs = int(fm.Categories.indexOf("Dogs"));
+        ASSERT_GE(dogs, 0);
+
+        const LibraryFileResult r = MoveLibraryPicture(source, lib.folder("Dogs"));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        ASSERT_TRUE(fm.RenameFile(source, r.target));
+        EXPECT_EQ(CategoryFiles(fm, dogs), c.listed);
+        // The next start lists them the same way.
+        if (c.pictureSecond != 20) {
+            TFilesManager next;
+            next.Open(lib.root());
+            EXPECT_EQ(CategoryFiles(next, dogs), c.listed);
+        }
+    }
 }
 
 TEST(FilesManager, MissingRootGivesNothing)
