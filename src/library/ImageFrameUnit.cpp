@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
@@ -70,8 +71,12 @@ std::function<bool()> TImageFrame::LeftButtonDown = [] {
 };
 
 std::function<QObject*(QDrag*)> TImageFrame::RunDrag = [](QDrag* drag) -> QObject* {
+    // Once the drag runs, the platform owns it and may free it before exec
+    // returns (a drop that opens a dialog lets its cleanup run): only a drag
+    // that is still alive is asked where it went.
+    const QPointer<QDrag> alive(drag);
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-    return drag->target();
+    return alive ? alive->target() : nullptr;
 };
 
 TImageFrame::TImageFrame(QWidget* owner) : QWidget(owner)
@@ -194,6 +199,7 @@ void TImageFrame::FormCreate()
         ImageGroupMouseDown(pos, button);
     });
     connect(ImageGroup, &ThumbGrid::MouseMoved, this, &TImageFrame::ImageGroupMouseMove);
+    connect(ImageGroup, &ThumbGrid::PressEnded, this, [this] { grabArmed_ = false; });
     connect(ImageGroup, &ThumbGrid::MouseLeft, this, [] {
         if (ProjectDir().ShowPreviewOnHover)
             CloseHoverPreview();
