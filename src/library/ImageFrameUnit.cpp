@@ -181,6 +181,10 @@ TImageFrame::TImageFrame(QWidget* owner) : QWidget(owner)
 
 TImageFrame::~TImageFrame()
 {
+    // The grid lives on while the panel's widgets go, and may still report
+    // (a leave, the end of a press): nothing of that reaches a panel that is
+    // being taken down.
+    ImageGroup->disconnect(this);
     // The reader and every thumb maker are asked to stop at once and share
     // one wait: makers stuck on a stalled folder do not add up.
     ImageReader::StopReaders(TakeWorkers(), QDeadlineTimer(ImageReader::CloseWaitMs));

@@ -355,12 +355,6 @@ void ThumbGrid::leaveEvent(QEvent* e)
     QListView::leaveEvent(e);
 }
 
-void ThumbGrid::hideEvent(QHideEvent* e)
-{
-    EndPress();
-    QListView::hideEvent(e);
-}
-
 void ThumbGrid::resizeEvent(QResizeEvent* e)
 {
     QListView::resizeEvent(e);

@@ -135,7 +135,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void leaveEvent(QEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
