@@ -59,24 +59,12 @@ QRect ViewRect(const LayerView* view, const QRect& box)
                  QPoint(view->xBmp2Scr(box.right()), view->yBmp2Scr(box.bottom())));
 }
 
-// The drag that carries object, when it came from this program's panel.
-QDrag* DragOf(const TMyDragObject* object)
-{
-    QObject* control = object->DragControl();
-    if (!control)
-        return nullptr;
-    for (QDrag* drag : control->findChildren<QDrag*>(Qt::FindDirectChildrenOnly)) {
-        if (drag->mimeData() == object)
-            return drag;
-    }
-    return nullptr;
-}
-
 // The drag cursor over the view: the standard one, or the copy cursor while
-// a photo would become a new layer.
+// a photo would become a new layer. The object knows its drag only while the
+// drag is alive.
 void SetDragCursor(const TMyDragObject* object, bool copy)
 {
-    if (QDrag* drag = DragOf(object))
+    if (QDrag* drag = object->Drag())
         drag->setDragCursor(copy ? CopyCursor().pixmap() : QPixmap(), Qt::CopyAction);
 }
 

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
+#include <QPointer>
 
 namespace {
 
@@ -70,6 +71,8 @@ void TImageFrame::ImageGroupMouseDown(QPoint pos, Qt::MouseButton)
 
 void TImageFrame::ImageGroupMouseMove(QPoint pos, Qt::MouseButtons buttons)
 {
+    // buttons is the state the move itself carries; the grab was armed by a
+    // press on a thumb and is disarmed as soon as that press is over.
     if (!buttonsEnabled_ || !(buttons & Qt::LeftButton) || !grabArmed_ || dragging_)
         return;
     const QPoint now = ImageGroup->viewport()->mapToGlobal(pos);
@@ -82,6 +85,8 @@ void TImageFrame::ImageGroupStartDrag()
     CloseHoverPreview();
     if (ImageGroup->Count() == 0)
         return;
+    // The press is spent: another drag needs another press on a thumb.
+    grabArmed_ = false;
     auto* object = new TMyDragObject(this);
     object->IsTemplate = templateMode_;
     object->FileName = SelectedPath();
@@ -89,17 +94,23 @@ void TImageFrame::ImageGroupStartDrag()
 
     auto* drag = new QDrag(this);
     drag->setMimeData(object);
+    object->SetDrag(drag);
     if (dragForm_) {
         dragForm_->StartFollow();
         drag->setPixmap(dragForm_->Picture());
         drag->setHotSpot(dragForm_->Offset());
     }
+    // The drag owns the object and the platform owns the drag: both may be
+    // freed by the time the drag returns, and neither is freed here.
+    const QPointer<TMyDragObject> alive(object);
     dragging_ = true;
     QObject* target = RunDrag(drag);
     dragging_ = false;
     const QPoint at = QCursor::pos();
-    object->EndDrag(target, at.x(), at.y());
-    drag->deleteLater();
+    if (alive)
+        alive->EndDrag(target, at.x(), at.y());
+    else
+        ImageGroupEndDrag();
 }
 
 void TImageFrame::ImageGroupEndDrag()
@@ -195,8 +206,12 @@ void TImageFrame::LabelMouseLeave(QLabel* label)
 void TImageFrame::LabelDragDrop(QLabel* label, const QMimeData* mime)
 {
     const TMyDragObject* object = TMyDragObject::From(mime);
-    if (label->text() != ComboBox1->currentText() && object)
-        MoveToCategory(object->FileName, label->property("tag").toInt());
+    if (label->text() != ComboBox1->currentText() && object) {
+        // A copy: the move may tell the user something, and the drag that
+        // owns the object can be freed while the message is open.
+        const QString file = object->FileName;
+        MoveToCategory(file, label->property("tag").toInt());
+    }
     HideLabelPanel();
 }
 

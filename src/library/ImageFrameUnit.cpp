@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
@@ -70,8 +71,12 @@ std::function<bool()> TImageFrame::LeftButtonDown = [] {
 };
 
 std::function<QObject*(QDrag*)> TImageFrame::RunDrag = [](QDrag* drag) -> QObject* {
+    // Once the drag runs, the platform owns it and may free it before exec
+    // returns (a drop that opens a dialog lets its cleanup run): only a drag
+    // that is still alive is asked where it went.
+    const QPointer<QDrag> alive(drag);
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-    return drag->target();
+    return alive ? alive->target() : nullptr;
 };
 
 TImageFrame::TImageFrame(QWidget* owner) : QWidget(owner)
@@ -176,6 +181,10 @@ TImageFrame::TImageFrame(QWidget* owner) : QWidget(owner)
 
 TImageFrame::~TImageFrame()
 {
+    // The grid lives on while the panel's widgets go, and may still report
+    // (a leave, the end of a press): nothing of that reaches a panel that is
+    // being taken down.
+    ImageGroup->disconnect(this);
     // The reader and every thumb maker are asked to stop at once and share
     // one wait: makers stuck on a stalled folder do not add up.
     ImageReader::StopReaders(TakeWorkers(), QDeadlineTimer(ImageReader::CloseWaitMs));
@@ -194,6 +203,7 @@ void TImageFrame::FormCreate()
         ImageGroupMouseDown(pos, button);
     });
     connect(ImageGroup, &ThumbGrid::MouseMoved, this, &TImageFrame::ImageGroupMouseMove);
+    connect(ImageGroup, &ThumbGrid::PressEnded, this, [this] { grabArmed_ = false; });
     connect(ImageGroup, &ThumbGrid::MouseLeft, this, [] {
         if (ProjectDir().ShowPreviewOnHover)
             CloseHoverPreview();

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QDrag;
+
 class TMyDragObject : public QMimeData {
     Q_OBJECT
 public:
@@ -30,6 +32,10 @@ public:
     std::function<void(QObject* target, int x, int y)> OnEndDrag;
 
     QObject* DragControl() const { return dragControl_; }
+    // The drag that carries this object while it runs; null once the
+    // platform has freed it (or before it started).
+    QDrag* Drag() const;
+    void SetDrag(QDrag* drag);
     // Ends the drag: calls OnEndDrag when it is set.
     void EndDrag(QObject* target, int x, int y);
 
@@ -38,4 +44,5 @@ public:
 
 private:
     QPointer<QObject> dragControl_;
+    QPointer<QDrag> drag_;
 };

@@ -120,6 +120,8 @@ ChooserGrid::ChooserGrid(QWidget* parent) : ThumbGrid(parent)
         pressed_ = Qt::NoButton;
         emit Clicked();
     });
+    // A press whose release the grid never saw clicks nothing later.
+    connect(this, &ThumbGrid::PressEnded, this, [this] { pressed_ = Qt::NoButton; });
 }
 
 int ChooserGrid::Columns() const

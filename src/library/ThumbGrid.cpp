@@ -1,9 +1,11 @@
 #include "library/ThumbGrid.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWindow>
 
 // ---------------------------------------------------------------- model
 
@@ -188,8 +190,41 @@ void ThumbDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const
 
 // ---------------------------------------------------------------- view
 
+// While a press is held on the grid, watches the whole program for what ends
+// it elsewhere: a release that reaches another window or widget (a drag, a
+// dialog or a menu may have taken the grid's own release), or a modal window
+// that blocks the grid's window. A release in the grid's own window is
+// judged where it lands: on the grid, the grid's own handler ends the press.
+class ThumbGrid::PressWatch : public QObject {
+public:
+    explicit PressWatch(ThumbGrid* grid) : QObject(grid), grid_(grid) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+            if (watched->isWidgetType() ? watched != grid_->viewport() : watched != OwnWindow())
+                grid_->EndPress();
+            break;
+        case QEvent::WindowBlocked:
+            if (watched == grid_->window() || watched == OwnWindow())
+                grid_->EndPress();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    const QWindow* OwnWindow() const { return grid_->window()->windowHandle(); }
+
+    ThumbGrid* grid_;
+};
+
 ThumbGrid::ThumbGrid(QWidget* parent)
-    : QListView(parent), model_(new ThumbModel(this)), delegate_(new ThumbDelegate(this))
+    : QListView(parent), model_(new ThumbModel(this)), delegate_(new ThumbDelegate(this)),
+      pressWatch_(new PressWatch(this))
 {
     setModel(model_);
     setItemDelegate(delegate_);
@@ -273,8 +308,21 @@ void ThumbGrid::SetSelectedItem(int i)
 
 void ThumbGrid::mousePressEvent(QMouseEvent* e)
 {
+    if (!pressHeld_) {
+        pressHeld_ = true;
+        qApp->installEventFilter(pressWatch_);
+    }
     // The owner decides what a press selects; the view itself does nothing.
     emit MousePressed(e->position().toPoint(), e->button());
+}
+
+void ThumbGrid::EndPress()
+{
+    if (!pressHeld_)
+        return;
+    pressHeld_ = false;
+    qApp->removeEventFilter(pressWatch_);
+    emit PressEnded();
 }
 
 void ThumbGrid::mouseMoveEvent(QMouseEvent* e)
@@ -285,6 +333,7 @@ void ThumbGrid::mouseMoveEvent(QMouseEvent* e)
 void ThumbGrid::mouseReleaseEvent(QMouseEvent* e)
 {
     emit MouseReleased(e->position().toPoint(), e->button());
+    EndPress();
 }
 
 void ThumbGrid::mouseDoubleClickEvent(QMouseEvent*)
@@ -301,6 +350,7 @@ void ThumbGrid::keyPressEvent(QKeyEvent* e)
 
 void ThumbGrid::leaveEvent(QEvent* e)
 {
+    EndPress();
     emit MouseLeft();
     QListView::leaveEvent(e);
 }

@@ -121,6 +121,10 @@ signals:
     void DoubleClicked();
     // The mouse left the grid.
     void MouseLeft();
+    // A press on the grid is over: its button was released, on the grid
+    // (after MouseReleased) or anywhere else, a modal window opened over the
+    // grid, or the grid lost the mouse. What a press prepared ends here.
+    void PressEnded();
     // The visible part changed (scroll, size, items).
     void ViewChange();
 
@@ -135,6 +139,11 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
+    class PressWatch;
+    void EndPress();
+
     ThumbModel* model_;
     ThumbDelegate* delegate_;
+    PressWatch* pressWatch_;
+    bool pressHeld_ = false;
 };

@@ -12,8 +12,13 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 
 using libtest::PanelTest;
 
@@ -148,6 +153,118 @@ TEST_F(DragTest, TheDragCarriesThePictureAndItsGrabPoint)
         EXPECT_EQ(hotSpot, QPoint(20, 10));
         EXPECT_NEAR(pixmap.pixelColor(40, 30).alpha(), 128, 1);
         drags = 0;
+        frame.reset();
+    }
+}
+
+TEST_F(DragTest, APressStartsOneDragAtMostAndOnlyWhileItIsHeld)
+{
+    enum class Between { Nothing, ModalNotice, ReleaseElsewhere, LeaveGrid, ADrag };
+    const struct {
+        const char* name;
+        Between between;
+        int drags;
+    } cases[] = {
+        {"held and moved", Between::Nothing, 1},
+        {"a modal notice closed with Escape, then a press elsewhere", Between::ModalNotice, 0},
+        {"released over another widget", Between::ReleaseElsewhere, 0},
+        {"the mouse left the grid", Between::LeaveGrid, 0},
+        {"a drag already ran from the press", Between::ADrag, 1},
+    };
+    MakeLibrary();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPanel(true, true);
+        ASSERT_TRUE(libtest::WaitForThumbs(grid()));
+        auto* elsewhere = new QWidget(frame.get());
+        elsewhere->setGeometry(0, 0, 20, 20);
+        elsewhere->show();
+        drags = 0;
+        Press(QPoint(25, 25));
+        switch (c.between) {
+        case Between::Nothing:
+            break;
+        case Between::ModalNotice: {
+            QMessageBox notice(QMessageBox::Question, "Note", "Please Set a Template first.", QMessageBox::Ok,
+                               frame.get());
+            QTimer::singleShot(0, &notice, [&notice] {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(&notice, &escape);
+            });
+            notice.exec();
+            // The click that opens a menu: its release goes to the menu.
+            SendMouse(elsewhere, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+            break;
+        }
+        case Between::ReleaseElsewhere:
+            SendMouse(elsewhere, QEvent::MouseButtonRelease, QPoint(5, 5), Qt::LeftButton, Qt::NoButton);
+            break;
+        case Between::LeaveGrid: {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(grid(), &leave);
+            break;
+        }
+        case Between::ADrag:
+            MoveHeld(QPoint(35, 35));
+            break;
+        }
+        // A move that says the left button is down, as one after a lost
+        // release does.
+        MoveHeld(QPoint(45, 45));
+        EXPECT_EQ(drags, c.drags);
+        frame.reset();
+    }
+}
+
+TEST_F(DragTest, ADragFreedBeforeItReturnsEndsCleanly)
+{
+    // A running drag belongs to the platform, which may free it (and the
+    // object it carries) before the drag returns, for instance while a
+    // dialog opened by the drop runs its own event loop.
+    enum class Freed { Never, AtOnce, InANestedLoop };
+    const struct {
+        const char* name;
+        Freed freed;
+    } cases[] = {{"kept", Freed::Never}, {"freed at once", Freed::AtOnce}, {"freed in a nested loop", Freed::InANestedLoop}};
+    MakeLibrary();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPanel(true, true);
+        ASSERT_TRUE(libtest::WaitForThumbs(grid()));
+        QPointer<QDrag> ran;
+        bool objectKnewItsDrag = false, listOpen = false;
+        TImageFrame::RunDrag = [&](QDrag* drag) -> QObject* {
+            ran = drag;
+            auto* object = qobject_cast<TMyDragObject*>(drag->mimeData());
+            objectKnewItsDrag = object && object->Drag() == drag;
+            DragEnter(frame->ComboBox1, drag->mimeData());
+            listOpen = !frame->LabelPanel->isHidden();
+            if (c.freed == Freed::AtOnce) {
+                delete drag;
+            } else if (c.freed == Freed::InANestedLoop) {
+                drag->deleteLater();
+                QEventLoop loop;
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            return nullptr;
+        };
+        Press(QPoint(25, 25));
+        MoveHeld(QPoint(35, 35));
+        EXPECT_TRUE(objectKnewItsDrag);
+        EXPECT_TRUE(listOpen);
+        // The end of the drag ran all the same, and nothing freed the drag
+        // that its owner still holds.
+        EXPECT_TRUE(frame->LabelPanel->isHidden());
+        EXPECT_FALSE(frame->IsDragging());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(!ran.isNull(), c.freed == Freed::Never);
+        // The panel drags again.
+        TImageFrame::RunDrag = [&](QDrag*) -> QObject* { ++drags; return nullptr; };
+        drags = 0;
+        Press(QPoint(25, 25));
+        MoveHeld(QPoint(35, 35));
+        EXPECT_EQ(drags, 1);
         frame.reset();
     }
 }
