@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -61,15 +62,27 @@ const Files& ProbeFiles()
     return *files;
 }
 
+// The memory figure a message states ("needs about 1.1 GB ..."), in MB; 0
+// when it states none.
+double StatedMB(const QString& text)
+{
+    static const QRegularExpression figure(QStringLiteral("needs about ([0-9.]+) (GB|MB)"));
+    const QRegularExpressionMatch m = figure.match(text);
+    if (!m.hasMatch())
+        return 0;
+    return m.captured(1).toDouble() * (m.captured(2) == QLatin1String("GB") ? 1024 : 1);
+}
+
 // Opens name (a project, or a template picture) in a fresh editor and
-// reports the time of the open and the memory it added.
+// reports the time of the open, the memory it added and the memory the
+// editor said it would need.
 void OpenInEditor(benchmark::State& state, const QString& name, bool expectOpened, PromptAnswer answer = PromptAnswer::No)
 {
     ScriptedPrompter prompter;
     PrompterGuard guard(&prompter);
     const QString path = ProbeFiles().dir() + QLatin1Char('/') + name;
     QTemporaryDir work;
-    double addedMB = 0;
+    double addedMB = 0, saidMB = 0;
     for (auto _ : state) {
         auto form = std::make_unique<TForm1>(EditorStartup(work.path()));
         form->resize(1200, 800);
@@ -78,6 +91,7 @@ void OpenInEditor(benchmark::State& state, const QString& name, bool expectOpene
         ResetResidentPeak();
         const double before = ProcStatusMB("VmRSS:");
         prompter.answers = {answer};
+        prompter.shown.clear();
         QElapsedTimer t;
         t.start();
         const bool opened =
@@ -85,6 +99,8 @@ void OpenInEditor(benchmark::State& state, const QString& name, bool expectOpene
         QApplication::processEvents();
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         addedMB = std::max(addedMB, ProcStatusMB("VmHWM:") - before);
+        for (const ScriptedPrompter::Shown& shown : prompter.shown)
+            saidMB = std::max(saidMB, StatedMB(shown.text));
         if (opened != expectOpened)
             state.SkipWithError(expectOpened ? "the file was refused" : "the file was opened");
     }
@@ -102,8 +118,12 @@ void OpenInEditor(benchmark::State& state, const QString& name, bool expectOpene
             const ProjectHolding holding = CountProjectHolding(layers, header.FaceLayerIndex);
             state.counters["drawnMP"] = double(holding.drawn) / 1e6;
             state.counters["B/px"] = addedMB * 1024 * 1024 / double(std::max<std::int64_t>(holding.drawn, 1));
+            // Opened with no question: what the question would have said.
+            if (saidMB == 0)
+                saidMB = double(holding.bytesNeeded()) / (1024.0 * 1024.0);
         }
     }
+    state.counters["said"] = saidMB;
 }
 
 void BM_Refuse(benchmark::State& state, const char* name) { OpenInEditor(state, QString::fromLatin1(name), false); }
@@ -129,6 +149,11 @@ BENCHMARK_CAPTURE(BM_Refuse, thin40, "thin40.grvp")->UseManualTime()->Unit(bench
 BENCHMARK_CAPTURE(BM_Refuse, thintext4, "thintext4.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Open, edge0, "edge0.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Open, edge45, "edge45.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Yes, photos1_limit, "photos1-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Yes, photos8_limit, "photos8-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Yes, dots300_0, "dots300-0.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Yes, dots300_45, "dots300-45.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Yes, texts300_45, "texts300-45.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Yes, turned1_limit, "turned1-limit.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Yes, thin1, "thin1.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_Yes, thin4, "thin4.grvp")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
