@@ -64,6 +64,26 @@ HeldPictures PicturesHeld(TForm1& f)
     return held;
 }
 
+// A 40 x 30 template and layers of one pixel (photos or texts), each asking
+// to be drawn side x side.
+bool WriteDotsProject(const QString& path, int layers, bool text, std::int32_t side)
+{
+    imaging::LayerStack originals;
+    std::vector<PhotoData> records(3, DefaultPhotoData());
+    originals[0] = Solid(40, 30, 0);
+    for (int i = 1; i < 3; ++i)
+        originals.append(Solid(40, 30, 0));
+    PhotoData dot = DefaultPhotoData();
+    dot.Width = dot.Height = side;
+    dot.IsText = text;
+    for (int i = 0; i < layers; ++i) {
+        originals.append(Solid(1, 1, 0));
+        records.push_back(dot);
+    }
+    TFileGRVP writer;
+    return writer.SaveToFile(path, originals, originals, records, ProjectHeader{});
+}
+
 int Opaque(const imaging::Plane& p)
 {
     int n = 0;
@@ -345,21 +365,7 @@ TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
     // Three hundred layers of one pixel, each drawn at 800 x 800: far more
     // than the project may draw for the pixels it stores.
     const QString claims = e.Path("claims.grvp");
-    {
-        imaging::LayerStack originals;
-        std::vector<PhotoData> records(3, DefaultPhotoData());
-        originals[0] = Solid(40, 30, 0);
-        for (int i = 1; i < 3; ++i)
-            originals.append(Solid(40, 30, 0));
-        PhotoData dot = DefaultPhotoData();
-        dot.Width = dot.Height = 800;
-        for (int i = 0; i < 300; ++i) {
-            originals.append(Solid(1, 1, 0));
-            records.push_back(dot);
-        }
-        TFileGRVP writer;
-        ASSERT_TRUE(writer.SaveToFile(claims, originals, originals, records, ProjectHeader{}));
-    }
+    ASSERT_TRUE(WriteDotsProject(claims, 300, false, 800));
     struct Case {
         const char* name;
         QByteArray content; // empty: no file
@@ -421,22 +427,7 @@ TEST(ProjectLifecycle, TheQuestionStatesWhatTheOpenHolds)
         Projects e;
         TForm1& f = *e.form;
         const QString path = e.Path("claims.grvp");
-        {
-            imaging::LayerStack originals;
-            std::vector<PhotoData> records(3, DefaultPhotoData());
-            originals[0] = Solid(40, 30, 0);
-            for (int i = 1; i < 3; ++i)
-                originals.append(Solid(40, 30, 0));
-            PhotoData dot = DefaultPhotoData();
-            dot.Width = dot.Height = c.side;
-            dot.IsText = c.text;
-            for (int i = 0; i < c.layers; ++i) {
-                originals.append(Solid(1, 1, 0));
-                records.push_back(dot);
-            }
-            TFileGRVP writer;
-            ASSERT_TRUE(writer.SaveToFile(path, originals, originals, records, ProjectHeader{}));
-        }
+        ASSERT_TRUE(WriteDotsProject(path, c.layers, c.text, c.side));
         e.prompter.answers = {PromptAnswer::Yes};
         ASSERT_TRUE(f.LoadProjectFromFile(path));
         ASSERT_FALSE(e.prompter.shown.isEmpty());
