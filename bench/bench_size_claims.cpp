@@ -1,17 +1,20 @@
 // Files whose layer records claim sizes far beyond what they store: what
-// opening them costs the editor. A 400 x 300 template with 8 or 40 layers of
-// one pixel each (photo or text), or one turned by 2147483647 degrees, a
-// template whose side-file record claims the sizes, 300 layers of one pixel
-// claiming 800 x 800, and thin turned layers (tools/size_probes.h).
+// opening them costs the editor, and what the editor said it would cost. A
+// 400 x 300 template with 1, 8 or 40 layers of one pixel each (photo or
+// text), or one turned by 2147483647 degrees, a template whose side-file
+// record claims the sizes, 300 layers of one pixel claiming 800 x 800, and
+// thin turned layers (tools/size_probes.h).
 //   <file>-limit   the largest side a file may hold (16384): a layer is drawn
 //                  at most 64,000,000 pixels; every such project is past its
 //                  budget, so the open stops at the question of the memory it
-//                  needs, before any pixel buffer is made (answered No here);
-//                  the template's own record past the budget is refused;
+//                  needs, before any pixel buffer is made (answered No, and
+//                  for photos1, photos8 and turned1 also Yes); the template's
+//                  own record past the budget is refused;
 //   <file>-max     2147483647 a side: the editor refuses the file;
 //   dots300-0, dots300-45, texts300-45
 //                  300 photo or text layers at 0 or 45 degrees: 192,000,000
-//                  pixels drawn for 360,300 stored: the question, No;
+//                  pixels drawn for 360,300 stored (at 45 degrees each is
+//                  drawn into a 1131 x 1131 box): the question, No and Yes;
 //   thin1, thin4, thin40, thintext4
 //                  1, 4 or 40 layers of one pixel claiming 16384 x 1 at 45
 //                  degrees, each drawn into an 11586 x 11586 box: Ask (No,
@@ -21,10 +24,13 @@
 //                  question.
 // Each figure is the time of one whole open (the GUI thread is busy that
 // long) and "MB" the memory the open added to the resting editor (resident
-// peak during the open less resident before it); "drawnMP" the pixels the
-// project draws and "B/px" MB per drawn pixel of an open answered Yes. Goals:
-// every open answered No, and every file at the budget's edge, within 300 MB;
-// an open answered No within 0.5 s.
+// peak during the open less resident before it); "said" the memory in MB the
+// question (or the refusal) states, for a file that opens with no question
+// the figure it would state, 0 where none is counted (a damaged file);
+// "drawnMP" the pixels the project draws and "B/px" MB per drawn pixel of an
+// open answered Yes. Goals: every open answered No, and every file at the
+// budget's edge, within 300 MB; an open answered No within 0.5 s; for every
+// open answered Yes, "said" within a quarter of "MB" either way.
 
 #include "BenchSupport.h"
 #include "../tools/size_probes.h"
