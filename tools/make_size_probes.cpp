@@ -4,6 +4,7 @@
 //
 //   photos40-<v>.grvp   a 400 x 300 template and 40 photo layers of one pixel
 //   photos8-<v>.grvp    the same with 8 photo layers
+//   photos1-<v>.grvp    the same with 1 photo layer
 //   texts8-<v>.grvp     the same with 8 text layers
 //   turned1-<v>.grvp    one photo layer, angle 2147483647 as well
 //   Claims-<v>.png/.grvt  a 400 x 300 template whose side-file record claims

@@ -103,11 +103,12 @@ inline bool WriteSizeProbeTemplate(const QString& folder, const QString& name, s
 }
 
 // The whole set for one claimed side, each name ending in suffix:
-// photos40, photos8 and texts8 (.grvp, angle 0), turned1 (.grvp, angle
-// 2147483647) and the template Claims (.png and its side file).
+// photos40, photos8, photos1 and texts8 (.grvp, angle 0), turned1 (.grvp,
+// angle 2147483647) and the template Claims (.png and its side file).
 inline bool WriteSizeProbeSet(const QString& folder, const QString& suffix, std::int32_t side)
 {
     bool ok = WriteSizeProbeProject(folder + "/photos40" + suffix + ".grvp", 40, false, side, 0);
+    ok &= WriteSizeProbeProject(folder + "/photos1" + suffix + ".grvp", 1, false, side, 0);
     ok &= WriteSizeProbeProject(folder + "/photos8" + suffix + ".grvp", 8, false, side, 0);
     ok &= WriteSizeProbeProject(folder + "/texts8" + suffix + ".grvp", 8, true, side, 0);
     ok &= WriteSizeProbeProject(folder + "/turned1" + suffix + ".grvp", 1, false, side, INT_MAX);

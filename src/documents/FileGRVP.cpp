@@ -8,6 +8,7 @@
 #include "imaging/Parallel.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -520,16 +521,16 @@ bool TFileGRVP::LoadFromFile(const QString& path, LayerStack& originals, LayerSt
     const ProjectHolding holding = CountProjectHolding(holdings, h.FaceLayerIndex);
     if (!holding.withinBudget()) {
         const std::int64_t needed = holding.bytesNeeded(), physical = PhysicalMemoryBytes();
+        const QString name = QFileInfo(path).fileName();
         if (physical > 0 && needed > physical) {
-            error_ = QStringLiteral("This project needs about %1 of memory to open, more than this computer has "
-                                    "(%2).")
-                         .arg(MemorySizeText(needed), MemorySizeText(physical));
+            error_ = QStringLiteral("\"%1\" needs about %2 of memory to open, more than this computer has (%3).")
+                         .arg(name, MemorySizeText(needed), MemorySizeText(physical));
             return false;
         }
         const QString question =
-            QStringLiteral("This project needs about %1 of memory to open: its layers are drawn far larger than "
-                           "the pictures it holds.\n\nOpen it anyway?")
-                .arg(MemorySizeText(needed));
+            QStringLiteral("\"%1\" needs about %2 of memory to open: its layers are drawn far larger than the "
+                           "pictures it holds.\n\nOpen it anyway?")
+                .arg(name, MemorySizeText(needed));
         if (ShowPrompt(question, QStringLiteral("Confirm"), PromptIcon::Question, PromptButtons::YesNoDefaultNo) !=
             PromptAnswer::Yes) {
             declined_ = true;

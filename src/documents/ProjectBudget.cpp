@@ -8,20 +8,60 @@
 #include <algorithm>
 #include <cmath>
 
-std::int64_t LayerDrawnBoxPixels(const PhotoData& record, int pictureWidth, int pictureHeight)
+namespace {
+
+// The size a layer of this record is drawn at before turning (w x h) and
+// the box it is drawn into (bw x bh); turned tells whether it is turned.
+void DrawnBox(const PhotoData& record, int pictureWidth, int pictureHeight, int& w, int& h, int& bw, int& bh,
+              bool& turned)
 {
-    int w = 0, h = 0;
     DrawnLayerSize(record, pictureWidth, pictureHeight, w, h);
-    if (w <= 0 || h <= 0)
-        return 0;
+    turned = false;
+    if (w <= 0 || h <= 0) {
+        w = h = bw = bh = 0;
+        return;
+    }
+    bw = w;
+    bh = h;
     const int angle = NormalizedAngle(record.Angle);
     if (angle == 0)
-        return std::int64_t(w) * h;
-    int bw = w, bh = h;
-    imaging::RotatedSize(w, h, double(angle), bw, bh);
+        return;
+    int rw = w, rh = h;
+    imaging::RotatedSize(w, h, double(angle), rw, rh);
     // A box too large to make leaves the layer unturned.
-    if (!imaging::SizeAllowed(bw, bh))
-        return std::int64_t(w) * h;
+    if (!imaging::SizeAllowed(rw, rh))
+        return;
+    bw = rw;
+    bh = rh;
+    turned = true;
+}
+
+// Bytes a drawn layer of this many pixels holds: its colour and its alpha.
+std::int64_t DrawnLayerBytes(std::int64_t pixels)
+{
+    if (pixels <= 0)
+        return 0;
+    return std::int64_t(imaging::AllocatedPixelBytes(std::size_t(kBytesPerDrawnColourPixel * pixels))) +
+           std::int64_t(imaging::AllocatedPixelBytes(std::size_t(kBytesPerDrawnAlphaPixel * pixels)));
+}
+
+// Bytes of the work copies beside the finished layer while it is made.
+std::int64_t LayerWorkBytes(const PhotoData& record, int w, int h, bool turned)
+{
+    if (!turned)
+        return 0;
+    const std::int64_t perPixel =
+        NormalizedAngle(record.Angle) % 90 == 0 ? kBytesPerQuarterTurnWorkPixel : kBytesPerTurnWorkPixel;
+    return perPixel * w * h;
+}
+
+} // namespace
+
+std::int64_t LayerDrawnBoxPixels(const PhotoData& record, int pictureWidth, int pictureHeight)
+{
+    int w = 0, h = 0, bw = 0, bh = 0;
+    bool turned = false;
+    DrawnBox(record, pictureWidth, pictureHeight, w, h, bw, bh, turned);
     return std::int64_t(bw) * bh;
 }
 
@@ -33,14 +73,16 @@ ProjectHolding CountProjectHolding(const std::vector<LayerHolding>& layers, int 
         if (!l.record)
             continue;
         holding.stored += std::int64_t(std::max(l.pictureWidth, 0)) * std::max(l.pictureHeight, 0);
-        std::int64_t box = LayerDrawnBoxPixels(*l.record, l.pictureWidth, l.pictureHeight);
+        int w = 0, h = 0, bw = 0, bh = 0;
+        bool turned = false;
+        DrawnBox(*l.record, l.pictureWidth, l.pictureHeight, w, h, bw, bh, turned);
+        std::int64_t box = std::int64_t(bw) * bh;
         if (i == 1 && faceLayerIndex != 1 && layers[0].record)
             box = std::max(box, LayerDrawnBoxPixels(*layers[0].record, layers[0].pictureWidth,
                                                     layers[0].pictureHeight));
         holding.drawn += box;
-        int w = 0, h = 0;
-        DrawnLayerSize(*l.record, l.pictureWidth, l.pictureHeight, w, h);
-        holding.largestUnturned = std::max(holding.largestUnturned, std::int64_t(w) * h);
+        holding.drawnBytes += DrawnLayerBytes(box);
+        holding.workBytes = std::max(holding.workBytes, LayerWorkBytes(*l.record, w, h, turned));
     }
     return holding;
 }

@@ -21,12 +21,17 @@ inline constexpr std::int64_t kDrawSharePerStoredPixel = 4;
 // copies of drawing it, grows the program by under 300 MB.
 inline constexpr std::int64_t kDrawAllowance = 30'000'000;
 // Bytes the program holds, as measured in the running program: for a pixel
-// the file stores (the picture and its alpha, the mask, the feathered mask),
-// for a pixel of a drawn layer's box (its colour and alpha), and, while the
-// largest layer is drawn, for a pixel of it before turning (its work copies).
+// the file stores (the picture and its alpha, the mask, the feathered mask);
+// for a pixel of a drawn layer's box its colour and its alpha, each a buffer
+// of its own (imaging::AllocatedPixelBytes); and, while the layer costliest
+// to draw is made, for a pixel of it before turning, the work copies: none
+// when it is not turned, the turned colour beside the old one for a quarter
+// turn, the resampled layer and its packed copy for any other angle.
 inline constexpr std::int64_t kBytesPerStoredPixel = 8;
-inline constexpr std::int64_t kBytesPerDrawnPixel = 5;
-inline constexpr std::int64_t kBytesPerWorkPixel = 9;
+inline constexpr std::int64_t kBytesPerDrawnColourPixel = 4;
+inline constexpr std::int64_t kBytesPerDrawnAlphaPixel = 1;
+inline constexpr std::int64_t kBytesPerQuarterTurnWorkPixel = 4;
+inline constexpr std::int64_t kBytesPerTurnWorkPixel = 9;
 
 // The pixels of the box a layer of this record is drawn into on a stored
 // picture of pictureWidth x pictureHeight: its drawn size (DrawnLayerSize)
@@ -42,14 +47,12 @@ struct LayerHolding {
 struct ProjectHolding {
     std::int64_t stored = 0; // pixels the layers' pictures hold
     std::int64_t drawn = 0;  // pixels of the boxes the layers are drawn into
-    std::int64_t largestUnturned = 0; // the largest layer's drawn size before turning
+    std::int64_t drawnBytes = 0; // bytes of the drawn layers' colour and alpha
+    std::int64_t workBytes = 0;  // bytes of the work copies of the layer costliest to draw
     std::int64_t budget() const { return kDrawSharePerStoredPixel * stored + kDrawAllowance; }
     bool withinBudget() const { return drawn <= budget(); }
     // About what the program holds for the project, in bytes.
-    std::int64_t bytesNeeded() const
-    {
-        return kBytesPerStoredPixel * stored + kBytesPerDrawnPixel * drawn + kBytesPerWorkPixel * largestUnturned;
-    }
+    std::int64_t bytesNeeded() const { return kBytesPerStoredPixel * stored + drawnBytes + workBytes; }
 };
 
 // Counts a project of these layers (index 0 the template's background, 1 the

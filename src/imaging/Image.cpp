@@ -13,6 +13,15 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 }
 
+std::size_t AllocatedPixelBytes(std::size_t bytes)
+{
+    if (bytes < kHugePage)
+        return std::max<std::size_t>(bytes, 1);
+    // Rounded up to whole huge pages where that adds at most half the size.
+    const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    return whole - bytes <= bytes / 2 ? whole : bytes;
+}
+
 void* AllocatePixels(std::size_t bytes)
 {
     if (bytes == 0)
@@ -22,8 +31,7 @@ void* AllocatePixels(std::size_t bytes)
         // fault of its own, a huge page one fault for 512 of them. The
         // buffer is rounded up to whole huge pages where that adds at most
         // half its size; else only its whole huge pages are huge.
-        const std::size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        const std::size_t rounded = whole - bytes <= bytes / 2 ? whole : bytes;
+        const std::size_t rounded = AllocatedPixelBytes(bytes);
         void* p = ::operator new(rounded, std::align_val_t(kHugePage));
         madvise(p, rounded / kHugePage * kHugePage, MADV_HUGEPAGE); // advice only; failure is harmless
         return p;

@@ -19,6 +19,9 @@ namespace imaging {
 // byte count given to AllocatePixels.
 void* AllocatePixels(std::size_t bytes);
 void FreePixels(void* p, std::size_t bytes) noexcept;
+// The bytes AllocatePixels takes for a buffer of this size once all of it is
+// written: a large buffer may be rounded up to whole huge pages.
+std::size_t AllocatedPixelBytes(std::size_t bytes);
 
 // Pixel memory shared between copies and copied only when written (copy on
 // write). Copying a buffer shares its bytes; the first write through a holder

@@ -429,7 +429,7 @@ TEST_F(FileGRVPTest, AProjectPastItsBudgetAsksOrIsRefused)
         {"No", 64LL << 30, {PromptAnswer::No}, false, true, QString()},
         {"Yes", 64LL << 30, {PromptAnswer::Yes}, true, true, QString()},
         {"past the machine's memory", 1LL << 30, {PromptAnswer::Yes}, false, false,
-         QStringLiteral("This project needs about 2.5 GB of memory to open, more than this computer has (1.0 GB).")},
+         QStringLiteral("\"thin.grvp\" needs about 2.5 GB of memory to open, more than this computer has (1.0 GB).")},
     };
     for (const auto& c : cases) {
         physical = c.physicalBytes;
@@ -445,7 +445,7 @@ TEST_F(FileGRVPTest, AProjectPastItsBudgetAsksOrIsRefused)
         ASSERT_EQ(prompter.shown.size(), c.asked ? 1 : 0) << c.name;
         if (c.asked) {
             EXPECT_EQ(prompter.shown[0].text,
-                      QStringLiteral("This project needs about 2.5 GB of memory to open: its layers are drawn far "
+                      QStringLiteral("\"thin.grvp\" needs about 2.5 GB of memory to open: its layers are drawn far "
                                      "larger than the pictures it holds.\n\nOpen it anyway?"))
                 << c.name;
             EXPECT_EQ(prompter.shown[0].buttons, PromptButtons::YesNoDefaultNo) << c.name;

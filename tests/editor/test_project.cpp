@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,57 @@ const char* OpName(Op op)
     case Op::Wizard: return "Wizard";
     }
     return "";
+}
+
+// One copy of each picture the editor's views hold.
+struct HeldPictures {
+    std::vector<imaging::Bitmap> bitmaps;
+    std::vector<imaging::Plane> planes;
+    std::size_t bytes() const
+    {
+        std::size_t n = 0;
+        for (const imaging::Bitmap& b : bitmaps)
+            n += b.buffer().size();
+        for (const imaging::Plane& p : planes)
+            n += p.buffer().size();
+        return n;
+    }
+};
+
+HeldPictures PicturesHeld(TForm1& f)
+{
+    HeldPictures held;
+    for (const imaging::LayerStack* s :
+         {f.ViewOriginals.get(), f.ViewMasks.get(), f.ViewFeathered.get(), f.ViewWork.get(), &f.Display()})
+        for (const imaging::Layer& l : s->layers()) {
+            if (std::none_of(held.bitmaps.begin(), held.bitmaps.end(),
+                             [&](auto& b) { return b.sharesPixelsWith(l.bitmap); }))
+                held.bitmaps.push_back(l.bitmap);
+            if (std::none_of(held.planes.begin(), held.planes.end(),
+                             [&](auto& p) { return p.sharesPixelsWith(l.alpha); }))
+                held.planes.push_back(l.alpha);
+        }
+    return held;
+}
+
+// A 40 x 30 template and layers of one pixel (photos or texts), each asking
+// to be drawn side x side.
+bool WriteDotsProject(const QString& path, int layers, bool text, std::int32_t side)
+{
+    imaging::LayerStack originals;
+    std::vector<PhotoData> records(3, DefaultPhotoData());
+    originals[0] = Solid(40, 30, 0);
+    for (int i = 1; i < 3; ++i)
+        originals.append(Solid(40, 30, 0));
+    PhotoData dot = DefaultPhotoData();
+    dot.Width = dot.Height = side;
+    dot.IsText = text;
+    for (int i = 0; i < layers; ++i) {
+        originals.append(Solid(1, 1, 0));
+        records.push_back(dot);
+    }
+    TFileGRVP writer;
+    return writer.SaveToFile(path, originals, originals, records, ProjectHeader{});
 }
 
 int Opaque(const imaging::Plane& p)
@@ -279,22 +331,13 @@ TEST(ProjectLifecycle, ClosingHoldsNoPictureOfTheProject)
     f.SetFaceInHole(e.Photo("face.png", 50, 70, kFaceColour));
     f.AddPhotoAtPoint(e.Photo("photo.png", 80, 60), 60, 60, 0, 0);
     f.SelectLayer(3);
-    // One copy of each picture the views hold.
-    std::vector<imaging::Bitmap> bitmaps;
-    std::vector<imaging::Plane> planes;
-    for (const imaging::LayerStack* s : {f.ViewOriginals.get(), f.ViewMasks.get(), f.ViewFeathered.get(), &e.display()})
-        for (const imaging::Layer& l : s->layers()) {
-            if (std::none_of(bitmaps.begin(), bitmaps.end(), [&](auto& b) { return b.sharesPixelsWith(l.bitmap); }))
-                bitmaps.push_back(l.bitmap);
-            if (std::none_of(planes.begin(), planes.end(), [&](auto& p) { return p.sharesPixelsWith(l.alpha); }))
-                planes.push_back(l.alpha);
-        }
+    const HeldPictures held = PicturesHeld(f);
     f.Modified = false;
     ASSERT_TRUE(f.CloseProject());
-    for (std::size_t i = 0; i < bitmaps.size(); ++i)
-        EXPECT_FALSE(bitmaps[i].buffer().isShared()) << "bitmap " << i;
-    for (std::size_t i = 0; i < planes.size(); ++i)
-        EXPECT_FALSE(planes[i].buffer().isShared()) << "plane " << i;
+    for (std::size_t i = 0; i < held.bitmaps.size(); ++i)
+        EXPECT_FALSE(held.bitmaps[i].buffer().isShared()) << "bitmap " << i;
+    for (std::size_t i = 0; i < held.planes.size(); ++i)
+        EXPECT_FALSE(held.planes[i].buffer().isShared()) << "plane " << i;
 }
 
 TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
@@ -322,21 +365,7 @@ TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
     // Three hundred layers of one pixel, each drawn at 800 x 800: far more
     // than the project may draw for the pixels it stores.
     const QString claims = e.Path("claims.grvp");
-    {
-        imaging::LayerStack originals;
-        std::vector<PhotoData> records(3, DefaultPhotoData());
-        originals[0] = Solid(40, 30, 0);
-        for (int i = 1; i < 3; ++i)
-            originals.append(Solid(40, 30, 0));
-        PhotoData dot = DefaultPhotoData();
-        dot.Width = dot.Height = 800;
-        for (int i = 0; i < 300; ++i) {
-            originals.append(Solid(1, 1, 0));
-            records.push_back(dot);
-        }
-        TFileGRVP writer;
-        ASSERT_TRUE(writer.SaveToFile(claims, originals, originals, records, ProjectHeader{}));
-    }
+    ASSERT_TRUE(WriteDotsProject(claims, 300, false, 800));
     struct Case {
         const char* name;
         QByteArray content; // empty: no file
@@ -367,6 +396,7 @@ TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
         // first; the unanswered question is a No, with nothing more to tell.
         EXPECT_EQ(e.Told(path), path != claims);
         EXPECT_EQ(e.Told("Open it anyway?"), path == claims);
+        EXPECT_EQ(e.Told("\"claims.grvp\" needs about"), path == claims);
         EXPECT_EQ(e.Count(), layers);
         e.ExpectStacksInStep();
         EXPECT_EQ(f.ProjectFileName, good);
@@ -375,3 +405,39 @@ TEST(ProjectLifecycle, RefusedFileIsReportedAndTheProjectStays)
     }
 }
 
+
+// A file whose layers draw far past what it stores states, before it opens,
+// about the memory the open then takes: the layers as they are drawn, within
+// a layer's caps, each drawn picture with its alpha, and no work copy for a
+// layer that is not turned.
+TEST(ProjectLifecycle, TheQuestionStatesWhatTheOpenHolds)
+{
+    const struct {
+        const char* name;
+        int layers;
+        bool text;
+        std::int32_t side;
+    } cases[] = {
+        {"one dot asking for 6000 x 6000", 1, false, 6000},
+        {"one text asking for 6000 x 6000", 1, true, 6000},
+        {"twelve dots asking for 1800 x 1800", 12, false, 1800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Projects e;
+        TForm1& f = *e.form;
+        const QString path = e.Path("claims.grvp");
+        ASSERT_TRUE(WriteDotsProject(path, c.layers, c.text, c.side));
+        e.prompter.answers = {PromptAnswer::Yes};
+        ASSERT_TRUE(f.LoadProjectFromFile(path));
+        ASSERT_FALSE(e.prompter.shown.isEmpty());
+        const QRegularExpressionMatch said =
+            QRegularExpression(QStringLiteral("^\"claims.grvp\" needs about (\\d+) MB of memory to open"))
+                .match(e.prompter.shown[0].text);
+        ASSERT_TRUE(said.hasMatch()) << e.prompter.shown[0].text.toStdString();
+        const double saidBytes = said.captured(1).toDouble() * 1024 * 1024;
+        const double held = double(PicturesHeld(f).bytes());
+        EXPECT_GT(saidBytes, 0.75 * held);
+        EXPECT_LT(saidBytes, 1.25 * held);
+    }
+}
