@@ -137,12 +137,11 @@ std::vector<int> ChangedRecords(const std::vector<BudgetLayer>& was, const std::
 
 } // namespace
 
-std::vector<int> ShrinkLargestLayers(std::vector<BudgetLayer>& layers, int faceLayerIndex,
-                                     const std::vector<int>& mayShrink, std::int64_t limit, bool& met)
+bool ShrinkLargestLayers(std::vector<BudgetLayer>& layers, int faceLayerIndex, const std::vector<int>& mayShrink,
+                         std::int64_t limit)
 {
-    met = Drawn(layers, faceLayerIndex) <= limit;
-    if (met)
-        return {};
+    if (Drawn(layers, faceLayerIndex) <= limit)
+        return true;
     struct Candidate {
         int index;
         int w, h;
@@ -194,11 +193,8 @@ std::vector<int> ShrinkLargestLayers(std::vector<BudgetLayer>& layers, int faceL
             (Drawn(capped(mid), faceLayerIndex) <= limit ? fits : past) = mid;
         }
     }
-    std::vector<BudgetLayer> result = fits < 0 ? std::move(least) : capped(fits);
-    met = fits >= 0;
-    std::vector<int> changed = ChangedRecords(layers, result);
-    layers = std::move(result);
-    return changed;
+    layers = fits < 0 ? std::move(least) : capped(fits);
+    return fits >= 0;
 }
 
 bool StopGrowthWithin(std::vector<BudgetLayer>& layers, int faceLayerIndex, const std::vector<int>& grown,
@@ -281,11 +277,9 @@ BudgetResult CheckLayerChange(const LayerChange& change)
             if (added(i))
                 mayShrink.push_back(i);
         }
-        bool met = false;
-        ShrinkLargestLayers(layers, face, mayShrink, after.budget(), met);
-        if (!met) {
+        if (!ShrinkLargestLayers(layers, face, mayShrink, after.budget())) {
             mayShrink.push_back(2);
-            ShrinkLargestLayers(layers, face, mayShrink, after.budget(), met);
+            ShrinkLargestLayers(layers, face, mayShrink, after.budget());
         }
         return finish(BudgetOutcome::Fitted);
     }
@@ -320,10 +314,8 @@ BudgetResult CheckLayerChange(const LayerChange& change)
         }
         outcome = BudgetOutcome::Undone;
     }
-    if (Drawn(layers, face) > limit && !brought.empty()) {
-        bool met = false;
-        ShrinkLargestLayers(layers, face, brought, limit, met);
-    }
+    if (!brought.empty())
+        ShrinkLargestLayers(layers, face, brought, limit);
     return finish(outcome);
 }
 

@@ -89,11 +89,11 @@ PhotoData RecordDrawnAt(const PhotoData& r, int w, int h);
 // own proportions, to one common size of box, the largest that brings the
 // project to at most limit drawn pixels. No layer goes below the smaller of
 // its size and its picture's own (cropped) size, so none is made to vanish.
-// The template's background (layer 0) follows its overlay (layer 2). Returns
-// the layers changed (empty when none had to be), and sets met to whether
-// the project came within the limit.
-std::vector<int> ShrinkLargestLayers(std::vector<BudgetLayer>& layers, int faceLayerIndex,
-                                     const std::vector<int>& mayShrink, std::int64_t limit, bool& met);
+// The template's background (layer 0) follows its overlay (layer 2). True
+// when the project came within the limit (the layers are then as small as
+// they may go).
+bool ShrinkLargestLayers(std::vector<BudgetLayer>& layers, int faceLayerIndex, const std::vector<int>& mayShrink,
+                         std::int64_t limit);
 
 // Takes the layers of grown, whose records went from from[i] to what layers
 // holds, back toward their sizes before, by as little as keeps the project
@@ -128,11 +128,12 @@ struct BudgetResult {
 // The rule for one change: a change within what ChangeKeepsBudget allows is
 // kept. One that took a project that was within its budget past it by
 // taking out pixels that paid for the drawing (a layer removed, a picture
-// replaced: the face, the template) is fitted: the added layers drawn largest, then if need be the template's
-// own, are made smaller (ShrinkLargestLayers) until it is within again. Any
-// other is a growth: the layers it grew stop at the largest step that fits
-// (StopGrowthWithin), or go back to how they were when none does, and the
-// layers it added are made smaller to what is left.
+// replaced: the face, the template) is fitted: the added layers drawn
+// largest, then if need be the template's own, are made smaller
+// (ShrinkLargestLayers) until it is within again. Any other is a growth: the
+// layers it grew stop at the largest step that fits (StopGrowthWithin), or go
+// back to how they were when none does, and the layers it added are made
+// smaller to what is left.
 BudgetResult CheckLayerChange(const LayerChange& change);
 
 // This machine's physical memory in bytes (sysconf: physical pages times the

@@ -137,30 +137,26 @@ bool MarkedSaveFile::open(OpenMode mode)
     const std::string folder = imaging::FolderOf(final);
     // A new name of its own (never an existing file of any kind), announced
     // in the asked folder when it lies in another one.
+    std::string temporary, note;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string temporary = imaging::MarkedTemporaryIn(folder);
-        if (note_.isEmpty() && imaging::FolderOf(asked) != folder) {
-            imaging::WriteNote note;
-            note.temporaries.push_back(temporary);
-            std::string notePath;
-            if (const int noted = imaging::LeaveWriteNote(imaging::FolderOf(asked), note, notePath); noted != 0) {
-                setErrorString(SystemErrorText(noted));
-                return false;
-            }
-            note_ = QFile::decodeName(notePath.c_str());
+        const int noted = imaging::NextAnnouncedTemporary(asked, folder, temporary, note);
+        note_ = QFile::decodeName(note.c_str());
+        if (noted != 0) {
+            setErrorString(SystemErrorText(noted));
+            return false;
         }
         setFileName(QFile::decodeName(temporary.c_str()));
         if (QFile::open(mode | NewOnly | Truncate))
             break;
         const bool taken = QFileInfo(fileName()).exists() || QFileInfo(fileName()).isSymLink();
         setFileName(QString());
-        // The next name is announced anew.
-        DropNote();
         if (!taken)
             break;
     }
-    if (!isOpen())
+    if (!isOpen()) {
+        DropNote();
         return false;
+    }
     // The new file replaces the old one with its permissions.
     struct stat st {};
     if (::stat(final.c_str(), &st) == 0 && S_ISREG(st.st_mode))

@@ -134,7 +134,8 @@ QRect TForm1::HoleBoxInComposition() const
         return drawn == cropped ? offset : int(std::floor(double(offset) * drawn / cropped));
     };
     const int cw = crop.width(), ch = crop.height();
-    return QRect(QPoint(scaled(HoleRect.Left - crop.left, drawnWidth, cw), scaled(HoleRect.Top - crop.top, drawnHeight, ch)),
+    return QRect(QPoint(scaled(HoleRect.Left - crop.left, drawnWidth, cw),
+                        scaled(HoleRect.Top - crop.top, drawnHeight, ch)),
                  QPoint(scaled(HoleRect.Right - crop.left, drawnWidth, cw),
                         scaled(HoleRect.Bottom - crop.top, drawnHeight, ch)));
 }
@@ -184,9 +185,9 @@ bool TForm1::LoadTemplate(const QString& path)
         face = -1;
     // The template is drawn as its crop shows it, whatever size an earlier
     // crop left in its record. The user's own layers never stop a template
-    // change (they are fitted below), but a template whose side-file record
-    // alone draws it far past what its picture holds is refused before
-    // anything changes.
+    // change (the budget's check fits them once the change is done), but a
+    // template whose side-file record alone draws it far past what its
+    // picture holds is refused before anything changes.
     PhotoData sideRecord = DefaultPhotoData();
     if (SideFile) {
         sideRecord = SideFile->GetPhotoData();

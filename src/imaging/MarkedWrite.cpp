@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -73,6 +74,25 @@ std::string MarkedTemporaryIn(const std::string& folder)
     char hex[32];
     std::snprintf(hex, sizeof hex, "%llx", random);
     return folder + '/' + kProgramMarkText + hex + kTemporarySuffixText;
+}
+
+int NextAnnouncedTemporary(const std::string& askedPath, const std::string& finalFolder, std::string& temporary,
+                           std::string& note)
+{
+    if (!note.empty())
+        ::unlink(std::exchange(note, std::string()).c_str());
+    temporary = MarkedTemporaryIn(finalFolder);
+    const std::string askedFolder = FolderOf(askedPath);
+    if (askedFolder == finalFolder)
+        return 0;
+    WriteNote announced;
+    announced.temporaries.push_back(temporary);
+    const int error = LeaveWriteNote(askedFolder, announced, note);
+    if (error != 0) {
+        temporary.clear();
+        note.clear();
+    }
+    return error;
 }
 
 bool IsMarkedTemporaryPath(const std::string& path)

@@ -47,6 +47,13 @@ struct WriteNote {
 // Leaves note whole in folder (written under a temporary name there, then
 // renamed) and gives its path; 0, or the system's error.
 int LeaveWriteNote(const std::string& folder, const WriteNote& note, std::string& notePath);
+// The next temporary name in finalFolder for a write asked for at
+// askedPath: when finalFolder is not askedPath's folder, a write note there
+// names it. A note of an earlier name of the same write (note, when not
+// empty) goes first, so that a note only ever names the name in use. 0, or
+// the system's error (temporary and note then empty).
+int NextAnnouncedTemporary(const std::string& askedPath, const std::string& finalFolder, std::string& temporary,
+                           std::string& note);
 // Reads a note; false when the file is no whole note of this program.
 bool ReadWriteNote(const std::string& notePath, WriteNote& note);
 // Removes path when it is a regular file (never through a link) under the

@@ -182,18 +182,7 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes, std::
 
     std::string note;  // the write note, when one had to be left
     std::string temp;  // the named temporary file, when one had to be made
-    auto name = [&]() {
-        temp = MarkedTemporaryIn(folder);
-        // Each name is announced anew: a note names only the one in use.
-        if (!note.empty())
-            ::unlink(std::exchange(note, std::string()).c_str());
-        if (FolderOf(path) != folder) {
-            WriteNote n;
-            n.temporaries.push_back(temp);
-            return LeaveWriteNote(FolderOf(path), n, note);
-        }
-        return 0;
-    };
+    auto name = [&]() { return NextAnnouncedTemporary(path, folder, temp, note); };
     int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int e = errno;

@@ -230,13 +230,16 @@ bool TFilesManager::RenameFile(const QString& oldPath, const QString& newPath)
     // A moved picture keeps its time on disk, so it takes the place that
     // time gives it among the pictures of its new category: before the first
     // one that is older, else after the last one.
+    // The category's folder is listed once for all the dates, as a listing
+    // of it does.
     const QString category = ExtractParentFolderName(newPath);
-    const qint64 date = PictureDate(newPath);
+    const FolderSnapshot folder(QFileInfo(newPath).path());
+    const qint64 date = PictureDate(newPath, &folder);
     qsizetype at = -1, afterLast = 0;
     for (qsizetype j = 0; j < Files.size(); ++j) {
         if (ExtractParentFolderName(Files[j]) != category)
             continue;
-        if (PictureDate(Files[j]) < date) {
+        if (PictureDate(Files[j], &folder) < date) {
             at = j;
             break;
         }
